@@ -1,0 +1,50 @@
+# Front door: `make run` and `make test` set everything up on a fresh Debian 12 machine.
+BUILD_TYPE ?= RelWithDebInfo
+SANITIZE   ?= 0
+# Warnings are errors in CI (CI=true in the environment) and whenever WERROR=ON is given.
+WERROR     ?= $(if $(CI),ON,OFF)
+JOBS       ?= $(shell nproc)
+
+ifeq ($(SANITIZE),1)
+BUILD ?= build-asan
+SAN_FLAG := ON
+else
+BUILD ?= build
+SAN_FLAG := OFF
+endif
+
+RIELES := $(BUILD)/src/app/rieles
+
+.PHONY: all deps configure build test run bench fuzz clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+	  -DRIELES_WERROR=$(WERROR) -DRIELES_SANITIZE=$(SAN_FLAG) >$(BUILD).configure.log 2>&1 \
+	  || { cat $(BUILD).configure.log; exit 1; }
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	@cd $(BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+run: build
+	@bash scripts/run-game $(RIELES) $(ARGS)
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" $(BENCH_ARGS); done; true
+
+# libFuzzer targets, built with clang, AddressSanitizer and UndefinedBehaviorSanitizer.
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DRIELES_FUZZ=ON >build-fuzz.configure.log 2>&1 || { cat build-fuzz.configure.log; exit 1; }
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_all
+
+clean:
+	rm -rf build build-asan build-fuzz *.configure.log

@@ -1,0 +1,48 @@
+#include "app/Commands.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace rieles::app {
+std::vector<CommandEntry>& CommandTable() {
+    static std::vector<CommandEntry> table;
+    return table;
+}
+}  // namespace rieles::app
+
+int main(int argc, char** argv) {
+    using namespace rieles;
+    CLI::App cli{"Rieles: a rhythm game. Notes travel along rails toward you; tap and hold them in time."};
+    cli.require_subcommand(0, 1);
+    std::string dataDir, configDir, assetsDir;
+    bool verbose = false;
+    cli.add_option("--data-dir", dataDir, "Persistent data folder (default: $XDG_DATA_HOME/rieles)");
+    cli.add_option("--config-dir", configDir, "Settings folder (default: $XDG_CONFIG_HOME/rieles)");
+    cli.add_option("--assets-dir", assetsDir, "Folder of the game's data files");
+    cli.add_flag("-v,--verbose", verbose, "Print debug log lines");
+    cli.parse_complete_callback([&] {
+        if (!dataDir.empty()) Paths::SetDataDir(dataDir);
+        if (!configDir.empty()) Paths::SetConfigDir(configDir);
+        if (!assetsDir.empty()) Paths::SetAssetsDir(assetsDir);
+        if (verbose) Log::SetMinLevel(LogLevel::Debug);
+    });
+
+    int exitCode = 0;
+    auto& table = app::CommandTable();
+    std::stable_sort(table.begin(), table.end(), [](auto& a, auto& b) { return a.order < b.order; });
+    for (auto& entry : table) entry.setup(cli, &exitCode);
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+    if (cli.get_subcommands().empty()) {
+        std::fputs(cli.help().c_str(), stdout);
+        return 0;
+    }
+    return exitCode;
+}

@@ -1,0 +1,82 @@
+#include "engine/core/Paths.h"
+
+#include "engine/core/Log.h"
+
+#include <cstdlib>
+#include <optional>
+#include <system_error>
+
+#ifndef RIELES_DEFAULT_ASSETS_DIR
+#define RIELES_DEFAULT_ASSETS_DIR "assets"
+#endif
+#ifndef RIELES_DEFAULT_GENERATED_DIR
+#define RIELES_DEFAULT_GENERATED_DIR "assets"
+#endif
+
+namespace rieles::Paths {
+namespace fs = std::filesystem;
+namespace {
+
+std::optional<fs::path>& DataOverride() {
+    static std::optional<fs::path> p;
+    return p;
+}
+std::optional<fs::path>& ConfigOverride() {
+    static std::optional<fs::path> p;
+    return p;
+}
+std::optional<fs::path>& AssetsOverride() {
+    static std::optional<fs::path> p;
+    return p;
+}
+
+std::optional<fs::path> Env(const char* name) {
+    const char* v = std::getenv(name);
+    if (v && *v) return fs::path(v);
+    return std::nullopt;
+}
+
+fs::path Home() {
+    if (auto h = Env("HOME")) return *h;
+    return fs::temp_directory_path();
+}
+
+fs::path Resolve(const std::optional<fs::path>& override, const char* ownVar, const char* xdgVar,
+                 const char* fallback) {
+    if (override) return *override;
+    if (auto p = Env(ownVar)) return *p;
+    if (auto p = Env(xdgVar)) return *p / "rieles";
+    return Home() / fallback / "rieles";
+}
+
+}  // namespace
+
+fs::path DataDir() { return Resolve(DataOverride(), "RIELES_DATA_DIR", "XDG_DATA_HOME", ".local/share"); }
+fs::path ConfigDir() { return Resolve(ConfigOverride(), "RIELES_CONFIG_DIR", "XDG_CONFIG_HOME", ".config"); }
+
+fs::path AssetsDir() {
+    if (AssetsOverride()) return *AssetsOverride();
+    if (auto p = Env("RIELES_ASSETS_DIR")) return *p;
+    return fs::path(RIELES_DEFAULT_ASSETS_DIR);
+}
+
+fs::path GeneratedAssetsDir() {
+    if (auto p = Env("RIELES_GENERATED_DIR")) return *p;
+    return fs::path(RIELES_DEFAULT_GENERATED_DIR);
+}
+
+void SetDataDir(const fs::path& dir) { DataOverride() = dir; }
+void SetConfigDir(const fs::path& dir) { ConfigOverride() = dir; }
+void SetAssetsDir(const fs::path& dir) { AssetsOverride() = dir; }
+
+bool EnsureDir(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec && !fs::is_directory(dir)) {
+        Log::Error("cannot create folder {}: {}", dir.string(), ec.message());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace rieles::Paths

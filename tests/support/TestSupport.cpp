@@ -1,0 +1,64 @@
+#include "support/TestSupport.h"
+
+#include "engine/core/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+
+namespace rieles::test {
+namespace fs = std::filesystem;
+namespace {
+
+fs::path MakeTemp(const std::string& prefix) {
+    std::random_device rd;
+    for (int i = 0; i < 100; ++i) {
+        fs::path p = fs::temp_directory_path() / (prefix + std::to_string(rd()));
+        std::error_code ec;
+        if (fs::create_directory(p, ec)) return p;
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+// Points the data and config folders at a temporary folder for the whole test binary.
+class IsolatedFolders : public ::testing::Environment {
+public:
+    void SetUp() override {
+        root_ = MakeTemp("rieles-test-");
+        Paths::SetDataDir(root_ / "data");
+        Paths::SetConfigDir(root_ / "config");
+        ::setenv("RIELES_DATA_DIR", (root_ / "data").c_str(), 1);
+        ::setenv("RIELES_CONFIG_DIR", (root_ / "config").c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+private:
+    fs::path root_;
+};
+
+[[maybe_unused]] auto* const kEnv = ::testing::AddGlobalTestEnvironment(new IsolatedFolders);
+
+}  // namespace
+
+TempDir::TempDir() : path_(MakeTemp("rieles-tmp-")) {}
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+fs::path SourceDir() {
+#ifdef RIELES_SOURCE_DIR
+    return RIELES_SOURCE_DIR;
+#else
+    return fs::current_path();
+#endif
+}
+
+fs::path FixturesDir() { return SourceDir().parent_path() / "shared" / "fixtures"; }
+
+}  // namespace rieles::test
