@@ -1,0 +1,129 @@
+#include "progress/GlobalData.h"
+
+#include "engine/core/Log.h"
+#include "progress/SaveManager.h"
+
+#include <algorithm>
+
+namespace rieles {
+
+GlobalData* GlobalData::Singleton() { return singleton_; }
+
+bool GlobalData::Register(GlobalData* instance) {
+    if (singleton_ != nullptr && singleton_ != instance) return false;
+    singleton_ = instance;
+    return true;
+}
+
+void GlobalData::Unregister(GlobalData* instance) {
+    if (singleton_ == instance) singleton_ = nullptr;
+}
+
+void GlobalData::SaveIfRegistered(bool saveCloud) {
+    if (singleton_) singleton_->SaveData(saveCloud);
+}
+
+void GlobalData::AuthorName(const std::string& name) {
+    authorName_ = name;
+    SaveIfRegistered(false);
+}
+
+void GlobalData::NivelDeCampaniaActualIndex(int index) {
+    const int last = std::max(CampaniaCount() - 1, 0);
+    nivelDeCampaniaActualIndex_ = std::clamp(index, 0, last);
+    SaveIfRegistered(false);
+}
+
+void GlobalData::RewardChainActivated(bool value) {
+    rewardChainActivated_ = value;
+    SaveIfRegistered(true);
+}
+
+void GlobalData::CurrentRewardIndex(int value) {
+    currentRewardIndex_ = value;
+    SaveIfRegistered(true);
+}
+
+void GlobalData::InitialRewardTime(FechaLocal value) {
+    initialRewardTime_ = value;
+    SaveIfRegistered(true);
+}
+
+int GlobalData::CampaniaCount() {
+    return singleton_ && singleton_->campania ? singleton_->campania->Count() : 0;
+}
+
+CampaniaData* GlobalData::Campania() { return singleton_ ? singleton_->campania.get() : nullptr; }
+
+NivelDeCampania* GlobalData::NivelDeCampaniaActual() { return GetNivelDeCampania(nivelDeCampaniaActualIndex_); }
+
+NivelDeCampania* GlobalData::GetNivelDeCampania(int indice) {
+    CampaniaData* c = Campania();
+    return c ? c->Item(indice) : nullptr;
+}
+
+std::shared_ptr<const DefinicionDificultad> GlobalData::GetDificultad(int indice) {
+    CampaniaData* c = Campania();
+    if (!c || indice < 0 || indice >= static_cast<int>(c->dificultades.size())) {
+        Log::Error("Difficulty {} is not in the campaign's list", indice);
+        return nullptr;
+    }
+    return c->dificultades[indice];
+}
+
+std::shared_ptr<const SongList> GlobalData::SongListPtr() { return singleton_ ? singleton_->songList : nullptr; }
+std::shared_ptr<const RopaList> GlobalData::RopaListPtr() { return singleton_ ? singleton_->ropaList : nullptr; }
+std::shared_ptr<const DefinicionDePuntajesCombosEtc> GlobalData::PuntosCombosEtc() {
+    return singleton_ ? singleton_->puntosCombosEtc : nullptr;
+}
+
+const std::string& GlobalData::ScenePreLoad() {
+    static const std::string empty;
+    return singleton_ ? singleton_->scenePreLoadLevel : empty;
+}
+
+void GlobalData::LoadData() {
+    if (!SaveManager::save) return;
+    const GlobalDataSave& g = SaveManager::save->globalData;
+    nivelDeCampaniaActualIndex_ = g.currentLevelIndex;
+    authorName_ = g.authorName;
+    rewardChainActivated_ = g.rewardChainActivated;
+    currentRewardIndex_ = g.currentRewardIndex;
+    if (campania) campania->CargarData();
+    if (!g.InitialRewardTime.empty()) {
+        if (auto t = ParseFechaLocal(g.InitialRewardTime)) {
+            initialRewardTime_ = *t;
+        } else {
+            // A time this device can't read must not stop the load: the free-gift chain starts again.
+            Log::Warning("Stored free-gift time \"{}\" can't be read; the free-gift chain starts again",
+                         g.InitialRewardTime);
+            initialRewardTime_ = FechaMinima();
+            rewardChainActivated_ = false;
+            currentRewardIndex_ = 0;
+        }
+    }
+}
+
+void GlobalData::SaveData(bool saveCloud) {
+    if (!SaveManager::save) return;
+    GlobalDataSave& g = SaveManager::save->globalData;
+    g.currentLevelIndex = nivelDeCampaniaActualIndex_;
+    g.authorName = authorName_;
+    g.rewardChainActivated = rewardChainActivated_;
+    g.currentRewardIndex = currentRewardIndex_;
+    g.InitialRewardTime = FormatFechaLocal(initialRewardTime_);
+    SaveManager::SaveGameData(saveCloud);
+}
+
+void GlobalData::ResetState() {
+    singleton_ = nullptr;
+    animarPasoAlSigNivel = false;
+    nivelDeUsuario.reset();
+    authorName_.clear();
+    nivelDeCampaniaActualIndex_ = 0;
+    rewardChainActivated_ = false;
+    currentRewardIndex_ = 0;
+    initialRewardTime_ = FechaMinima();
+}
+
+}  // namespace rieles

@@ -1,0 +1,64 @@
+#pragma once
+// The save system: the save record in memory, "save.dat" on disk, and the first-start check that takes the
+// cloud copy.
+//
+// Every save writes "save.dat" atomically (temporary file, fsync, rename) after keeping the previous good file
+// as "save.dat.bak"; a crash or power loss during a save leaves either file whole. A "save.dat" that can't be
+// read is set aside under a new name (never deleted); the backup is taken when it reads, otherwise a fresh
+// record starts. Either way the system becomes initialised.
+
+#include "progress/SaveData.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace rieles {
+
+class CloudTransfers;
+
+class SaveManager {
+public:
+    static constexpr const char* CloudFileName = "SaveCloud.dat";
+    static constexpr const char* FileName = "save.dat";
+    static constexpr int COUNTER_LIMIT = 300;
+
+    // The record; null until loaded or created.
+    static inline std::unique_ptr<SaveData> save;
+    static inline bool initialized = false;
+
+    // The cloud file transfers used for uploads and the first-start check (may be null: no cloud).
+    static void SetCloud(CloudTransfers* cloud);
+    static CloudTransfers* Cloud();
+
+    // Folder of "save.dat" (default: the persistent data folder, taken when StartManager runs).
+    static void SetFolder(const std::filesystem::path& folder);
+    static std::filesystem::path Path();
+    static std::filesystem::path BackupPath();
+
+    // Loads "save.dat" when it exists and becomes initialised; otherwise starts the first-start check, which
+    // the caller advances once per frame with CloudCheckerStep() until it returns false.
+    static void StartManager();
+    static bool DataExists();
+    // Reads "save.dat" (falling back to the backup, setting an unreadable file aside). Returns whether a
+    // record was taken; on false the record is unchanged.
+    static bool LoadGameData();
+    // Writes the record to "save.dat"; then, when saveCloud and no transfer holds the lock, uploads it as
+    // "SaveCloud.dat". Returns false (logged) when the local write failed.
+    static bool SaveGameData(bool saveCloud);
+    // A record at its defaults, written without upload; initialised.
+    static void InitializeSaveManager();
+
+    // Starts the first-start check (see CloudChecker.h).
+    static void CloudChecker();
+    // Advances the running first-start check by one frame; false when none runs (any more).
+    static bool CloudCheckerStep();
+
+    // The record in the cloud JSON form (the upload payload).
+    static std::string CloudPayload();
+
+    // Back to the start-up state; for restarts and tests.
+    static void ResetState();
+};
+
+}  // namespace rieles
