@@ -39,7 +39,7 @@ run: build
 	@bash scripts/run-game $(RIELES) $(ARGS)
 
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" $(BENCH_ARGS); done; true
+	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b" $(BENCH_ARGS); done; true
 
 # libFuzzer targets, built with clang, AddressSanitizer and UndefinedBehaviorSanitizer.
 fuzz: deps
