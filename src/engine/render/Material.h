@@ -1,0 +1,133 @@
+#pragma once
+// Textures, materials with named properties, per-draw property blocks and global shader values.
+//
+// Property names are the ones shaders know: "_BaseColor" (colour), "_BaseMap" (texture) and whatever a
+// particular shader reads. A property block set on one draw overrides the material's properties of the same
+// name for that draw only.
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rieles {
+
+using Color = glm::vec4;  // linear RGBA, 0..1
+
+namespace Colors {
+inline constexpr Color White{1, 1, 1, 1};
+inline constexpr Color Black{0, 0, 0, 1};
+inline constexpr Color Red{1, 0, 0, 1};
+inline constexpr Color Clear{0, 0, 0, 0};
+}  // namespace Colors
+
+// An RGBA8 picture, rows from the top.
+class Texture {
+public:
+    Texture(int width, int height, std::vector<std::uint8_t> rgba, std::string name = {});
+    // A 1×1 texture of one colour.
+    static std::shared_ptr<Texture> Solid(Color c);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::vector<std::uint8_t>& pixels() const { return rgba_; }
+    const std::string& name() const { return name_; }
+    std::uint64_t id() const { return id_; }
+
+private:
+    int width_;
+    int height_;
+    std::vector<std::uint8_t> rgba_;
+    std::string name_;
+    std::uint64_t id_;
+};
+
+// A small ordered set of named values. Few properties per material, so a flat vector beats a map.
+class ShaderProperties {
+public:
+    void SetColor(std::string_view name, Color c) { Set(vectors_, name, c); }
+    void SetVector(std::string_view name, glm::vec4 v) { Set(vectors_, name, v); }
+    void SetFloat(std::string_view name, float f) { Set(floats_, name, f); }
+    void SetTexture(std::string_view name, std::shared_ptr<Texture> t) { Set(textures_, name, std::move(t)); }
+
+    const glm::vec4* FindVector(std::string_view name) const { return Find(vectors_, name); }
+    const float* FindFloat(std::string_view name) const { return Find(floats_, name); }
+    const Texture* FindTexture(std::string_view name) const {
+        auto* t = Find(textures_, name);
+        return t ? t->get() : nullptr;
+    }
+    bool HasColor(std::string_view name) const { return FindVector(name) != nullptr; }
+    Color GetColor(std::string_view name) const {
+        auto* v = FindVector(name);
+        return v ? *v : Colors::White;
+    }
+
+    bool IsEmpty() const { return vectors_.empty() && floats_.empty() && textures_.empty(); }
+    void Clear() {
+        vectors_.clear();
+        floats_.clear();
+        textures_.clear();
+    }
+
+private:
+    template <typename T>
+    using Entries = std::vector<std::pair<std::string, T>>;
+
+    template <typename T, typename V>
+    static void Set(Entries<T>& list, std::string_view name, V&& value) {
+        for (auto& [n, v] : list) {
+            if (n == name) {
+                v = std::forward<V>(value);
+                return;
+            }
+        }
+        list.emplace_back(std::string(name), std::forward<V>(value));
+    }
+    template <typename T>
+    static const T* Find(const Entries<T>& list, std::string_view name) {
+        for (auto& [n, v] : list)
+            if (n == name) return &v;
+        return nullptr;
+    }
+
+    Entries<glm::vec4> vectors_;
+    Entries<float> floats_;
+    Entries<std::shared_ptr<Texture>> textures_;
+};
+
+// Opaque draws may be grouped and drawn in any order (the depth buffer sorts them); transparent draws are
+// blended after every opaque one.
+enum class RenderQueue { Opaque = 0, Transparent = 1 };
+
+// Shaders the backends know. Lit: colour × texture × vertex colour with a soft directional light. Unlit: the
+// same without light. Rieles: lit, fading out between the two camera depths of the global vector named by
+// `fadeVector`.
+enum class ShaderKind { Lit, Unlit, Rieles };
+
+class Material : public ShaderProperties {
+public:
+    explicit Material(std::string materialName = {}, ShaderKind kind = ShaderKind::Lit,
+                      RenderQueue renderQueue = RenderQueue::Opaque)
+        : name(std::move(materialName)), shader(kind), queue(renderQueue) {}
+
+    std::string name;
+    ShaderKind shader;
+    RenderQueue queue;
+    std::string fadeVector = "_DepthFadeRieles";  // read by ShaderKind::Rieles
+};
+
+// Per-draw overrides; an empty block changes nothing.
+class MaterialPropertyBlock : public ShaderProperties {};
+
+// Values every shader can read (for instance the rail fade depths).
+namespace ShaderGlobals {
+void SetVector(std::string_view name, glm::vec4 v);
+std::optional<glm::vec4> GetVector(std::string_view name);
+void Clear();
+}  // namespace ShaderGlobals
+
+}  // namespace rieles

@@ -1,0 +1,22 @@
+#pragma once
+// Meshes of the playfield, made in code: the rounded end piece of notes, buttons and rails, the stretchable
+// middle piece, and the zero-line marker with its picture.
+
+#include <memory>
+
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+
+namespace rieles::MallasPlayfield {
+
+// Half a disc of unit diameter lying in the x-z plane, its straight side on z = 0 from x = -0.5 to 0.5 and
+// its rounded side towards -z; from y = 0 to 1.
+Mesh Tope(int segmentos = 16);
+// A box across x -0.5..0.5, y 0..1, z 0..1 (top, bottom and sides; its ends are left open).
+Mesh Cuerpo();
+// The marker picture: a bright ring with a soft centre, `size` pixels square.
+std::shared_ptr<Texture> TexturaPuntoCero(int size = 64);
+// The marker outline: a unit square in the x-y plane centred on the origin, texture coordinates 0..1.
+Mesh SpritePuntoCero();
+
+}  // namespace rieles::MallasPlayfield
