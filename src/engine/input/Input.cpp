@@ -1,0 +1,328 @@
+#include "engine/input/Input.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <vector>
+
+namespace rieles {
+namespace {
+
+// Two taps count as one series when the second begins this soon after the first ended, this close to it.
+constexpr double kMultiTapSeconds = 0.5;
+constexpr float kMultiTapPixels = 50.0f;
+constexpr int kMouseButtons = 3;
+constexpr std::size_t kKeys = static_cast<std::size_t>(KeyCode::Count);
+
+enum class Kind : std::uint8_t {
+    TouchBegin,
+    TouchMove,
+    TouchEnd,
+    TouchCancel,
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    KeyDown,
+    KeyUp,
+    Text
+};
+
+struct Pending {
+    Kind kind;
+    int id;  // finger, button or key
+    glm::vec2 position;
+    double time;
+    std::string text;
+};
+
+// Events of one stream keep their order: once a stream has changed state this frame, its later events wait.
+enum class Stream : std::uint8_t { Finger, Mouse, Key, Text };
+
+struct StreamKey {
+    Stream stream;
+    int id;
+    bool operator==(const StreamKey&) const = default;
+};
+
+StreamKey KeyOf(const Pending& e) {
+    switch (e.kind) {
+        case Kind::TouchBegin:
+        case Kind::TouchMove:
+        case Kind::TouchEnd:
+        case Kind::TouchCancel: return {Stream::Finger, e.id};
+        case Kind::MouseMove:
+        case Kind::MouseDown:
+        case Kind::MouseUp: return {Stream::Mouse, 0};
+        case Kind::KeyDown:
+        case Kind::KeyUp: return {Stream::Key, e.id};
+        case Kind::Text: break;
+    }
+    return {Stream::Text, 0};
+}
+
+struct Finger {
+    int id = 0;
+    glm::vec2 position{0.0f};
+    glm::vec2 recordPosition{0.0f};
+    double recordTime = 0.0;
+    double eventTime = 0.0;
+    int tapCount = 1;
+    TouchPhase phase = TouchPhase::Began;
+    bool changed = false;  // an event touched it this frame
+    bool lifted = false;   // ended or canceled
+};
+
+struct State {
+    std::vector<Pending> pending;
+    std::vector<StreamKey> blocked;
+    std::vector<Finger> fingers;
+    std::vector<Touch> touches;
+    double lastTapEnd = -1e9;
+    glm::vec2 lastTapPosition{0.0f};
+    int lastTapCount = 0;
+
+    glm::vec2 mousePosition{0.0f};
+    bool mousePresent = false;
+    std::array<bool, kMouseButtons> mouseHeld{};
+    std::array<bool, kMouseButtons> mouseDown{};
+    std::array<bool, kMouseButtons> mouseUp{};
+    std::array<double, kMouseButtons> mouseTime{};
+
+    std::bitset<kKeys> keyHeld, keyDown, keyUp;
+    std::array<double, kKeys> keyTime{};
+    bool anyKeyDown = false;
+
+    std::string text;
+    std::function<bool(int)> overUi;
+
+    State() {
+        pending.reserve(64);
+        blocked.reserve(32);
+        fingers.reserve(16);
+        touches.reserve(16);
+        text.reserve(32);
+    }
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+bool ValidKey(KeyCode k) { return k != KeyCode::None && static_cast<std::size_t>(k) < kKeys; }
+bool ValidButton(int b) { return b >= 0 && b < kMouseButtons; }
+
+void Push(Pending e) {
+    auto& q = S().pending;
+    // Kept in time order; events with equal stamps keep the order they came in.
+    auto it = std::upper_bound(q.begin(), q.end(), e.time, [](double t, const Pending& p) { return t < p.time; });
+    q.insert(it, std::move(e));
+}
+
+Finger* FindFinger(int id) {
+    for (Finger& f : S().fingers)
+        if (f.id == id && !f.lifted) return &f;
+    return nullptr;
+}
+
+// Applies one event; returns whether its stream changed state (so its later events wait for the next frame).
+bool Apply(const Pending& e) {
+    State& s = S();
+    switch (e.kind) {
+        case Kind::TouchBegin: {
+            if (Finger* f = FindFinger(e.id)) {  // a second begin without an end: take it as a move
+                f->position = e.position;
+                return false;
+            }
+            Finger f;
+            f.id = e.id;
+            f.position = f.recordPosition = e.position;
+            f.recordTime = f.eventTime = e.time;
+            f.phase = TouchPhase::Began;
+            f.changed = true;
+            const bool series = e.time - s.lastTapEnd <= kMultiTapSeconds &&
+                                glm::distance(e.position, s.lastTapPosition) <= kMultiTapPixels;
+            f.tapCount = series ? s.lastTapCount + 1 : 1;
+            s.fingers.push_back(f);
+            return true;
+        }
+        case Kind::TouchMove: {
+            Finger* f = FindFinger(e.id);
+            if (f == nullptr) return false;
+            f->position = e.position;
+            f->phase = TouchPhase::Moved;
+            f->eventTime = e.time;
+            f->changed = true;
+            return false;
+        }
+        case Kind::TouchEnd:
+        case Kind::TouchCancel: {
+            Finger* f = FindFinger(e.id);
+            if (f == nullptr) return false;
+            if (e.kind == Kind::TouchEnd) f->position = e.position;
+            f->phase = e.kind == Kind::TouchEnd ? TouchPhase::Ended : TouchPhase::Canceled;
+            f->eventTime = e.time;
+            f->changed = true;
+            f->lifted = true;
+            s.lastTapEnd = e.time;
+            s.lastTapPosition = f->position;
+            s.lastTapCount = f->tapCount;
+            return true;
+        }
+        case Kind::MouseMove:
+            s.mousePosition = e.position;
+            s.mousePresent = true;
+            return false;
+        case Kind::MouseDown:
+        case Kind::MouseUp: {
+            const bool down = e.kind == Kind::MouseDown;
+            const auto b = static_cast<std::size_t>(e.id);
+            s.mousePresent = true;
+            if (s.mouseHeld[b] == down) return false;
+            s.mouseHeld[b] = down;
+            (down ? s.mouseDown : s.mouseUp)[b] = true;
+            s.mouseTime[b] = e.time;
+            return true;
+        }
+        case Kind::KeyDown:
+        case Kind::KeyUp: {
+            const bool down = e.kind == Kind::KeyDown;
+            const auto k = static_cast<std::size_t>(e.id);
+            if (s.keyHeld[k] == down) return false;  // key repeat, or an up without a down
+            s.keyHeld[k] = down;
+            (down ? s.keyDown : s.keyUp)[k] = true;
+            if (down) s.anyKeyDown = true;
+            s.keyTime[k] = e.time;
+            return true;
+        }
+        case Kind::Text: s.text += e.text; return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+// --- reading -----------------------------------------------------------------------------------------
+
+int Input::TouchCount() { return static_cast<int>(S().touches.size()); }
+
+const Touch& Input::GetTouch(int index) {
+    static const Touch none{};
+    const auto& t = S().touches;
+    return index >= 0 && static_cast<std::size_t>(index) < t.size() ? t[static_cast<std::size_t>(index)] : none;
+}
+
+std::span<const Touch> Input::Touches() { return S().touches; }
+
+bool Input::GetMouseButtonDown(int b) { return ValidButton(b) && S().mouseDown[static_cast<std::size_t>(b)]; }
+bool Input::GetMouseButtonUp(int b) { return ValidButton(b) && S().mouseUp[static_cast<std::size_t>(b)]; }
+bool Input::GetMouseButton(int b) { return ValidButton(b) && S().mouseHeld[static_cast<std::size_t>(b)]; }
+double Input::MouseButtonTime(int b) { return ValidButton(b) ? S().mouseTime[static_cast<std::size_t>(b)] : 0.0; }
+glm::vec2 Input::MousePosition() { return S().mousePosition; }
+bool Input::MousePresent() { return S().mousePresent; }
+
+bool Input::GetKeyDown(KeyCode k) { return ValidKey(k) && S().keyDown[static_cast<std::size_t>(k)]; }
+bool Input::GetKeyUp(KeyCode k) { return ValidKey(k) && S().keyUp[static_cast<std::size_t>(k)]; }
+bool Input::GetKey(KeyCode k) { return ValidKey(k) && S().keyHeld[static_cast<std::size_t>(k)]; }
+double Input::KeyTime(KeyCode k) { return ValidKey(k) ? S().keyTime[static_cast<std::size_t>(k)] : 0.0; }
+bool Input::AnyKeyDown() { return S().anyKeyDown; }
+
+std::string_view Input::InputString() { return S().text; }
+
+bool Input::IsPointerOverUi(int fingerId) { return S().overUi ? S().overUi(fingerId) : false; }
+void Input::SetPointerOverUiQuery(std::function<bool(int)> query) { S().overUi = std::move(query); }
+
+// --- injecting ---------------------------------------------------------------------------------------
+
+void InputInjector::TouchBegin(int id, glm::vec2 p, double t) { Push({Kind::TouchBegin, id, p, t, {}}); }
+void InputInjector::TouchMove(int id, glm::vec2 p, double t) { Push({Kind::TouchMove, id, p, t, {}}); }
+void InputInjector::TouchEnd(int id, glm::vec2 p, double t) { Push({Kind::TouchEnd, id, p, t, {}}); }
+void InputInjector::TouchCancel(int id, double t) { Push({Kind::TouchCancel, id, {}, t, {}}); }
+void InputInjector::MouseMove(glm::vec2 p, double t) { Push({Kind::MouseMove, 0, p, t, {}}); }
+void InputInjector::MouseButtonDown(int b, double t) {
+    if (ValidButton(b)) Push({Kind::MouseDown, b, {}, t, {}});
+}
+void InputInjector::MouseButtonUp(int b, double t) {
+    if (ValidButton(b)) Push({Kind::MouseUp, b, {}, t, {}});
+}
+void InputInjector::KeyDown(KeyCode k, double t) {
+    if (ValidKey(k)) Push({Kind::KeyDown, static_cast<int>(k), {}, t, {}});
+}
+void InputInjector::KeyUp(KeyCode k, double t) {
+    if (ValidKey(k)) Push({Kind::KeyUp, static_cast<int>(k), {}, t, {}});
+}
+void InputInjector::Text(std::string_view utf8, double t) {
+    if (!utf8.empty()) Push({Kind::Text, 0, {}, t, std::string(utf8)});
+}
+
+void InputInjector::ReleaseAll(double t) {
+    State& s = S();
+    for (const Finger& f : s.fingers)
+        if (!f.lifted) TouchCancel(f.id, t);
+    for (int b = 0; b < kMouseButtons; ++b)
+        if (s.mouseHeld[static_cast<std::size_t>(b)]) MouseButtonUp(b, t);
+    for (std::size_t k = 1; k < kKeys; ++k)
+        if (s.keyHeld[k]) KeyUp(static_cast<KeyCode>(k), t);
+}
+
+std::size_t InputInjector::PendingCount() { return S().pending.size(); }
+
+void InputInjector::Reset() {
+    S() = State{};  // the pointer query too: it belongs to the UI, which goes with its engine
+}
+
+void InputInjector::BeginFrame(double frameTime, double frameDt) {
+    State& s = S();
+    // What last frame reported as lifted is gone now; per-frame flags start clear.
+    std::erase_if(s.fingers, [](const Finger& f) { return f.lifted; });
+    for (Finger& f : s.fingers) f.changed = false;
+    s.touches.clear();
+    s.mouseDown.fill(false);
+    s.mouseUp.fill(false);
+    s.keyDown.reset();
+    s.keyUp.reset();
+    s.anyKeyDown = false;
+    s.text.clear();
+    s.blocked.clear();
+
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < s.pending.size(); ++r) {
+        Pending& e = s.pending[r];
+        const StreamKey key = KeyOf(e);
+        const bool blocked = std::find(s.blocked.begin(), s.blocked.end(), key) != s.blocked.end();
+        if (e.time > frameTime || blocked) {
+            if (w != r) s.pending[w] = std::move(e);
+            ++w;
+            continue;
+        }
+        if (Apply(e) && key.stream != Stream::Text) s.blocked.push_back(key);
+    }
+    s.pending.erase(s.pending.begin() + static_cast<std::ptrdiff_t>(w), s.pending.end());
+
+    for (Finger& f : s.fingers) {
+        Touch t;
+        t.fingerId = f.id;
+        t.position = f.position;
+        t.tapCount = f.tapCount;
+        if (f.changed) {
+            t.phase = f.phase;
+            t.time = f.eventTime;
+        } else {
+            t.phase = TouchPhase::Stationary;
+            t.time = frameTime;
+        }
+        if (t.phase == TouchPhase::Began) {
+            t.deltaPosition = glm::vec2(0.0f);
+            t.deltaTime = 0.0f;
+        } else {
+            t.deltaPosition = f.position - f.recordPosition;
+            t.deltaTime = static_cast<float>(t.time - f.recordTime);
+        }
+        f.recordPosition = f.position;
+        f.recordTime = t.time;
+        s.touches.push_back(t);
+    }
+    (void)frameDt;
+}
+
+}  // namespace rieles
