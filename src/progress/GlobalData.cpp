@@ -111,7 +111,7 @@ void GlobalData::SaveData(bool saveCloud) {
     g.authorName = authorName_;
     g.rewardChainActivated = rewardChainActivated_;
     g.currentRewardIndex = currentRewardIndex_;
-    g.InitialRewardTime = FormatFechaLocal(initialRewardTime_);
+    g.InitialRewardTime = initialRewardTime_ == FechaMinima() ? std::string() : FormatFechaLocal(initialRewardTime_);
     SaveManager::SaveGameData(saveCloud);
 }
 

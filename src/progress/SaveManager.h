@@ -6,6 +6,10 @@
 // as "save.dat.bak"; a crash or power loss during a save leaves either file whole. A "save.dat" that can't be
 // read is set aside under a new name (never deleted); the backup is taken when it reads, otherwise a fresh
 // record starts. Either way the system becomes initialised.
+//
+// When the first-start check can't tell whether the account holds a cloud copy (no login in time, a failed
+// download, an unreadable copy), the game starts with a fresh record but uploads nothing until a later start
+// has checked again ("SaveCloud.pending" marks this on disk); a cloud text that is not taken is kept as a file.
 
 #include "progress/SaveData.h"
 
@@ -37,7 +41,8 @@ public:
     static std::filesystem::path BackupPath();
 
     // Loads "save.dat" when it exists and becomes initialised; otherwise starts the first-start check, which
-    // the caller advances once per frame with CloudCheckerStep() until it returns false.
+    // CloudCheckerStep() advances. When an earlier first start could not tell whether the account holds a
+    // cloud copy, the local record is loaded and the check runs again before the system is initialised.
     static void StartManager();
     static bool DataExists();
     // Reads "save.dat" (falling back to the backup, setting an unreadable file aside). Returns whether a
@@ -51,7 +56,8 @@ public:
 
     // Starts the first-start check (see CloudChecker.h).
     static void CloudChecker();
-    // Advances the running first-start check by one frame; false when none runs (any more).
+    // Once per frame: advances the running first-start check, and sends an upload that a save asked for while
+    // another transfer held the lock. Returns false when no check runs (any more).
     static bool CloudCheckerStep();
 
     // The record in the cloud JSON form (the upload payload).

@@ -1,0 +1,59 @@
+#pragma once
+// The game back-end service with player accounts and per-player files, as the game uses it. Every answer
+// arrives later, through the callback, on the thread that calls Poll() (the main thread, once per frame).
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rieles::cloud {
+
+struct EntityKey {
+    std::string id;
+    std::string type;
+    bool operator==(const EntityKey&) const = default;
+};
+
+struct CloudError {
+    int code = 0;  // the service's error code; 0 when it gave none
+    std::string message;
+};
+
+struct CloudFileInfo {
+    std::string name;
+    std::string downloadUrl;
+};
+
+// The service's code while an upload of that file is pending.
+inline constexpr int kErrorUploadPending = 1350;
+
+template <typename T>
+using Reply = std::function<void(std::optional<T> value, const CloudError& error)>;
+// Success or failure only.
+using Done = std::function<void(bool ok, const CloudError& error)>;
+
+class CloudService {
+public:
+    virtual ~CloudService() = default;
+
+    virtual void LoginWithDeviceId(const std::string& deviceId, bool createAccount, Reply<EntityKey> done) = 0;
+    virtual void LoginWithEmail(const std::string& email, const std::string& password, Reply<EntityKey> done) = 0;
+    virtual void RegisterUser(const std::string& email, const std::string& password, const std::string& userName,
+                              Done done) = 0;
+    virtual void ForgetCredentials() = 0;
+
+    virtual void ListFiles(const EntityKey& entity, Reply<std::vector<CloudFileInfo>> done) = 0;
+    // Answers the first upload address.
+    virtual void InitiateUpload(const EntityKey& entity, const std::string& fileName, Reply<std::string> done) = 0;
+    virtual void FinalizeUpload(const EntityKey& entity, const std::string& fileName, Done done) = 0;
+    virtual void AbortUpload(const EntityKey& entity, const std::string& fileName, Done done) = 0;
+
+    virtual void HttpGet(const std::string& url, Reply<std::string> done) = 0;
+    virtual void HttpPut(const std::string& url, const std::string& bytes, Done done) = 0;
+
+    // Delivers the answers that are ready.
+    virtual void Poll() = 0;
+};
+
+}  // namespace rieles::cloud
