@@ -33,8 +33,13 @@ void AgregarTexto(std::string& out, const std::string& s) {
     out += json(s).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// Shortest text that reads back to the same double; integral values keep a ".0" so they read as numbers with
-// a fraction in any reader.
+// Integral values keep a ".0" so every reader sees a number with a fraction.
+void AgregarCorto(std::string& out, std::string_view s) {
+    out += s;
+    if (s.find_first_of(".e") == std::string_view::npos) out += ".0";
+}
+
+// Shortest text that reads back to the same double.
 void AgregarDouble(std::string& out, double v) {
     if (!std::isfinite(v)) {
         out += "null";
@@ -42,9 +47,7 @@ void AgregarDouble(std::string& out, double v) {
     }
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    const std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
-    out += s;
-    if (s.find_first_of(".e") == std::string_view::npos) out += ".0";
+    AgregarCorto(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
 // Shortest text that reads back to the same float, also when the reader goes through double first.
@@ -61,9 +64,7 @@ void AgregarFloat(std::string& out, float f) {
         AgregarDouble(out, static_cast<double>(f));
         return;
     }
-    const std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
-    out += s;
-    if (s.find_first_of(".e") == std::string_view::npos) out += ".0";
+    AgregarCorto(out, std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
 }
 
 struct Escritor {
