@@ -1,0 +1,430 @@
+#include "engine/backend/sdl/GlRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/Log.h"
+
+namespace rieles::sdl {
+namespace {
+
+// The bodies run on GLSL 3.30 core and GLSL ES 3.00; only the version line differs.
+const char* kVersionDesktop = "#version 330 core\n";
+
+const char* kVertexBody = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec4 iModel0;
+layout(location = 5) in vec4 iModel1;
+layout(location = 6) in vec4 iModel2;
+layout(location = 7) in vec4 iModel3;
+layout(location = 8) in vec4 iColor;
+uniform mat4 uViewProj;
+uniform mat4 uView;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out float vDepth;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(aPos, 1.0);
+    vNormal = mat3(model) * aNormal;
+    vUv = aUv;
+    vColor = aColor * iColor;
+    vDepth = -(uView * world).z;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* kFragmentBody = R"(
+precision highp float;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in float vDepth;
+uniform sampler2D uTex;
+uniform int uMode;   // 0 lit, 1 unlit, 2 lit rails with depth fade
+uniform vec4 uFade;  // x: depth where fading starts, y: depth where it ends
+out vec4 fragColor;
+void main() {
+    vec4 c = vColor * texture(uTex, vUv);
+    if (uMode != 1) {
+        float len = length(vNormal);
+        vec3 n = len > 0.0 ? vNormal / len : vec3(0.0, 1.0, 0.0);
+        vec3 l = normalize(vec3(0.3, 1.0, -0.6));
+        float d = abs(dot(n, l));
+        c.rgb *= 0.45 + 0.55 * d;
+    }
+    if (uMode == 2 && uFade.y > uFade.x) {
+        c.a *= 1.0 - clamp((vDepth - uFade.x) / (uFade.y - uFade.x), 0.0, 1.0);
+    }
+    fragColor = c;
+}
+)";
+
+GLuint Compile(GLenum kind, const std::string& src, std::string* error) {
+    GLuint s = glCreateShader(kind);
+    const char* text = src.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        if (error) *error = std::string("shader compile: ") + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    std::uint64_t version = 0;
+    GLsizei indexCount = 0;
+    std::uint64_t lastFrame = 0;
+};
+
+struct GpuTexture {
+    GLuint tex = 0;
+    std::uint64_t lastFrame = 0;
+};
+
+struct GroupKey {
+    const Mesh* mesh;
+    const Material* material;
+    const Texture* texture;
+    bool operator==(const GroupKey&) const = default;
+};
+struct GroupKeyHash {
+    std::size_t operator()(const GroupKey& k) const {
+        const auto h = [](const void* p) { return std::hash<const void*>()(p); };
+        return h(k.mesh) ^ (h(k.material) * 31) ^ (h(k.texture) * 131);
+    }
+};
+
+struct Instance {
+    glm::mat4 model;
+    glm::vec4 color;
+};
+
+struct Group {
+    const Mesh* mesh;
+    const Material* material;
+    const Texture* texture;
+    std::vector<std::size_t> draws;  // indices into the list
+};
+
+constexpr GLsizei kVertexFloats = 12;  // position 3, normal 3, uv 2, colour 4
+
+}  // namespace
+
+struct GlRenderer::Impl {
+    GLuint program = 0;
+    GLint uViewProj = -1, uView = -1, uTex = -1, uMode = -1, uFade = -1;
+    GLuint instanceVbo = 0;
+    std::size_t instanceCapacity = 0;
+    GLuint whiteTex = 0;
+    std::unordered_map<std::uint64_t, GpuMesh> meshes;
+    std::unordered_map<std::uint64_t, GpuTexture> textures;
+    std::vector<Group> groups;
+    std::unordered_map<GroupKey, std::size_t, GroupKeyHash> groupIndex;
+    std::uint64_t frame = 0;
+    std::vector<Instance> instances;
+    std::vector<float> scratch;
+
+    ~Impl() {
+        for (auto& [id, m] : meshes) {
+            glDeleteVertexArrays(1, &m.vao);
+            glDeleteBuffers(1, &m.vbo);
+            glDeleteBuffers(1, &m.ibo);
+        }
+        for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
+        if (whiteTex) glDeleteTextures(1, &whiteTex);
+        if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
+        if (program) glDeleteProgram(program);
+    }
+
+    GpuMesh& Upload(const Mesh& mesh) {
+        GpuMesh& g = meshes[mesh.id()];
+        g.lastFrame = frame;
+        if (!g.vao) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ibo);
+            glBindVertexArray(g.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+            const GLsizei stride = kVertexFloats * sizeof(float);
+            auto at = [](int floats) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(floats) * sizeof(float)); };
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(3));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(6));
+            glEnableVertexAttribArray(3);
+            glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, at(8));
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+            glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+            for (GLuint a = 4; a <= 8; ++a) {
+                glEnableVertexAttribArray(a);
+                glVertexAttribDivisor(a, 1);
+            }
+            glBindVertexArray(0);
+        }
+        if (g.version != mesh.version()) {
+            const std::size_t n = mesh.vertices.size();
+            scratch.assign(n * kVertexFloats, 0.0f);
+            for (std::size_t i = 0; i < n; ++i) {
+                float* v = &scratch[i * kVertexFloats];
+                const glm::vec3 p = mesh.vertices[i];
+                const glm::vec3 nr = i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0, 1, 0);
+                const glm::vec2 uv = i < mesh.uv.size() ? mesh.uv[i] : glm::vec2(0);
+                const glm::vec4 c = i < mesh.colors.size() ? mesh.colors[i] : glm::vec4(1);
+                const float all[kVertexFloats] = {p.x, p.y, p.z, nr.x, nr.y, nr.z, uv.x, uv.y, c.r, c.g, c.b, c.a};
+                std::copy(all, all + kVertexFloats, v);
+            }
+            // Indices past the vertex array would read outside the buffer: such triangles are dropped.
+            std::vector<std::uint32_t> idx;
+            idx.reserve(mesh.indices.size());
+            for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+                if (mesh.indices[i] < n && mesh.indices[i + 1] < n && mesh.indices[i + 2] < n)
+                    idx.insert(idx.end(), mesh.indices.begin() + static_cast<std::ptrdiff_t>(i),
+                               mesh.indices.begin() + static_cast<std::ptrdiff_t>(i) + 3);
+            }
+            glBindVertexArray(g.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch.size() * sizeof(float)), scratch.data(),
+                         GL_DYNAMIC_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)),
+                         idx.data(), GL_DYNAMIC_DRAW);
+            glBindVertexArray(0);
+            g.indexCount = static_cast<GLsizei>(idx.size());
+            g.version = mesh.version();
+        }
+        return g;
+    }
+
+    GLuint TextureFor(const Texture* t) {
+        if (!t || t->width() == 0 || t->height() == 0) return whiteTex;
+        GpuTexture& g = textures[t->id()];
+        g.lastFrame = frame;
+        if (!g.tex) {
+            glGenTextures(1, &g.tex);
+            glBindTexture(GL_TEXTURE_2D, g.tex);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            // Rows are stored from the top; texture coordinate v = 0 is the bottom of the picture.
+            std::vector<std::uint8_t> flipped(t->pixels().size());
+            const std::size_t row = static_cast<std::size_t>(t->width()) * 4;
+            for (int y = 0; y < t->height(); ++y)
+                std::copy_n(t->pixels().begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)), row,
+                            flipped.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(t->height() - 1 - y)));
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         flipped.data());
+        }
+        return g.tex;
+    }
+};
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
+GlRenderer::~GlRenderer() = default;
+
+bool GlRenderer::Init(std::string* error) {
+    const std::string version = kVersionDesktop;
+    GLuint vs = Compile(GL_VERTEX_SHADER, version + kVertexBody, error);
+    if (!vs) return false;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, version + kFragmentBody, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return false;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        if (error) *error = std::string("shader link: ") + log;
+        glDeleteProgram(p);
+        return false;
+    }
+    auto& d = *impl_;
+    d.program = p;
+    d.uViewProj = glGetUniformLocation(p, "uViewProj");
+    d.uView = glGetUniformLocation(p, "uView");
+    d.uTex = glGetUniformLocation(p, "uTex");
+    d.uMode = glGetUniformLocation(p, "uMode");
+    d.uFade = glGetUniformLocation(p, "uFade");
+    glGenBuffers(1, &d.instanceVbo);
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &d.whiteTex);
+    glBindTexture(GL_TEXTURE_2D, d.whiteTex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    return true;
+}
+
+void GlRenderer::Clear(Color background, int width, int height) {
+    glViewport(0, 0, width, height);
+    glDepthMask(GL_TRUE);
+    glClearColor(background.r, background.g, background.b, background.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderer::Render(const DrawList& list, const Camera& camera) {
+    auto& d = *impl_;
+    if (!d.program) return;
+    stats_.submissions += list.size();
+
+    // Group by (queue, mesh, material, texture), groups in order of first submission.
+    d.groups.clear();
+    d.groupIndex.clear();
+    if (++d.frame % 256 == 0) {
+        // Pictures made per frame (texts) must not pile up: drop those unused for a while.
+        for (auto it = d.textures.begin(); it != d.textures.end();) {
+            if (d.frame - it->second.lastFrame > 256) {
+                glDeleteTextures(1, &it->second.tex);
+                it = d.textures.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = d.meshes.begin(); it != d.meshes.end();) {
+            if (d.frame - it->second.lastFrame > 256) {
+                glDeleteVertexArrays(1, &it->second.vao);
+                glDeleteBuffers(1, &it->second.vbo);
+                glDeleteBuffers(1, &it->second.ibo);
+                it = d.meshes.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (int queue = 0; queue < 2; ++queue) {
+        const std::size_t firstOfQueue = d.groups.size();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const DrawCommand& c = list[i];
+            if (!c.mesh || !c.material || static_cast<int>(c.material->queue) != queue) continue;
+            const Texture* tex = c.block ? c.block->FindTexture("_BaseMap") : nullptr;
+            if (!tex) tex = c.material->FindTexture("_BaseMap");
+            const GroupKey key{c.mesh, c.material, tex};
+            std::size_t at;
+            if (d.groups.size() > firstOfQueue && d.groups.back().mesh == c.mesh &&
+                d.groups.back().material == c.material && d.groups.back().texture == tex) {
+                at = d.groups.size() - 1;
+            } else if (auto it = d.groupIndex.find(key); it != d.groupIndex.end()) {
+                at = it->second;
+            } else {
+                at = d.groups.size();
+                d.groupIndex.emplace(key, at);
+                d.groups.push_back({c.mesh, c.material, tex, {}});
+            }
+            d.groups[at].draws.push_back(i);
+        }
+    }
+
+    d.instances.clear();
+    for (const Group& g : d.groups)
+        for (std::size_t i : g.draws) d.instances.push_back({list[i].matrix, list[i].ColorOf("_BaseColor")});
+    if (d.instances.empty()) return;
+
+    glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
+    const auto bytes = static_cast<GLsizeiptr>(d.instances.size() * sizeof(Instance));
+    if (d.instances.size() > d.instanceCapacity) {
+        d.instanceCapacity = d.instances.size() * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.instanceCapacity * sizeof(Instance)), nullptr,
+                     GL_STREAM_DRAW);
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.instanceCapacity * sizeof(Instance)), nullptr,
+                     GL_STREAM_DRAW);  // orphan the old storage
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, d.instances.data());
+
+    glUseProgram(d.program);
+    const glm::mat4 view = camera.ViewMatrix();
+    const glm::mat4 viewProj = camera.ProjectionMatrix() * view;
+    glUniformMatrix4fv(d.uViewProj, 1, GL_FALSE, &viewProj[0][0]);
+    glUniformMatrix4fv(d.uView, 1, GL_FALSE, &view[0][0]);
+    glUniform1i(d.uTex, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+
+    std::size_t first = 0;
+    for (const Group& g : d.groups) {
+        const std::size_t count = g.draws.size();
+        GpuMesh& gm = d.Upload(*g.mesh);
+        const bool transparent = g.material->queue == RenderQueue::Transparent;
+        if (transparent) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        } else {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+        }
+        const bool rails = g.material->shader == ShaderKind::Rieles;
+        // Rails share their top faces with the notes and buttons lying on them: push them back a little.
+        if (rails) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(1.0f, 4.0f);
+        } else {
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+        glUniform1i(d.uMode, g.material->shader == ShaderKind::Unlit ? 1 : rails ? 2 : 0);
+        glm::vec4 fade(0.0f);
+        if (rails)
+            if (auto v = ShaderGlobals::GetVector(g.material->fadeVector)) fade = *v;
+        glUniform4f(d.uFade, fade.x, fade.y, fade.z, fade.w);
+        glBindTexture(GL_TEXTURE_2D, d.TextureFor(g.texture));
+
+        glBindVertexArray(gm.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
+        const GLsizei stride = sizeof(Instance);
+        const std::size_t base = first * sizeof(Instance);
+        for (GLuint col = 0; col < 4; ++col)
+            glVertexAttribPointer(4 + col, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(base + col * sizeof(glm::vec4)));
+        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(base + offsetof(Instance, color)));
+        if (gm.indexCount > 0) {
+            glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+            ++stats_.drawCalls;
+        }
+        first += count;
+    }
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+std::vector<std::uint8_t> GlRenderer::ReadPixels(int width, int height) {
+    std::vector<std::uint8_t> bottomUp(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<std::uint8_t> top(bottomUp.size());
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)), row,
+                    top.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(height - 1 - y)));
+    return top;
+}
+
+}  // namespace rieles::sdl

@@ -1,0 +1,49 @@
+#pragma once
+// Draws a frame's submissions with OpenGL 3.3 core (shaders kept to what OpenGL ES 3.0 also runs).
+//
+// Submissions that share mesh, material and texture become one instanced draw: each instance carries its
+// world matrix and its colour (the property block's "_BaseColor" over the material's). Opaque groups draw
+// first with depth writes; transparent groups follow, blended, without depth writes, each group in the order
+// of its first submission. Needs a current GL context.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+
+namespace rieles::sdl {
+
+struct GlFrameStats {
+    std::size_t submissions = 0;
+    std::size_t drawCalls = 0;  // GL draw calls issued (clears not counted)
+};
+
+class GlRenderer {
+public:
+    GlRenderer();
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // False (with `error`) when the shaders do not build on this context.
+    bool Init(std::string* error);
+
+    // Viewport in pixels of the drawable.
+    void Clear(Color background, int width, int height);
+    // Draws `list` as seen by `camera` into the current viewport.
+    void Render(const DrawList& list, const Camera& camera);
+    const GlFrameStats& stats() const { return stats_; }
+    void ResetStats() { stats_ = {}; }
+
+    // Reads the drawable back as RGBA rows from the top.
+    static std::vector<std::uint8_t> ReadPixels(int width, int height);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    GlFrameStats stats_;
+};
+
+}  // namespace rieles::sdl

@@ -1,0 +1,171 @@
+// The SDL window and GL drawing under a private Xvfb with Mesa's software OpenGL.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/backend/sdl/GlRenderer.h"
+#include "engine/backend/sdl/SdlMedia.h"
+#include "engine/backend/sdl/SdlWindow.h"
+#include "engine/backend/sdl/VirtualDisplay.h"
+#include "support/TestSupport.h"
+
+namespace rieles::sdl {
+namespace {
+
+constexpr int kW = 320, kH = 240;
+
+class WindowRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!VirtualDisplay::Available()) return;
+        display_ = new VirtualDisplay();
+        std::string error;
+        if (!display_->Start(&error, 640, 480)) startError_ = error;
+    }
+    static void TearDownTestSuite() {
+        delete display_;
+        display_ = nullptr;
+    }
+    void SetUp() override {
+        if (!display_) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(startError_.empty()) << startError_;
+        std::string error;
+        WindowOptions o;
+        o.width = kW;
+        o.height = kH;
+        o.vsync = false;
+        o.resizable = false;
+        window_ = SdlWindow::Create(o, &error);
+        ASSERT_NE(window_, nullptr) << error;
+        ASSERT_TRUE(gl_.Init(&error)) << error;
+        camera_.pixelWidth = window_->DrawableSize().x;
+        camera_.pixelHeight = window_->DrawableSize().y;
+        camera_.position = {0, 0, -5};
+        camera_.LookAt({0, 0, 0});
+        camera_.backgroundColor = {0, 0, 0, 1};
+        Graphics::Pending().Clear();
+    }
+    void TearDown() override { Graphics::Pending().Clear(); }
+
+    // Draws the pending submissions and reads the frame back.
+    std::vector<std::uint8_t> DrawFrame() {
+        gl_.ResetStats();
+        gl_.Clear(camera_.backgroundColor, camera_.pixelWidth, camera_.pixelHeight);
+        gl_.Render(Graphics::Pending(), camera_);
+        auto px = GlRenderer::ReadPixels(camera_.pixelWidth, camera_.pixelHeight);
+        Graphics::EndFrame();
+        return px;
+    }
+    glm::u8vec4 At(const std::vector<std::uint8_t>& px, glm::vec3 screen) const {
+        // Screen points count y from the bottom; the read-back rows start at the top.
+        const int x = static_cast<int>(screen.x), y = camera_.pixelHeight - 1 - static_cast<int>(screen.y);
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(camera_.pixelWidth) +
+                               static_cast<std::size_t>(x)) * 4;
+        return {px[i], px[i + 1], px[i + 2], px[i + 3]};
+    }
+
+    static VirtualDisplay* display_;
+    static std::string startError_;
+    std::unique_ptr<SdlWindow> window_;
+    GlRenderer gl_;
+    Camera camera_;
+};
+VirtualDisplay* WindowRender::display_ = nullptr;
+std::string WindowRender::startError_;
+
+TEST_F(WindowRender, KnownSceneToPng) {
+    Mesh cube = Meshes::Cube();
+    Material red("red", ShaderKind::Unlit);
+    red.SetColor("_BaseColor", {1, 0, 0, 1});
+    Graphics::DrawMesh(cube, glm::scale(glm::mat4(1.0f), glm::vec3(2.0f)), red);
+    gl_.Clear(camera_.backgroundColor, camera_.pixelWidth, camera_.pixelHeight);
+    gl_.Render(Graphics::Pending(), camera_);
+    Graphics::EndFrame();
+
+    const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" / "window-known-scene.png";
+    std::string error;
+    ASSERT_TRUE(window_->SaveScreenshot(file, &error)) << error;
+    std::printf("window test frame: %s (%s)\n", file.c_str(), window_->GlRendererName().c_str());
+    auto picture = LoadPicture(file, &error);
+    ASSERT_NE(picture, nullptr) << error;
+    ASSERT_EQ(picture->width(), camera_.pixelWidth);
+    const auto& px = picture->pixels();
+    const glm::vec3 centre = camera_.WorldToScreenPoint({0, 0, 0});
+    EXPECT_EQ(At(px, centre), glm::u8vec4(255, 0, 0, 255));
+    EXPECT_EQ(At(px, {2, 2, 0}), glm::u8vec4(0, 0, 0, 255)) << "background in the corner";
+    // The cube's edge is where the camera says: just inside red, just outside black.
+    const glm::vec3 edge = camera_.WorldToScreenPoint({1, 0, -1});
+    EXPECT_EQ(At(px, edge - glm::vec3(3, 0, 0)).r, 255);
+    EXPECT_EQ(At(px, edge + glm::vec3(3, 0, 0)).r, 0);
+}
+
+TEST_F(WindowRender, InterleavedSubmissionsBatchIntoInstancedDraws) {
+    Mesh cube = Meshes::Cube();
+    Mesh quad = Meshes::Quad();
+    Material a("a", ShaderKind::Unlit), b("b", ShaderKind::Unlit);
+    MaterialPropertyBlock blue, green;
+    blue.SetColor("_BaseColor", {0, 0, 1, 1});
+    green.SetColor("_BaseColor", {0, 1, 0, 1});
+    for (int i = 0; i < 200; ++i) {
+        const float x = -1.9f + 0.019f * static_cast<float>(i);
+        const auto m = glm::scale(glm::translate(glm::mat4(1.0f), {x, 0.5f, 0}), glm::vec3(0.05f));
+        Graphics::DrawMesh(cube, m, a, x < 0 ? &blue : &green);
+        Graphics::DrawMesh(quad, glm::translate(m, {0, -20, 0}), b);
+    }
+    const auto px = DrawFrame();
+    EXPECT_EQ(gl_.stats().submissions, 400u);
+    EXPECT_EQ(gl_.stats().drawCalls, 2u) << "one instanced draw per mesh and material";
+    EXPECT_EQ(At(px, camera_.WorldToScreenPoint({-1.5f, 0.5f, 0})), glm::u8vec4(0, 0, 255, 255));
+    EXPECT_EQ(At(px, camera_.WorldToScreenPoint({1.5f, 0.5f, 0})), glm::u8vec4(0, 255, 0, 255));
+    EXPECT_EQ(At(px, camera_.WorldToScreenPoint({0.0f, -0.5f, 0})), glm::u8vec4(255, 255, 255, 255));
+}
+
+TEST_F(WindowRender, TexturesBlendingAndText) {
+    std::string error;
+    auto font = Font::Default(24, &error);
+    ASSERT_NE(font, nullptr) << error;
+    auto text = font->Render("Rieles", Colors::White);
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(text->width(), text->height());
+    std::size_t inked = 0;
+    for (std::size_t i = 3; i < text->pixels().size(); i += 4) inked += text->pixels()[i] > 128;
+    EXPECT_GT(inked, 50u);
+
+    // A half-transparent white quad over a red one gives pink; a textured quad shows its picture's top
+    // row at the top.
+    Mesh quad = Meshes::Quad();
+    Material red("red", ShaderKind::Unlit), veil("veil", ShaderKind::Unlit, RenderQueue::Transparent),
+        pic("pic", ShaderKind::Unlit);
+    red.SetColor("_BaseColor", {1, 0, 0, 1});
+    veil.SetColor("_BaseColor", {1, 1, 1, 0.5f});
+    std::vector<std::uint8_t> twoRows = {0, 0, 255, 255, 0, 0, 255, 255, 0, 255, 0, 255, 0, 255, 0, 255};
+    pic.SetTexture("_BaseMap", std::make_shared<Texture>(2, 2, twoRows));
+    Graphics::DrawMesh(quad, glm::translate(glm::mat4(1.0f), {1, 0, -1}), veil);  // submitted first, drawn last
+    Graphics::DrawMesh(quad, glm::translate(glm::mat4(1.0f), {1, 0, 0}), red);
+    Graphics::DrawMesh(quad, glm::scale(glm::translate(glm::mat4(1.0f), {-1, 0, 0}), glm::vec3(1.5f)), pic);
+    const auto px = DrawFrame();
+    const auto pink = At(px, camera_.WorldToScreenPoint({1, 0, 0}));
+    EXPECT_NEAR(pink.r, 255, 2);
+    EXPECT_NEAR(pink.g, 128, 3);
+    EXPECT_EQ(At(px, camera_.WorldToScreenPoint({-1, 0.5f, 0})), glm::u8vec4(0, 0, 255, 255));
+    EXPECT_EQ(At(px, camera_.WorldToScreenPoint({-1, -0.5f, 0})), glm::u8vec4(0, 255, 0, 255));
+}
+
+TEST(WindowFiles, PictureErrorsAreReported) {
+    test::TempDir dir;
+    std::string error;
+    EXPECT_EQ(LoadPicture(dir.path() / "missing.png", &error), nullptr);
+    EXPECT_NE(error.find("missing.png"), std::string::npos);
+    std::FILE* f = std::fopen((dir.path() / "bad.png").c_str(), "wb");
+    std::fputs("not a picture", f);
+    std::fclose(f);
+    EXPECT_EQ(LoadPicture(dir.path() / "bad.png", &error), nullptr);
+    EXPECT_FALSE(SavePng(dir.path() / "empty.png", 0, 0, {}, &error));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "empty.png"));
+}
+
+}  // namespace
+}  // namespace rieles::sdl
