@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/Time.h"
+
 namespace rieles {
 
 Color DrawCommand::ColorOf(std::string_view property) const {
@@ -35,9 +37,24 @@ void DrawRecorder::Record(DrawList& pending) {
 
 namespace Graphics {
 namespace {
+struct PendingFrame {
+    DrawList list;
+    std::uint64_t frame = 0;
+};
+PendingFrame& PendingState() {
+    static PendingFrame state;
+    return state;
+}
+// A frame that no backend ended (the headless one draws nothing) is handed to the recorder when the next
+// frame first touches the list, so submissions never pile up across frames.
 DrawList& PendingList() {
-    static DrawList list;
-    return list;
+    auto& s = PendingState();
+    const std::uint64_t now = Time::FrameCount();
+    if (now != s.frame) {
+        Recorder().Record(s.list);
+        s.frame = now;
+    }
+    return s.list;
 }
 }  // namespace
 
@@ -48,7 +65,11 @@ void DrawMesh(const Mesh& mesh, const glm::mat4& matrix, const Material& materia
 
 DrawList& Pending() { return PendingList(); }
 
-void EndFrame() { Recorder().Record(PendingList()); }
+void EndFrame() {
+    auto& s = PendingState();
+    Recorder().Record(s.list);
+    s.frame = Time::FrameCount();
+}
 
 DrawRecorder& Recorder() {
     static DrawRecorder recorder;

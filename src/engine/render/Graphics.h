@@ -61,9 +61,10 @@ private:
 namespace Graphics {
 void DrawMesh(const Mesh& mesh, const glm::mat4& matrix, const Material& material,
               const MaterialPropertyBlock* block = nullptr, int layer = 0);
-// The submissions of the frame being built.
+// The submissions of the frame being built (empty again once a new frame of the engine has begun).
 DrawList& Pending();
-// Ends the frame: its submissions go to the recorder. Backends call this after drawing.
+// Ends the frame: its submissions go to the recorder. Backends call this after drawing; a frame nobody
+// ended goes to the recorder when the next frame first submits or reads the list.
 void EndFrame();
 DrawRecorder& Recorder();
 }  // namespace Graphics

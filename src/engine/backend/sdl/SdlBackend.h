@@ -1,0 +1,83 @@
+#pragma once
+// The window backend: steps the engine's frame loop with the wall clock, feeds SDL's events (mouse as finger
+// -1, touches, keys, text) into the input door with their own times, draws each frame's submissions with
+// OpenGL for the main camera, and presents it with vsync and/or a frame cap.
+//
+// F11 switches fullscreen; F12 saves a screenshot into the data folder's "screenshots" folder.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "engine/backend/sdl/GlRenderer.h"
+#include "engine/backend/sdl/SdlWindow.h"
+#include "engine/render/Camera.h"
+
+union SDL_Event;
+
+namespace rieles {
+class Engine;
+}
+
+namespace rieles::sdl {
+
+class SdlBackend {
+public:
+    // Opens the window; check ok() (error() says why not).
+    SdlBackend(Engine& engine, const WindowOptions& options, double frameCap = 0.0);
+    ~SdlBackend();
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    bool ok() const { return window_ && glReady_; }
+    const std::string& error() const { return error_; }
+    SdlWindow& window() { return *window_; }
+    GlRenderer& renderer() { return gl_; }
+    FrameLimiter& limiter() { return limiter_; }
+
+    // One frame: events, the engine's frame (which draws), present. False once the window was closed or the
+    // game asked to quit.
+    bool Step();
+    // Frames until closed or quit.
+    void Run();
+
+    // Saves the next drawn frame to `file`; `done` gets whether it worked and the path.
+    void ScreenshotNextFrame(std::filesystem::path file,
+                             std::function<void(bool ok, const std::filesystem::path&)> done = {});
+    // Where F12 writes: <data>/screenshots/rieles-<date>-<time>.png.
+    static std::filesystem::path ScreenshotPath();
+
+    // Used when no main camera exists.
+    Camera& fallbackCamera() { return fallbackCamera_; }
+
+private:
+    void Draw();
+    void Handle(const SDL_Event& e, double now);
+    double Now() const;
+    double EventTime(unsigned int timestampMs, double now) const;
+    glm::vec2 ToPixels(float windowX, float windowY) const;
+
+    Engine& engine_;
+    std::unique_ptr<SdlWindow> window_;
+    GlRenderer gl_;
+    FrameLimiter limiter_;
+    Camera fallbackCamera_;
+    bool glReady_ = false;
+    bool closed_ = false;
+    bool mouseDown_ = false;
+    std::string error_;
+    std::uint64_t perfStart_ = 0;
+    std::uint64_t ticksStart_ = 0;
+    double lastFrame_ = 0.0;
+    std::unordered_map<long long, int> fingers_;  // SDL finger id -> our finger id
+    struct PendingShot {
+        std::filesystem::path file;
+        std::function<void(bool, const std::filesystem::path&)> done;
+    };
+    std::optional<PendingShot> shot_;
+};
+
+}  // namespace rieles::sdl
