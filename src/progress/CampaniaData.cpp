@@ -1,10 +1,18 @@
 #include "progress/CampaniaData.h"
 
 #include "engine/core/Log.h"
+#include "level/SongData.h"
 #include "progress/GlobalData.h"
 #include "progress/SaveManager.h"
 
 namespace rieles {
+
+std::string NivelDeCampania::NombreDeCancion() const { return cancion ? cancion->strSongName : std::string(); }
+
+std::optional<std::string> NivelDeCampania::NivelJson() const {
+    if (jsonNivel) return jsonNivel;
+    return cancion ? cancion->OriginalLevelData() : std::nullopt;
+}
 
 void NivelDeCampania::Indice(int nuevo) {
     if (nuevo == indice_) return;

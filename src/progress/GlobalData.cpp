@@ -1,26 +1,19 @@
 #include "progress/GlobalData.h"
 
 #include "engine/core/Log.h"
+#include "level/LevelData.h"
 #include "progress/SaveManager.h"
 
 #include <algorithm>
 
 namespace rieles {
 
-GlobalData* GlobalData::Singleton() { return singleton_; }
-
-bool GlobalData::Register(GlobalData* instance) {
-    if (singleton_ != nullptr && singleton_ != instance) return false;
-    singleton_ = instance;
-    return true;
-}
-
-void GlobalData::Unregister(GlobalData* instance) {
-    if (singleton_ == instance) singleton_ = nullptr;
-}
-
 void GlobalData::SaveIfRegistered(bool saveCloud) {
-    if (singleton_) singleton_->SaveData(saveCloud);
+    if (GlobalData* g = Singleton()) g->SaveData(saveCloud);
+}
+
+void GlobalData::CheckForDynamicLinkOpened() {
+    if (linkCheck) linkCheck();
 }
 
 void GlobalData::AuthorName(const std::string& name) {
@@ -50,10 +43,10 @@ void GlobalData::InitialRewardTime(FechaLocal value) {
 }
 
 int GlobalData::CampaniaCount() {
-    return singleton_ && singleton_->campania ? singleton_->campania->Count() : 0;
+    return Singleton() && Singleton()->campania ? Singleton()->campania->Count() : 0;
 }
 
-CampaniaData* GlobalData::Campania() { return singleton_ ? singleton_->campania.get() : nullptr; }
+CampaniaData* GlobalData::Campania() { return Singleton() ? Singleton()->campania.get() : nullptr; }
 
 NivelDeCampania* GlobalData::NivelDeCampaniaActual() { return GetNivelDeCampania(nivelDeCampaniaActualIndex_); }
 
@@ -71,15 +64,21 @@ std::shared_ptr<const DefinicionDificultad> GlobalData::GetDificultad(int indice
     return c->dificultades[indice];
 }
 
-std::shared_ptr<const SongList> GlobalData::SongListPtr() { return singleton_ ? singleton_->songList : nullptr; }
-std::shared_ptr<const RopaList> GlobalData::RopaListPtr() { return singleton_ ? singleton_->ropaList : nullptr; }
+std::shared_ptr<const SongData> GlobalData::CurrentSong() {
+    if (nivelDeUsuario) return nivelDeUsuario->Song();
+    NivelDeCampania* nivel = NivelDeCampaniaActual();
+    return nivel ? nivel->Song() : nullptr;
+}
+
+std::shared_ptr<const SongList> GlobalData::SongListPtr() { return Singleton() ? Singleton()->songList : nullptr; }
+std::shared_ptr<const RopaList> GlobalData::RopaListPtr() { return Singleton() ? Singleton()->ropaList : nullptr; }
 std::shared_ptr<const DefinicionDePuntajesCombosEtc> GlobalData::PuntosCombosEtc() {
-    return singleton_ ? singleton_->puntosCombosEtc : nullptr;
+    return Singleton() ? Singleton()->puntosCombosEtc : nullptr;
 }
 
 const std::string& GlobalData::ScenePreLoad() {
     static const std::string empty;
-    return singleton_ ? singleton_->scenePreLoadLevel : empty;
+    return Singleton() ? Singleton()->scenePreLoadLevel : empty;
 }
 
 void GlobalData::LoadData() {
@@ -116,7 +115,6 @@ void GlobalData::SaveData(bool saveCloud) {
 }
 
 void GlobalData::ResetState() {
-    singleton_ = nullptr;
     animarPasoAlSigNivel = false;
     nivelDeUsuario.reset();
     authorName_.clear();

@@ -4,10 +4,15 @@
 //
 // The assets (song list, clothes list, scoring definition, campaign) belong to the registered instance; the
 // rest is process-wide. The persistent part is copied into and out of the save record by LoadData/SaveData.
+// The first GlobalData component to wake registers itself and is kept across scene loads; a later copy
+// destroys its own object. The registered one loads the save record's global part when it first runs, and
+// looks once per frame whether a level link was opened.
 
+#include "engine/scene/SingleInstance.h"
 #include "progress/CampaniaData.h"
 #include "progress/FechaLocal.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -20,7 +25,7 @@ class RopaList;
 class DefinicionDePuntajesCombosEtc;
 class DefinicionDificultad;
 
-class GlobalData {
+class GlobalData : public SingleInstance<GlobalData> {
 public:
     // --- Assets of the instance (assigned when the global object is built).
     std::shared_ptr<const SongList> songList;
@@ -29,11 +34,8 @@ public:
     std::shared_ptr<CampaniaData> campania;
     std::string scenePreLoadLevel;
 
-    // --- The single instance. Register returns false (and registers nothing) when another one is registered:
-    // the caller then destroys its copy. Unregister only removes the given instance.
-    static GlobalData* Singleton();
-    static bool Register(GlobalData* instance);
-    static void Unregister(GlobalData* instance);
+    // --- The single instance (null until one has woken).
+    static GlobalData* Singleton() { return Instance(); }
 
     // --- Process-wide state.
     static inline bool animarPasoAlSigNivel = false;
@@ -71,11 +73,19 @@ public:
     // Writes the global part into the save record and saves it. Does nothing before the record exists.
     void SaveData(bool saveCloud);
 
-    // Back to the start-up state (no instance, defaults); for restarts and tests.
+    // Once per frame: the opened-link check installed by the link service's wiring (it turns a newly received
+    // link into the user level and starts it); nothing when none is installed.
+    void CheckForDynamicLinkOpened();
+    static inline std::function<void()> linkCheck;
+
+    // Back to the start-up state of the process-wide fields; for restarts and tests.
     static void ResetState();
 
+protected:
+    void Start() override { LoadData(); }
+    void Update() override { CheckForDynamicLinkOpened(); }
+
 private:
-    static inline GlobalData* singleton_ = nullptr;
     static inline std::string authorName_;
     static inline int nivelDeCampaniaActualIndex_ = 0;
     static inline bool rewardChainActivated_ = false;

@@ -3,6 +3,8 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
 #include "platform/cloud/CloudTransfers.h"
 #include "progress/CloudChecker.h"
 #include "progress/SaveFile.h"
@@ -71,6 +73,21 @@ void KeepCloudText(const std::string& text, const char* why) {
     }
 }
 
+// The per-frame runner of the save system's routine work, kept across scene loads: the first-start check
+// and the uploads that waited for the transfer lock.
+class CloudLoader : public Component {
+protected:
+    void Update() override { SaveManager::CloudCheckerStep(); }
+};
+
+void EnsureRunner() {
+    static Ref<Component> runner;
+    if (!World::Current() || runner) return;
+    GameObject* go = GameObject::Create("CloudLoader");
+    DontDestroyOnLoad(go);
+    runner = go->AddComponent<CloudLoader>()->ref();
+}
+
 void Upload() {
     g_uploadWanted = false;
     if (g_cloud) g_cloud->UploadFile(SaveManager::CloudFileName);
@@ -117,6 +134,7 @@ void SaveManager::StartManager() {
         g_uploadsHeld = true;
         g_checker = std::make_unique<rieles::CloudChecker>(g_cloud);
         g_checkerIsRecheck = true;
+        EnsureRunner();
         return;
     }
     initialized = true;
@@ -173,6 +191,7 @@ bool SaveManager::SaveGameData(bool saveCloud) {
             Log::Debug("Cloud upload held until the cloud copy has been checked");
         } else if (g_cloud && g_cloud->Locked()) {
             g_uploadWanted = true;  // sent once the running transfer has ended
+            EnsureRunner();
         } else {
             Upload();
         }
@@ -189,6 +208,7 @@ void SaveManager::InitializeSaveManager() {
 void SaveManager::CloudChecker() {
     g_checker = std::make_unique<rieles::CloudChecker>(g_cloud);
     g_checkerIsRecheck = false;
+    EnsureRunner();
 }
 
 bool SaveManager::CloudCheckerStep() {
