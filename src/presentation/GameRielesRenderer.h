@@ -16,9 +16,24 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
+#include "level/Nota.h"
 #include "presentation/RielesGeometria.h"
 
 namespace rieles {
+
+// The game's notes, held by shared pointer in the level's list.
+template <>
+struct RielesGeometria::NotaAcceso<NotaPtr> {
+    // A missing entry reads as a fully held tap note at time 0, which is never drawn.
+    static double Segundo(const NotaPtr& n) { return n ? n->segundo : 0.0; }
+    static double Duracion(const NotaPtr& n) { return n ? n->duracion : 0.0; }
+    static double DuracionTocado(const NotaPtr& n) { return n ? n->duracionTocado : 0.0; }
+    static double SegundoFinal(const NotaPtr& n) { return n ? n->SegundoFinal() : 0.0; }
+    static double SegundoConDuracionTocada(const NotaPtr& n) { return n ? n->SegundoConDuracionTocada() : 0.0; }
+    static bool Tocada(const NotaPtr& n) { return !n || n->Tocada(); }
+    static bool Bloqueada(const NotaPtr& n) { return n && n->bloqueada; }
+    static int Posicion(const NotaPtr& n) { return n ? n->posicion : -1; }
+};
 
 // What the renderer reads from the gameplay manager.
 template <class NotaT>

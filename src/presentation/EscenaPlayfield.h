@@ -1,0 +1,52 @@
+#pragma once
+// The assets of the playfield made in code: the note cap and body meshes, the marker picture, the note, rail
+// and marker materials, the materials of the combo bonus steps, and the camera that looks down the rails.
+// One object per gameplay scene; the renderer points at its members.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+
+namespace rieles {
+
+class EscenaPlayfield {
+public:
+    EscenaPlayfield();
+
+    Mesh tope;
+    Mesh cuerpo;
+    Mesh sprite;
+    std::shared_ptr<Texture> texturaPuntoCero;
+    Material materialNota{"Nota", ShaderKind::Lit};
+    Material materialRiel{"Riel", ShaderKind::Rieles, RenderQueue::Transparent};
+    Material materialPuntoCero{"PuntoCero", ShaderKind::Unlit, RenderQueue::Transparent};
+    Camera camara;
+
+    // Places the camera behind and above the zero line of rails `longitud` long (local z forward).
+    void EncuadrarCamara(const glm::mat4& destino, float longitud, int pixelWidth, int pixelHeight);
+
+    // The notes' material of a combo bonus step, by its name and tint (made on first use, one per name);
+    // none for a step without a material name.
+    const Material* MaterialDeBonus(const std::string& nombre, Color color);
+
+    // Points the renderer at these assets.
+    template <class R>
+    void Configurar(R& renderer) {
+        renderer.topeDeNota = &tope;
+        renderer.cuerpoDeNota = &cuerpo;
+        renderer.spriteOutline = &sprite;
+        renderer.spritePuntoCero = texturaPuntoCero;
+        renderer.materialNota = &materialNota;
+        renderer.materialRiel = &materialRiel;
+        renderer.materialPuntoCero = &materialPuntoCero;
+    }
+
+private:
+    std::map<std::string, std::unique_ptr<Material>> bonus_;
+};
+
+}  // namespace rieles
