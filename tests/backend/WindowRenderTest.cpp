@@ -19,20 +19,12 @@ constexpr int kW = 320, kH = 240;
 
 class WindowRender : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!VirtualDisplay::Available()) return;
-        display_ = new VirtualDisplay();
-        std::string error;
-        if (!display_->Start(&error, 640, 480)) startError_ = error;
-    }
-    static void TearDownTestSuite() {
-        delete display_;
-        display_ = nullptr;
-    }
     void SetUp() override {
-        if (!display_) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(startError_.empty()) << startError_;
         std::string error;
+        if (!VirtualDisplay::Shared(&error)) {
+            if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
+            FAIL() << error;
+        }
         WindowOptions o;
         o.width = kW;
         o.height = kH;
@@ -67,14 +59,10 @@ protected:
         return {px[i], px[i + 1], px[i + 2], px[i + 3]};
     }
 
-    static VirtualDisplay* display_;
-    static std::string startError_;
     std::unique_ptr<SdlWindow> window_;
     GlRenderer gl_;
     Camera camera_;
 };
-VirtualDisplay* WindowRender::display_ = nullptr;
-std::string WindowRender::startError_;
 
 TEST_F(WindowRender, KnownSceneToPng) {
     Mesh cube = Meshes::Cube();

@@ -41,23 +41,16 @@ NotaPtr NuevaNota(double segundo, int riel, double duracion = 0) {
 
 class RielesWindow : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!sdl::VirtualDisplay::Available()) return;
-        display_ = new sdl::VirtualDisplay();
-        if (!display_->Start(&startError_, 800, 600)) {}
-    }
-    static void TearDownTestSuite() {
-        delete display_;
-        display_ = nullptr;
-    }
     void SetUp() override {
-        if (!display_) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(startError_.empty()) << startError_;
+        std::string error;
+        if (!sdl::VirtualDisplay::Shared(&error)) {
+            if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
+            FAIL() << error;
+        }
         sdl::WindowOptions o;
         o.width = 480;
         o.height = 360;
         o.vsync = false;
-        std::string error;
         window_ = sdl::SdlWindow::Create(o, &error);
         ASSERT_NE(window_, nullptr) << error;
         ASSERT_TRUE(gl_.Init(&error)) << error;
@@ -94,8 +87,6 @@ protected:
         return {px[i], px[i + 1], px[i + 2]};
     }
 
-    static sdl::VirtualDisplay* display_;
-    static std::string startError_;
     std::unique_ptr<sdl::SdlWindow> window_;
     sdl::GlRenderer gl_;
     EscenaPlayfield escena_;
@@ -103,8 +94,6 @@ protected:
     GameRielesRenderer<NotaPtr> renderer_;
     std::size_t submissions_ = 0;
 };
-sdl::VirtualDisplay* RielesWindow::display_ = nullptr;
-std::string RielesWindow::startError_;
 
 TEST_F(RielesWindow, GameplayFrameShowsRailsAndNoteWhereTheGeometrySays) {
     // Clock 10: a tap note on rail 2 due in 2.1 s (z 6.5), a long note on rail 0 from 10.5 to 12.

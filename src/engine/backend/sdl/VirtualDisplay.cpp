@@ -3,10 +3,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <filesystem>
 #include <sstream>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace rieles::sdl {
@@ -28,60 +28,71 @@ std::optional<std::string> FindXvfb() {
 
 bool VirtualDisplay::Available() { return FindXvfb().has_value(); }
 
+VirtualDisplay* VirtualDisplay::Shared(std::string* error) {
+    static std::string startError;
+    static VirtualDisplay* shared = [] {
+        if (!Available()) return static_cast<VirtualDisplay*>(nullptr);
+        static VirtualDisplay display;
+        return display.Start(&startError, 1280, 720) ? &display : nullptr;
+    }();
+    if (!shared && error) *error = startError;
+    return shared;
+}
+
 bool VirtualDisplay::Start(std::string* error, int width, int height) {
     const auto xvfb = FindXvfb();
     if (!xvfb) {
         if (error) *error = "Xvfb is not installed";
         return false;
     }
-    // A display number nobody holds: no lock file and no socket.
-    int number = -1;
-    for (int n = 90 + static_cast<int>(::getpid() % 300); n < 1000; ++n) {
-        const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (!std::filesystem::exists(lock) && !std::filesystem::exists(socket)) {
-            number = n;
-            break;
-        }
-    }
-    if (number < 0) {
-        if (error) *error = "no free X display number";
+    // Xvfb picks a free display number itself and writes it to our pipe once it accepts connections, so
+    // programs starting at the same time never race for one number.
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        if (error) *error = "pipe failed";
         return false;
     }
-    const std::string display = ":" + std::to_string(number);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const pid_t pid = ::fork();
     if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
         if (error) *error = "fork failed";
         return false;
     }
     if (pid == 0) {
+        ::close(fds[0]);
         const int devnull = ::open("/dev/null", O_RDWR);
         if (devnull >= 0) {
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
         }
-        ::execl(xvfb->c_str(), "Xvfb", display.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-                static_cast<char*>(nullptr));
+        const std::string fd = std::to_string(fds[1]);
+        ::execl(xvfb->c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                "-noreset", static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    ::close(fds[1]);
     pid_ = pid;
-    name_ = display;
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    for (int i = 0; i < 200; ++i) {  // up to 10 s for the server to come up
-        if (std::filesystem::exists(socket)) break;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            if (error) *error = "Xvfb exited at start";
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string number;
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) break;  // 10 s without a word: give up
+        char c = 0;
+        if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
     }
-    if (!std::filesystem::exists(socket)) {
+    ::close(fds[0]);
+    if (number.empty()) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
         if (error) *error = "Xvfb did not come up";
         return false;
     }
+    name_ = ":" + number;
+    const std::string& display = name_;
     if (const char* old = std::getenv("DISPLAY")) oldDisplay_ = old;
     ::setenv("DISPLAY", display.c_str(), 1);
     return true;

@@ -18,6 +18,9 @@ public:
 
     // Whether an Xvfb program is on the PATH.
     static bool Available();
+    // One display for the whole program, started on first use and stopped at exit. Null when it could not
+    // start; `error` then says why (and is empty when Xvfb is simply not installed).
+    static VirtualDisplay* Shared(std::string* error);
     // False, with `error`, when Xvfb is missing or did not come up.
     bool Start(std::string* error, int width = 1280, int height = 720);
     bool running() const { return pid_ > 0; }
