@@ -1,0 +1,186 @@
+#include "gameplay/EscenaGameplay.h"
+
+#include "engine/core/Time.h"
+#include "progress/GlobalData.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+
+namespace rieles {
+
+double DuracionDeNivel(const LevelData& nivel, const std::vector<double>& beats, double cola) {
+    double fin = beats.empty() ? 0.0 : beats.back();
+    for (const auto& n : nivel.notasLevel) fin = std::max(fin, n->SegundoFinal());
+    return fin + cola;
+}
+
+EscenaGameplay::EscenaGameplay(Opciones o) : opciones(o) {}
+
+EscenaGameplay::~EscenaGameplay() {
+    vidaYPuntos.OnDestroy();
+    gameplay.OnDestroy();
+}
+
+void EscenaGameplay::Construir() {
+    // The note's precision level follows the scoring definition in force.
+    Nota::SetBuscadorDePrecision([](const Nota& n) -> const ValorDePrecision* {
+        auto d = GlobalData::PuntosCombosEtc();
+        if (!d) d = DefinicionDePuntajesCombosEtc::Actual();
+        return d ? d->PrecisionDeNota(n, true) : nullptr;
+    });
+    camara.pixelWidth = opciones.anchoPantalla;
+    camara.pixelHeight = opciones.altoPantalla;
+    camara.fieldOfView = 60.0f;
+    camara.position = glm::vec3(0.0f, 1.6f, -1.2f);
+    camara.LookAt(glm::vec3(0.0f, 0.0f, 1.0f));
+
+    gameplay.director = &reloj;
+    gameplay.camara = &camara;
+    gameplay.posicionTiempoCero = glm::mat4(1.0f);
+    gameplay.UIgameplay = &ui;
+    gameplay.gameRielesRenderer = &renderer;
+    gameplay.mngVidaYPuntos = &vidaYPuntos;
+    gameplay.cameraShake = &shake;
+    gameplay.analytics = &analytics;
+    gameplay.audio = &audio;
+    gameplay.transicion = &transicion;
+    vidaYPuntos.gameplay = &gameplay;
+    vidaYPuntos.audio = &audio;
+
+    gameplay.Awake();
+    reloj.Duration(opciones.duracion.value_or(
+        DuracionDeNivel(*gameplay.levelData, gameplay.trackBeatTimes, opciones.colaDeCancion)));
+    vidaYPuntos.Awake();
+    gameplay.AlGanar.AddListener([this] { ++eventosGanar; });
+    gameplay.AlPerder.AddListener([this] { ++eventosPerder; });
+
+    gameplay.Start();
+    vidaYPuntos.Start();
+    if (bot_) bot_->Preparar(gameplay);
+    inicioReal_ = Time::UnscaledTime();
+    construida_ = true;
+}
+
+void EscenaGameplay::UsarBot(BotAutoplay::Opciones o) {
+    bot_ = std::make_unique<BotAutoplay>(o);
+    if (construida_) bot_->Preparar(gameplay);
+}
+
+double EscenaGameplay::TiempoReal() const { return Time::UnscaledTime(); }
+
+void EscenaGameplay::Toque(int fingerId, glm::vec2 pos, TouchPhase fase, double tiempo) {
+    Touch t;
+    t.fingerId = fingerId;
+    t.position = pos;
+    t.phase = fase;
+    t.time = tiempo;
+    pendientes_.push_back(t);
+}
+
+void EscenaGameplay::TocarRiel(int riel, int fingerId, double tiempo) {
+    Toque(fingerId, gameplay.BotonEnPantalla(riel), TouchPhase::Began, tiempo);
+}
+
+void EscenaGameplay::SoltarRiel(int riel, int fingerId, double tiempo) {
+    Toque(fingerId, gameplay.BotonEnPantalla(riel), TouchPhase::Ended, tiempo);
+}
+
+void EscenaGameplay::Cuadro(float dt) {
+    const double realDesde = Time::UnscaledTime();
+    Time::BeginFrame(dt);
+    const double realHasta = Time::UnscaledTime();
+    const double tDesde = reloj.Time();
+    reloj.Avanzar(realDesde, realHasta, Time::DeltaTime());
+    if (!transicionTerminada_ && realHasta - inicioReal_ >= opciones.segundosTransicion) {
+        transicionTerminada_ = true;
+        transicion.alTerminarTransicion.Invoke();
+    }
+    if (bot_) {
+        auto toques = bot_->Cuadro(gameplay, tDesde, reloj.Time(), realDesde, realHasta);
+        pendientes_.insert(pendientes_.end(), toques.begin(), toques.end());
+    }
+    std::vector<Touch> toques;
+    toques.swap(pendientes_);
+    std::stable_sort(toques.begin(), toques.end(), [](const Touch& a, const Touch& b) { return a.time < b.time; });
+    for (auto& t : toques) t.deltaTime = t.deltaTime > 0.0f ? t.deltaTime : dt;
+    MngInputBasico::Despachar(toques, mouse, dt);
+    teclado.Cuadro(gameplay, realHasta);
+    gameplay.Update();
+    if (bot_) bot_->Verificar(gameplay);
+    MngInputBasico::FinDeCuadro(mouse);
+}
+
+int64_t EscenaGameplay::JugarHastaElFinal(float dt, int64_t maxCuadros) {
+    int64_t n = 0;
+    while (n < maxCuadros && !(gameplay.ganaste || eventosPerder > 0)) {
+        Cuadro(dt);
+        ++n;
+    }
+    return n;
+}
+
+ResultadoDePartida EscenaGameplay::Resultado() const {
+    ResultadoDePartida r;
+    const auto& def = gameplay.Definicion();
+    r.puntos = vidaYPuntos.puntos;
+    r.puntajeMaximo = vidaYPuntos.puntajeMaximo;
+    r.estrellas = vidaYPuntos.Estrellas();
+    r.maxCombo = vidaYPuntos.maxCombo;
+    r.vida = vidaYPuntos.vida;
+    r.vidaMaxima = vidaYPuntos.VidaMaxima();
+    r.gano = gameplay.ganaste;
+    r.perdio = eventosPerder > 0;
+    for (const auto& v : def.valorDePrecisions) r.notasPorPrecision.emplace_back(v.nombreDePrecision, 0);
+    if (gameplay.levelData) {
+        r.notas = static_cast<int32_t>(gameplay.levelData->notasLevel.size());
+        for (const auto& n : gameplay.levelData->notasLevel) {
+            const ValorDePrecision* v = def.PrecisionDeNota(*n, true);
+            if (!v) continue;
+            r.notasPorPrecision[static_cast<size_t>(v - def.valorDePrecisions.data())].second++;
+        }
+    }
+    if (bot_) {
+        r.maxDiferenciaPrecisionMs = bot_->MaximaDiferenciaMs();
+        r.tapsVerificados = bot_->TapsVerificados();
+    }
+    return r;
+}
+
+std::string ResultadoDePartida::ToJSON() const {
+    nlohmann::ordered_json j;
+    j["score"] = puntos;
+    j["maxScore"] = puntajeMaximo;
+    j["stars"] = estrellas;
+    j["maxCombo"] = maxCombo;
+    j["notes"] = notas;
+    nlohmann::ordered_json precs = nlohmann::ordered_json::object();
+    for (const auto& [nombre, cant] : notasPorPrecision) precs[nombre] = cant;
+    j["notesPerPrecision"] = precs;
+    j["life"] = vida;
+    j["maxLife"] = vidaMaxima;
+    j["won"] = gano;
+    j["lost"] = perdio;
+    j["frames"] = cuadros;
+    j["gameSeconds"] = segundosDeJuego;
+    j["framesPerSecond"] = cuadrosPorSegundo;
+    j["maxPrecisionErrorMs"] = maxDiferenciaPrecisionMs;
+    return j.dump(2);
+}
+
+std::string ResultadoDePartida::ToTexto() const {
+    std::string s;
+    s += fmt::format("score: {:.0f} / {:.0f}\n", puntos, puntajeMaximo);
+    s += fmt::format("stars: {:.2f}\n", estrellas);
+    s += fmt::format("highest combo: {} of {} notes\n", maxCombo, notas);
+    for (const auto& [nombre, cant] : notasPorPrecision) s += fmt::format("  {}: {}\n", nombre, cant);
+    s += fmt::format("life: {:.1f} / {:.1f}\n", vida, vidaMaxima);
+    s += fmt::format("result: {}\n", gano ? "won" : (perdio ? "lost" : "unfinished"));
+    s += fmt::format("frames: {} ({:.0f} frames simulated per second)\n", cuadros, cuadrosPorSegundo);
+    s += fmt::format("largest precision timing error: {:.6f} ms\n", maxDiferenciaPrecisionMs);
+    return s;
+}
+
+}  // namespace rieles

@@ -1,0 +1,112 @@
+#pragma once
+// A gameplay scene built for a song, headless: the timeline clock, the camera and the zero-line marker that
+// place touches on the input plane, the gameplay manager, the keeper, keyboard lanes, an optional bot, and
+// recording stand-ins for the heads-up display, the rails renderer, analytics and audio. It runs the frame
+// loop in the game's order (clock, input, gameplay update) on the engine's frame clock.
+//
+// The level comes from the global state (a campaign level or the user level), as in the game.
+
+#include "engine/render/Camera.h"
+#include "gameplay/BotAutoplay.h"
+#include "gameplay/MngGameplay.h"
+#include "gameplay/MngInputBasico.h"
+#include "gameplay/MngVidaYPuntos.h"
+#include "gameplay/Puertos.h"
+#include "gameplay/RelojDeNivel.h"
+#include "gameplay/TecladoRieles.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rieles {
+
+// What a run of a level came to.
+struct ResultadoDePartida {
+    float puntos = 0.0f;
+    float puntajeMaximo = 0.0f;
+    float estrellas = 0.0f;
+    int32_t maxCombo = 0;
+    int32_t notas = 0;
+    std::vector<std::pair<std::string, int>> notasPorPrecision;  // in the definition's order
+    float vida = 0.0f;
+    float vidaMaxima = 0.0f;
+    bool gano = false;
+    bool perdio = false;
+    int64_t cuadros = 0;
+    double segundosDeJuego = 0.0;
+    double cuadrosPorSegundo = 0.0;  // frames simulated per second of wall time
+    double maxDiferenciaPrecisionMs = 0.0;
+    int tapsVerificados = 0;
+
+    std::string ToJSON() const;
+    std::string ToTexto() const;
+};
+
+class EscenaGameplay {
+public:
+    struct Opciones {
+        int anchoPantalla = 720;
+        int altoPantalla = 1280;
+        float segundosTransicion = 0.5f;  // the entrance transition's length (its end starts the clock)
+        double colaDeCancion = 2.0;       // seconds of timeline after the last note or beat
+        std::optional<double> duracion;   // the timeline's length; by default from the level and the song
+    };
+
+    explicit EscenaGameplay(Opciones opciones);
+    EscenaGameplay() : EscenaGameplay(Opciones{}) {}
+    ~EscenaGameplay();
+    EscenaGameplay(const EscenaGameplay&) = delete;
+    EscenaGameplay& operator=(const EscenaGameplay&) = delete;
+
+    // Creates the components (Awake), then runs their first-run step (Start).
+    void Construir();
+    // One frame of dt seconds of real time.
+    void Cuadro(float dt);
+    // Frames until the level is won or lost, or the limit passes; returns the frames run.
+    int64_t JugarHastaElFinal(float dt, int64_t maxCuadros);
+
+    // Queues a touch for the next frame's dispatch (its time should lie inside that frame).
+    void Inyectar(const Touch& t) { pendientes_.push_back(t); }
+    void Toque(int fingerId, glm::vec2 pos, TouchPhase fase, double tiempo);
+    // Press / release of rail r by a finger at the next frame, stamped at real time `tiempo`.
+    void TocarRiel(int riel, int fingerId, double tiempo);
+    void SoltarRiel(int riel, int fingerId, double tiempo);
+
+    void UsarBot(BotAutoplay::Opciones opciones);
+    BotAutoplay* Bot() { return bot_.get(); }
+
+    double TiempoReal() const;  // real time of the current frame
+    ResultadoDePartida Resultado() const;
+
+    Opciones opciones;
+    RelojSimulado reloj{0.0};
+    Camera camara;
+    UIGameplayGrabador ui;
+    RielesRendererGrabador renderer;
+    AnalyticsGrabador analytics;
+    AudioGrabador audio;
+    CameraShake shake;
+    FinDeTransicion transicion;
+    MngGameplay gameplay;
+    MngVidaYPuntos vidaYPuntos;
+    TecladoRieles teclado;
+    EstadoMouse mouse;
+    int eventosGanar = 0;
+    int eventosPerder = 0;
+
+private:
+    std::vector<Touch> pendientes_;
+    std::unique_ptr<BotAutoplay> bot_;
+    bool transicionTerminada_ = false;
+    double inicioReal_ = 0.0;
+    bool construida_ = false;
+};
+
+// The timeline length for a level: the end of its last note or the song's last beat, whichever is later,
+// plus a tail.
+double DuracionDeNivel(const LevelData& nivel, const std::vector<double>& beats, double cola);
+
+}  // namespace rieles

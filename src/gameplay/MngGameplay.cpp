@@ -1,0 +1,624 @@
+#include "gameplay/MngGameplay.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "gameplay/MngInputBasico.h"
+#include "gameplay/MngVidaYPuntos.h"
+#include "level/BeatGrid.h"
+#include "progress/CampaniaData.h"
+#include "progress/GlobalData.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace rieles {
+
+// --- Real-time tween ---------------------------------------------------------------------------------------
+
+float TweenTiempoReal::Paso(float dtReal) {
+    transcurrido = std::min(duracion, transcurrido + std::max(dtReal, 0.0f));
+    const float t = duracion > 0.0f ? transcurrido / duracion : 1.0f;
+    float e = t;
+    switch (ease) {
+        case Ease::OutCirc: e = std::sqrt(std::max(0.0f, 1.0f - (t - 1.0f) * (t - 1.0f))); break;
+        case Ease::OutQuad: e = 1.0f - (1.0f - t) * (1.0f - t); break;
+    }
+    return 1.0f - e;
+}
+
+// --- Per-press listeners -----------------------------------------------------------------------------------
+
+// One press followed until its finger lifts: an up and a hold listener of the input dispatcher.
+struct MngGameplay::Escucha {
+    int finger = 0;
+    bool activa = true;
+    ListenerHandle up = kNoListener;
+    ListenerHandle hold = kNoListener;
+};
+
+std::shared_ptr<MngGameplay::Escucha> MngGameplay::NuevaEscucha(int fingerId) {
+    auto e = std::make_shared<Escucha>();
+    e->finger = fingerId;
+    escuchas_.push_back(e);
+    return e;
+}
+
+void MngGameplay::Liberar(Escucha& e) {
+    if (!e.activa) return;
+    e.activa = false;
+    MngInputBasico::alUp.RemoveListener(e.up);
+    MngInputBasico::alHold.RemoveListener(e.hold);
+    std::erase_if(escuchas_, [&](const std::shared_ptr<Escucha>& p) { return p.get() == &e; });
+}
+
+size_t MngGameplay::EscuchasActivas() const { return escuchas_.size(); }
+
+// --- Lifecycle ---------------------------------------------------------------------------------------------
+
+MngGameplay::MngGameplay() = default;
+
+MngGameplay::~MngGameplay() { OnDestroy(); }
+
+void MngGameplay::Awake() {
+    if (singleton_ != nullptr && singleton_ != this) Log::Error("singleton ya con algo que no soy yo?");
+    singleton_ = this;
+    despierto_ = true;
+    CargarLevelData(false);
+    handleDown_ = MngInputBasico::alDown.AddListener([this](const Touch& t) { Down(t); });
+    handleHold_ = MngInputBasico::alHold.AddListener([this](const Touch& t) { Hold(t); });
+    if (director) {
+        handlePlayed_ = director->played.AddListener([this] { DirectorPlay(); });
+        handleStopped_ = director->stopped.AddListener([this] { DirectorStopped(); });
+    }
+    perdiste = ganaste = false;
+    Time::SetTimeScale(1.0f);
+    if (auto info = NivelDeCampaniaEnJuego(); info && analytics) {
+        const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual();
+        analytics->AddLevelBegin(nivel ? nivel->NombreDeCancion() : std::string(), info->indice + 1,
+                                 (nivel ? nivel->dificultad : 0) + 1);
+    }
+    if (transicion) transicion->alTerminarTransicion.AddListener([this] { StartGame(); });
+}
+
+void MngGameplay::Start() {
+    if (ocultarBarraSuperior) ocultarBarraSuperior();
+    if (director) director->Play();
+    framesDeInicio_ = 1;
+}
+
+void MngGameplay::OnDestroy() {
+    if (!despierto_) return;
+    despierto_ = false;
+    if (singleton_ == this) singleton_ = nullptr;
+    MngInputBasico::alDown.RemoveListener(handleDown_);
+    MngInputBasico::alHold.RemoveListener(handleHold_);
+    if (director) {
+        director->played.RemoveListener(handlePlayed_);
+        director->stopped.RemoveListener(handleStopped_);
+    }
+    while (!escuchas_.empty()) Liberar(*escuchas_.back());
+}
+
+void MngGameplay::Update() {
+    if (framesDeInicio_ == 1) {
+        // Second frame of the first-frames routine: the player goes back to the start until StartGame.
+        framesDeInicio_ = 0;
+        if (director) director->Stop();
+    }
+    ActualizarIndicesEnLaZona();
+    ChequearObjetivosCumplidos();
+    if (director && director->Time() >= director->Duration()) {
+        Pause();
+        DirectorStopped();
+    }
+    const float dtReal = Time::UnscaledDeltaTime();
+    PasoRalentizacion(dtReal);
+    PasoRebobinado(dtReal);
+}
+
+// --- Properties --------------------------------------------------------------------------------------------
+
+const DefinicionDePuntajesCombosEtc& MngGameplay::Definicion() const {
+    if (auto d = GlobalData::PuntosCombosEtc()) return *d;
+    if (auto d = DefinicionDePuntajesCombosEtc::Actual()) return *d;
+    static const DefinicionDePuntajesCombosEtc defaults;
+    return defaults;
+}
+
+const std::shared_ptr<LevelData>& MngGameplay::LevelDataRef() {
+    if (!levelData) CargarLevelData(false);
+    return levelData;
+}
+
+std::vector<NotaPtr>& MngGameplay::Notas() { return LevelDataRef()->notasLevel; }
+
+void MngGameplay::Tiempo(double t) {
+    if (!director) return;
+    director->Time(std::clamp(t, 0.0, director->Duration()));
+    director->Evaluate();
+}
+
+double MngGameplay::TiempoNormalizado() const {
+    if (!director || director->Duration() <= 0.0) return 0.0;
+    return director->Time() / director->Duration();
+}
+
+void MngGameplay::TiempoNormalizado(double v) {
+    if (!director) return;
+    director->Time(director->Duration() * v);
+    director->Evaluate();
+}
+
+int32_t MngGameplay::CantidadSeccionesRiel() {
+    const auto& usuario = GlobalData::nivelDeUsuario;
+    if (!usuario && dificultad) return dificultad->CantidadDeRieles(&Definicion());
+    if (usuario && usuario->cantRielesBase > 0) return usuario->cantRielesBase;
+    const auto& nivel = LevelDataRef();
+    if (nivel && nivel->cantRielesBase > 0) return nivel->cantRielesBase;
+    return Definicion().cantidadDeRielesBase;
+}
+
+std::vector<bool>& MngGameplay::RielesTocados() {
+    const auto n = static_cast<size_t>(std::max(0, CantidadSeccionesRiel()));
+    if (rielesTocados_.size() != n) rielesTocados_.assign(n, false);
+    return rielesTocados_;
+}
+
+int32_t MngGameplay::Combo() const { return mngVidaYPuntos ? mngVidaYPuntos->Combo() : 0; }
+float MngGameplay::Puntos() const { return mngVidaYPuntos ? mngVidaYPuntos->Puntos() : 0.0f; }
+float MngGameplay::Vida() const { return mngVidaYPuntos ? mngVidaYPuntos->Vida() : 1.0f; }
+
+std::optional<MngGameplay::NivelDeCampaniaInfo> MngGameplay::NivelDeCampaniaEnJuego() const {
+    if (GlobalData::nivelDeUsuario) return std::nullopt;
+    const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual();
+    if (!nivel) return std::nullopt;
+    return NivelDeCampaniaInfo{nivel->Objetivo(), nivel->ObjetivoCantidad(), GlobalData::NivelDeCampaniaActualIndex()};
+}
+
+// --- Loading -----------------------------------------------------------------------------------------------
+
+void MngGameplay::CargarLevelData(bool nivelVacio) {
+    const auto song = GlobalData::CurrentSong();
+    trackBeatTimes = song ? ConvertTimeListToInternalBeatMode(song->SongBeats(), DivisionDeBeats())
+                          : std::vector<double>{};
+    indiceMenorEnLaZona = 0;
+    dificultad = DefinicionDificultad::DificultadVacia();
+    if (nivelVacio) {
+        levelData = LevelData::CrearVacio(song);
+    } else if (const auto& usuario = GlobalData::nivelDeUsuario) {
+        // A working copy with every note untouched; the player's record itself never changes here.
+        std::string error;
+        levelData = LevelData::CrearFromJSON(usuario->ToJSON(false), usuario->Song(), &error);
+        if (levelData) {
+            levelData->strFileName = usuario->strFileName;
+        } else {
+            Log::Error("The user level could not be copied: {}", error);
+            levelData = LevelData::CrearVacio(song);
+        }
+    } else {
+        const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual();
+        const std::string texto = nivel ? nivel->NivelJson().value_or(std::string()) : std::string();
+        std::string error;
+        levelData = LevelData::CrearFromJSON(texto, nullptr, &error);
+        if (!levelData) {
+            // A broken level text plays as an empty level rather than taking the scene down.
+            Log::Error("The campaign level could not be read: {}", error);
+            levelData = LevelData::CrearVacio(song);
+        }
+        if (nivel) {
+            if (auto d = GlobalData::GetDificultad(nivel->dificultad)) dificultad = d;
+        }
+    }
+    PrepararLevelData(levelData);
+}
+
+void MngGameplay::PrepararLevelData() { PrepararLevelData(nullptr); }
+
+void MngGameplay::PrepararLevelData(std::shared_ptr<LevelData> levelDataNuevo) {
+    if (levelDataNuevo && levelDataNuevo != levelData) levelData = std::move(levelDataNuevo);
+    if (!levelData) return;
+    levelData->RepartirNotasEnRielesYEliminarColisiones(CantidadSeccionesRiel());
+    indiceMayorEnLaZona = 0;
+}
+
+// --- Flow --------------------------------------------------------------------------------------------------
+
+void MngGameplay::MostrarRenderer(bool v) {
+    if (gameRielesRenderer) gameRielesRenderer->SetVisible(v);
+}
+
+void MngGameplay::StartGame() {
+    if (transicion) transicion->alTerminarTransicion.RemoveAllListeners();
+    Play();
+}
+
+void MngGameplay::Play() {
+    if (perdiste || ganaste) return;
+    if (director) director->Play();
+    MostrarRenderer(true);
+}
+
+void MngGameplay::Pause() {
+    if (perdiste) return;
+    if (cameraShake) cameraShake->shakeAmount = 0.0f;
+    if (director) director->Pause();
+    MostrarRenderer(false);
+    if (UIgameplay) UIgameplay->SwitchUI();
+}
+
+void MngGameplay::ResumeFromPause() {
+    if (UIgameplay) UIgameplay->DesactivarBtnPausa();
+    MostrarRenderer(true);
+    Rebobinar();
+}
+
+void MngGameplay::Rebobinar() {
+    if (audio) audio->PlaySound(AudioId::Rebobinar);
+    if (director) director->Pause();
+    goingBackwards = true;
+    rebobinado_.Iniciar(1.2f, TweenTiempoReal::Ease::OutQuad);
+}
+
+void MngGameplay::PasoRebobinado(float dtReal) {
+    if (!rebobinado_.activo) return;
+    const float v = rebobinado_.Paso(dtReal);
+    Tiempo(Tiempo() - 0.06 * static_cast<double>(v));
+    if (!rebobinado_.Terminado()) return;
+    rebobinado_.activo = false;
+    if (UIgameplay) UIgameplay->ActivarBtnPausa();
+    goingBackwards = false;
+    Time::SetTimeScale(1.0f);
+    if (director) director->Play();
+}
+
+void MngGameplay::Ganar() {
+    if (perdiste || ganaste) return;
+    if (!Editando()) ganaste = true;
+    if (cameraShake) cameraShake->shakeAmount = 0.0f;
+    MostrarRenderer(false);
+    if (UIgameplay) UIgameplay->DesactivarKaioken();
+    AlGanar.Invoke();
+}
+
+void MngGameplay::Perder(bool porObjetivos) {
+    if (perdiste || ganaste) return;
+    perdiste = true;
+    const auto info = NivelDeCampaniaEnJuego();
+    const auto objetivo = info ? info->objetivo : TypeOfObjective::None;
+    if (analytics) {
+        const std::vector<ParametroAnalytics> params{
+            {"LevelNum", "Level_" + std::to_string(GlobalData::NivelDeCampaniaActualIndex() + 1)}};
+        if (!porObjetivos)
+            analytics->AddEventWithParameters("PerdioPorVida", params);
+        else if (objetivo == TypeOfObjective::NotasPerdidas)
+            analytics->AddEventWithParameters("PerdioObjNotasPerdidas", params);
+        else if (objetivo == TypeOfObjective::ComboMayor)
+            analytics->AddEventWithParameters("PerdioObjComboMayor", params);
+    }
+    if (cameraShake) cameraShake->shakeAmount = 0.0f;
+    if (mngVidaYPuntos) mngVidaYPuntos->perdioPorObjetivos = porObjetivos;
+    if (UIgameplay) UIgameplay->DesactivarBtnPausa();
+    if (porObjetivos && objetivo != TypeOfObjective::NotasPerdidas) {
+        TriggerPerder();
+        return;
+    }
+    ralentizacion_.Iniciar(3.0f, TweenTiempoReal::Ease::OutCirc);
+}
+
+void MngGameplay::PasoRalentizacion(float dtReal) {
+    if (!ralentizacion_.activo) return;
+    const float v = ralentizacion_.Paso(dtReal);
+    Time::SetTimeScale(v);
+    if (director) director->PlaybackSpeed(v);
+    if (!ralentizacion_.Terminado()) return;
+    ralentizacion_.activo = false;
+    TriggerPerder();
+}
+
+void MngGameplay::TriggerPerder() {
+    Time::SetTimeScale(1.0f);
+    if (director) director->Pause();
+    MostrarRenderer(false);
+    AlPerder.Invoke();
+    if (UIgameplay) UIgameplay->DesactivarKaioken();
+}
+
+void MngGameplay::Revivir() {
+    perdiste = false;
+    const auto info = NivelDeCampaniaEnJuego();
+    if (info && info->objetivo == TypeOfObjective::NotasPerdidas && mngVidaYPuntos) {
+        mngVidaYPuntos->cuentaMiss = 0;
+        if (UIgameplay) UIgameplay->ActualizarNotasPerdidas(0);
+    }
+    if (mngVidaYPuntos) mngVidaYPuntos->Vida(mngVidaYPuntos->VidaMaxima());
+    MostrarRenderer(true);
+    if (director) director->PlaybackSpeed(1.0);
+    Rebobinar();
+}
+
+void MngGameplay::DirectorPlay() {
+    if (goingBackwards && director) director->Pause();
+}
+
+void MngGameplay::DirectorStopped() {
+    if (!director || director->Time() < director->Duration()) return;
+    if (Editando() || GlobalData::nivelDeUsuario || ObjetivoFueConseguido())
+        Ganar();
+    else
+        Perder(true);
+}
+
+// --- Objectives --------------------------------------------------------------------------------------------
+
+bool MngGameplay::ObjetivoFueConseguido() const {
+    const auto info = NivelDeCampaniaEnJuego();
+    if (!info) return true;
+    const MngVidaYPuntos* k = mngVidaYPuntos;
+    const int32_t maxCombo = k ? k->maxCombo : 0;
+    const int32_t miss = k ? k->cuentaMiss : 0;
+    switch (info->objetivo) {
+        case TypeOfObjective::ComboMayor: return maxCombo >= info->cantidad;
+        case TypeOfObjective::ComboMenor: return info->cantidad >= maxCombo;
+        case TypeOfObjective::Estrellas:
+            return (k ? k->Estrellas() : 0.0f) >= static_cast<float>(info->cantidad);
+        case TypeOfObjective::NotasPerdidas: return info->cantidad >= miss;
+        default: return true;
+    }
+}
+
+void MngGameplay::ChequearObjetivosCumplidos() {
+    if (Editando()) return;
+    const auto info = NivelDeCampaniaEnJuego();
+    if (!info || info->objetivo == TypeOfObjective::None) return;
+    const bool cumplido = ObjetivoFueConseguido();
+    if (objetivoCompletado && !cumplido) {
+        objetivoCompletado = false;
+        if (UIgameplay) UIgameplay->MarcarObjetivoFallado();
+        Perder(true);
+    } else if (!objetivoCompletado && cumplido) {
+        objetivoCompletado = true;
+        if (UIgameplay) UIgameplay->MarcarObjetivoCompletado();
+    }
+    if (info->objetivo == TypeOfObjective::NotasPerdidas && UIgameplay)
+        UIgameplay->ActualizarNotasPerdidas(mngVidaYPuntos ? mngVidaYPuntos->cuentaMiss : 0);
+}
+
+// --- Hit window --------------------------------------------------------------------------------------------
+
+void MngGameplay::ActualizarIndicesEnLaZona() {
+    const double t0 = ultimoTiempoRegistrado;
+    const double t = Tiempo();
+    ultimoTiempoRegistrado = t;
+    if (Editando()) {
+        indiceCabezalEditando =
+            BuscarIndiceBeatActualRecursivo(trackBeatTimes, indiceCabezalEditando, t, t > t0 ? 1 : -1);
+        return;
+    }
+    if (!(t > t0) || !levelData) return;
+    auto& notas = levelData->notasLevel;
+    const auto n = static_cast<int32_t>(notas.size());
+    for (int32_t i = indiceMenorEnLaZona; i < n; ++i) {
+        Nota& nota = *notas[static_cast<size_t>(i)];
+        if (nota.segundo > t - retrasoPermitido) {
+            indiceMenorEnLaZona = i;
+            break;
+        }
+        if (!nota.Tocada() && !nota.bloqueada) {
+            BloquearNota(&nota);
+            if (!publicIgnorarPerdidasDebug) AlPerderNota.Invoke(&nota);
+        }
+        if (i == n - 1) indiceMenorEnLaZona = i;
+    }
+    for (int32_t i = indiceMayorEnLaZona; i < n; ++i) {
+        if (notas[static_cast<size_t>(i)]->segundo > t + anticipoPermitido) {
+            indiceMayorEnLaZona = i;
+            break;
+        }
+        if (i == n - 1) indiceMayorEnLaZona = i;
+    }
+}
+
+// --- Geometry ----------------------------------------------------------------------------------------------
+
+Plane MngGameplay::PlanoInputEnMundo() const {
+    if (posicionTiempoCero) {
+        const glm::mat4& m = *posicionTiempoCero;
+        return Plane(glm::vec3(m[1]), glm::vec3(m[3]));
+    }
+    const glm::vec3 abajo = camara ? camara->rotation * glm::vec3(0.0f, -1.0f, 0.0f) : glm::vec3(0.0f, -1.0f, 0.0f);
+    return Plane(abajo, glm::vec3(0.0f));
+}
+
+namespace {
+
+glm::mat4 LocalAMundo(const std::optional<glm::mat4>& marcador, const Camera* camara) {
+    if (marcador) return *marcador;
+    return camara ? camara->LocalToWorld() : glm::mat4(1.0f);
+}
+
+}  // namespace
+
+int32_t MngGameplay::BotonMasCercano(float x, float y) const {
+    if (!camara) return -1;
+    const Ray ray = camara->ScreenPointToRay(glm::vec2(x, y));
+    const Plane plano = PlanoInputEnMundo();
+    // The point where the ray meets the plane's surface, taken as it comes (a ray leaving the plane behind
+    // gives a point behind the camera, which the depth and width tests then reject or accept).
+    const float denom = glm::dot(plano.normal, ray.direction);
+    const float enter = denom == 0.0f ? 0.0f : -(glm::dot(plano.normal, ray.origin) + plano.distance) / denom;
+    const glm::vec3 mundo = ray.GetPoint(enter);
+    const glm::vec4 local = glm::inverse(LocalAMundo(posicionTiempoCero, camara)) * glm::vec4(mundo, 1.0f);
+    if (local.z > largoRielTocable) return -1;
+    const float w = anchoTotal;
+    const int32_t n = const_cast<MngGameplay*>(this)->CantidadSeccionesRiel();
+    if (n <= 0 || !(local.x > -w / 2.0f && local.x < w / 2.0f)) return -1;
+    const auto riel = static_cast<int32_t>(std::floor((local.x + w / 2.0f) / (w / static_cast<float>(n))));
+    return std::clamp(riel, 0, n - 1);
+}
+
+glm::vec3 MngGameplay::BotonEnMundo(int32_t riel) const {
+    const float w = anchoTotal;
+    const auto n = static_cast<float>(std::max(1, const_cast<MngGameplay*>(this)->CantidadSeccionesRiel()));
+    const glm::vec4 local((static_cast<float>(riel) + 0.5f) * w / n - w / 2.0f, 0.0f, largoRielTocable / 2.0f, 1.0f);
+    return glm::vec3(LocalAMundo(posicionTiempoCero, camara) * local);
+}
+
+glm::vec2 MngGameplay::BotonEnPantalla(int32_t riel) const {
+    if (!camara) return glm::vec2(0.0f);
+    return glm::vec2(camara->WorldToScreenPoint(BotonEnMundo(riel)));
+}
+
+// --- Judgement ---------------------------------------------------------------------------------------------
+
+bool MngGameplay::NotaEnVentanaTemporal(int32_t indice) const {
+    if (!levelData || levelData->notasLevel.empty()) return false;
+    if (indice < 0 || indice >= static_cast<int32_t>(levelData->notasLevel.size())) return false;
+    return NotaEnVentanaTemporal(*levelData->notasLevel[static_cast<size_t>(indice)], Tiempo());
+}
+
+bool MngGameplay::NotaEnVentanaTemporal(const Nota& nota, double tiempo) const {
+    return tiempo - retrasoPermitido < nota.segundo && nota.segundo < tiempo + anticipoPermitido;
+}
+
+float MngGameplay::PrecisionDeToque(double apuntado, double tocado, double anticipo, double retraso) {
+    const double ventana = tocado > apuntado ? retraso : anticipo;
+    if (ventana <= 0.0) return tocado == apuntado ? 1.0f : 0.0f;
+    return static_cast<float>(1.0 - std::abs(tocado - apuntado) / ventana);
+}
+
+float MngGameplay::PrecisionDeToque(double apuntado, double tocado) const {
+    return PrecisionDeToque(apuntado, tocado, anticipoPermitido, retrasoPermitido);
+}
+
+float MngGameplay::PrecisionDeNotaLarga(double tocado, double total) const {
+    const auto& niveles = Definicion().valorDePrecisions;
+    const size_t nivel = tocado > 0.95 * total ? 0 : (tocado > 0.8 * total ? 1 : 2);
+    // The table should hold at least three levels; a shorter one gives its last level.
+    if (niveles.empty()) return 1.0f;
+    return niveles[std::min(nivel, niveles.size() - 1)].precisionMinimaNecesaria;
+}
+
+bool MngGameplay::ElTiempoEstaDentroDelRango(double t) const {
+    if (trackBeatTimes.empty()) return false;
+    return trackBeatTimes.front() <= t && t <= trackBeatTimes.back();
+}
+
+void MngGameplay::BloquearNota(Nota* nota) {
+    if (!nota || nota->bloqueada) return;
+    nota->bloqueada = true;
+    if (nota->Tipo() == TipoDeNota::Larga && nota->SegundoFinal() < Tiempo() - anticipoPermitido)
+        nota->DuracionTocado(nota->duracion);
+}
+
+void MngGameplay::Down(const Touch& touch) {
+    if (perdiste || ganaste) return;
+    PresionarEnPantalla(touch.position.x, touch.position.y, touch.fingerId, touch.time);
+}
+
+void MngGameplay::PresionarEnPantalla(float x, float y, int fingerId, double tiempoReal) {
+    if (perdiste || ganaste) return;
+    if (Editando()) return;  // the editing handlers live with the editor
+    DownJugando(x, y, fingerId, tiempoReal);
+}
+
+void MngGameplay::Hold(const Touch&) {
+    // Only the editor's erase mode scrolls with a held touch.
+}
+
+void MngGameplay::DownJugando(float x, float y, int fingerId, double tiempoReal) {
+    if (!director || !director->IsPlaying()) return;
+    const int32_t riel = BotonMasCercano(x, y);
+    if (riel < 0) return;
+    auto& tocados = RielesTocados();
+    if (static_cast<size_t>(riel) >= tocados.size() || tocados[static_cast<size_t>(riel)]) return;
+    tocados[static_cast<size_t>(riel)] = true;
+
+    // The clock at the moment the press happened, so judgement does not depend on the frame rate.
+    const double t = tiempoReal >= 0.0 ? director->TiempoEnInstante(tiempoReal) : Tiempo();
+    Nota* encontrada = nullptr;
+    auto& notas = levelData->notasLevel;
+    const auto n = static_cast<int32_t>(notas.size());
+    // The window's upper edge was set at the last update; the press may lie a little later, so the search
+    // goes on past it while notes can still be inside the press's own time window.
+    for (int32_t i = indiceMenorEnLaZona; i < n; ++i) {
+        Nota& nota = *notas[static_cast<size_t>(i)];
+        if (i > indiceMayorEnLaZona && nota.segundo >= t + anticipoPermitido) break;
+        if (!nota.Tocada() && !nota.bloqueada && nota.posicion == riel && NotaEnVentanaTemporal(nota, t)) {
+            encontrada = &nota;
+            break;
+        }
+    }
+    if (encontrada) {
+        if (encontrada->duracion > 0.0) {
+            encontrada->PrecisionToque(1.0f);
+            AlTocarNota.Invoke(encontrada);
+            TocandoColaDeNotaLarga(encontrada, fingerId);
+        } else {
+            encontrada->PrecisionToque(PrecisionDeToque(encontrada->segundo, t));
+            AlTocarNota.Invoke(encontrada);
+        }
+    } else if (ElTiempoEstaDentroDelRango(t)) {
+        AlFallarNota.Invoke(riel);
+    }
+    AlTocarRiel.Invoke(riel);
+    EventoDeSoltarRiel(riel, fingerId);
+}
+
+void MngGameplay::EventoDeSoltarRiel(int32_t riel, int fingerId) {
+    auto e = NuevaEscucha(fingerId);
+    auto soltar = [this, riel](Escucha& esc) {
+        Liberar(esc);
+        auto& tocados = RielesTocados();
+        if (static_cast<size_t>(riel) < tocados.size()) tocados[static_cast<size_t>(riel)] = false;
+        AlSoltarRiel.Invoke(riel);
+    };
+    e->up = MngInputBasico::alUp.AddListener([e, soltar](const Touch& t) {
+        if (e->activa && t.fingerId == e->finger) soltar(*e);
+    });
+    e->hold = MngInputBasico::alHold.AddListener([this, e, riel, soltar](const Touch& t) {
+        if (e->activa && t.fingerId == e->finger && BotonMasCercano(t.position.x, t.position.y) != riel) soltar(*e);
+    });
+}
+
+void MngGameplay::TocandoColaDeNotaLarga(Nota* nota, int fingerId) {
+    auto e = NuevaEscucha(fingerId);
+    e->hold = MngInputBasico::alHold.AddListener([this, e, nota](const Touch& t) {
+        if (!e->activa || t.fingerId != e->finger) return;
+        if (BotonMasCercano(t.position.x, t.position.y) != nota->posicion) {
+            // The finger slid off the rail.
+            Liberar(*e);
+            BloquearNota(nota);
+            if (!publicIgnorarPerdidasDebug) AlPerderNota.Invoke(nota);
+            return;
+        }
+        const double prev = nota->duracionTocado;
+        // One frame of look-ahead, so the note completes on the frame its end is reached.
+        nota->duracionTocado =
+            std::clamp(Tiempo() + static_cast<double>(Time::DeltaTime()) - nota->segundo, 0.0, nota->duracion);
+        if (nota->duracionTocado < nota->duracion) {
+            nota->PrecisionToque(1.0f);
+            AlCargarNotaLarga.Invoke(nota, prev);
+            return;
+        }
+        Liberar(*e);
+        // The last stretch of the hold is charged too, so a fully held note earns its whole length.
+        if (nota->duracionTocado > prev) AlCargarNotaLarga.Invoke(nota, prev);
+        BloquearNota(nota);
+        nota->PrecisionToque(PrecisionDeNotaLarga(nota->duracionTocado, nota->duracion));
+        AlTocarNota.Invoke(nota);
+    });
+    e->up = MngInputBasico::alUp.AddListener([this, e, nota](const Touch& t) {
+        if (!e->activa || t.fingerId != e->finger) return;
+        Liberar(*e);
+        BloquearNota(nota);
+        if (publicIgnorarPerdidasDebug) return;
+        if (nota->duracionTocado <= nota->duracion / 2.0) {
+            AlPerderNota.Invoke(nota);
+        } else {
+            nota->PrecisionToque(PrecisionDeNotaLarga(nota->duracionTocado, nota->duracion));
+            AlTocarNota.Invoke(nota);
+        }
+    });
+}
+
+}  // namespace rieles

@@ -1,0 +1,221 @@
+#pragma once
+// The gameplay manager of a song's scene: loads the chosen level (a campaign level or the player's own),
+// distributes its notes onto the rails in force, runs the level with the timeline player as its clock, keeps
+// the window of notes that can still be hit, judges presses, holds and releases, loses the notes that pass,
+// checks the campaign objective, and carries out win, loss (with its three-second real-time slow-down),
+// pause, resume with the rewind, and revive.
+//
+// Frame order (driven by the scene): the clock advances, the input dispatcher raises its events (Down and
+// the per-press listeners run), then Update refreshes the window, checks the objective and the end of the
+// clock, and steps the real-time slow-down and rewind.
+
+#include "engine/core/Event.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "gameplay/Puertos.h"
+#include "gameplay/RelojDeNivel.h"
+#include "level/DefinicionDePuntajesCombosEtc.h"
+#include "level/DefinicionDificultad.h"
+#include "level/LevelData.h"
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rieles {
+
+class MngVidaYPuntos;
+enum class TypeOfObjective : int32_t;
+
+enum class ModoDeJuego : int32_t { Jugando = 0, Editando = 1 };
+
+// Stand-in for the end event of the scene's entrance transition: the scene raises it when the entrance ends.
+struct FinDeTransicion {
+    Event<> alTerminarTransicion;
+};
+
+// A value that goes from 1 to 0 over a span of real time with an ease, unaffected by the time scale.
+struct TweenTiempoReal {
+    enum class Ease { OutCirc, OutQuad };
+    bool activo = false;
+    float duracion = 1.0f;
+    float transcurrido = 0.0f;
+    Ease ease = Ease::OutQuad;
+    void Iniciar(float segundos, Ease e) {
+        activo = true;
+        duracion = segundos;
+        transcurrido = 0.0f;
+        ease = e;
+    }
+    // Advances by a real-time step; returns the new value (1 → 0).
+    float Paso(float dtReal);
+    bool Terminado() const { return transcurrido >= duracion; }
+};
+
+class MngGameplay {
+public:
+    // --- Settings (scene values; these are the defaults).
+    double anticipoPermitido = 1.0;
+    double retrasoPermitido = 1.0;
+    float anchoTotal = 1.0f;
+    float largoRielTocable = 1.2f;
+    float escalaScrollBorraNotas = 1.0f;
+    float escalaRadioBorrarNotas = 2.0f;
+    double duracionMinimaNotaLarga = 0.3;
+    bool establecerDivisorDeBeats = false;
+    int32_t divisionDeBeats = 4;
+    glm::vec3 offsetCeroEditando{0.0f, 0.0f, 1.0f};
+    bool publicIgnorarPerdidasDebug = false;
+
+    static inline ModoDeJuego elegirModoDeJuego = ModoDeJuego::Jugando;
+
+    // --- Scene references (set before Awake; optional ones may stay null).
+    IUIGameplay* UIgameplay = nullptr;
+    IRielesRenderer* gameRielesRenderer = nullptr;
+    MngVidaYPuntos* mngVidaYPuntos = nullptr;
+    CameraShake* cameraShake = nullptr;
+    IDirector* director = nullptr;
+    // Local-to-world matrix of the zero-time line marker (its up axis is the input plane's normal).
+    std::optional<glm::mat4> posicionTiempoCero;
+    Camera* camara = nullptr;  // the main camera
+    IAnalyticsGameplay* analytics = nullptr;
+    IAudioGameplay* audio = nullptr;
+    FinDeTransicion* transicion = nullptr;
+    // Asked to hide the menus' currency bar during the first frames; optional.
+    std::function<void()> ocultarBarraSuperior;
+
+    // --- State.
+    std::shared_ptr<LevelData> levelData;
+    std::shared_ptr<DefinicionDificultad const> dificultad;
+    std::vector<double> trackBeatTimes;
+    int32_t indiceMenorEnLaZona = 0;
+    int32_t indiceMayorEnLaZona = 0;
+    int32_t indiceCabezalEditando = 0;
+    double ultimoTiempoRegistrado = 0.0;
+    bool objetivoCompletado = false;
+    bool perdiste = false;
+    bool ganaste = false;
+    bool goingBackwards = false;
+
+    // --- Events.
+    Event<> AlGanar;
+    Event<> AlPerder;
+    Event<int32_t> AlTocarRiel;
+    Event<int32_t> AlSoltarRiel;
+    Event<int32_t> AlFallarNota;
+    Event<Nota*> AlTocarNota;
+    Event<Nota*> AlPerderNota;
+    Event<Nota*, double> AlCargarNotaLarga;
+
+    MngGameplay();
+    ~MngGameplay();
+    MngGameplay(const MngGameplay&) = delete;
+    MngGameplay& operator=(const MngGameplay&) = delete;
+
+    static MngGameplay* Singleton() { return singleton_; }
+
+    // --- Lifecycle.
+    void Awake();
+    void Start();
+    void Update();
+    void OnDestroy();
+
+    // --- Properties.
+    bool Editando() const { return elegirModoDeJuego == ModoDeJuego::Editando; }
+    const std::shared_ptr<LevelData>& LevelDataRef();
+    std::vector<NotaPtr>& Notas();
+    double Tiempo() const { return director ? director->Time() : 0.0; }
+    void Tiempo(double t);
+    double TiempoNormalizado() const;
+    void TiempoNormalizado(double v);
+    int32_t CantidadSeccionesRiel();
+    std::vector<bool>& RielesTocados();
+    int32_t DivisionDeBeats() const { return establecerDivisorDeBeats ? divisionDeBeats : 0; }
+    int32_t Combo() const;
+    float Puntos() const;
+    float Vida() const;
+    Plane PlanoInputEnMundo() const;
+
+    // --- Loading.
+    void CargarLevelData(bool nivelVacio);
+    void PrepararLevelData();
+    void PrepararLevelData(std::shared_ptr<LevelData> levelDataNuevo);
+
+    // --- Flow.
+    void StartGame();
+    void Play();
+    void Pause();
+    void ResumeFromPause();
+    void Rebobinar();
+    void Ganar();
+    void Perder(bool porObjetivos);
+    void TriggerPerder();
+    void Revivir();
+    void DirectorPlay();
+    void DirectorStopped();
+
+    // --- Objectives.
+    void ChequearObjetivosCumplidos();
+    bool ObjetivoFueConseguido() const;
+
+    // --- Window and judgement.
+    void ActualizarIndicesEnLaZona();
+    void Down(const Touch& touch);
+    void Hold(const Touch& touch);
+    // A press at a screen point by a finger; tiempoReal is when it happened (in the frame clock's base),
+    // or a negative value for "now".
+    void DownJugando(float x, float y, int fingerId, double tiempoReal = -1.0);
+    // The press entry shared by touches and keys, past the user-interface check.
+    void PresionarEnPantalla(float x, float y, int fingerId, double tiempoReal);
+    int32_t BotonMasCercano(float x, float y) const;
+    glm::vec3 BotonEnMundo(int32_t riel) const;
+    // The screen point of a rail's touch area centre.
+    glm::vec2 BotonEnPantalla(int32_t riel) const;
+    bool NotaEnVentanaTemporal(int32_t indice) const;
+    bool NotaEnVentanaTemporal(const Nota& nota, double tiempo) const;
+    float PrecisionDeToque(double apuntado, double tocado) const;
+    static float PrecisionDeToque(double apuntado, double tocado, double anticipo, double retraso);
+    float PrecisionDeNotaLarga(double tocado, double total) const;
+    bool ElTiempoEstaDentroDelRango() const { return ElTiempoEstaDentroDelRango(Tiempo()); }
+    bool ElTiempoEstaDentroDelRango(double t) const;
+    void BloquearNota(Nota* nota);
+    void EventoDeSoltarRiel(int32_t riel, int fingerId);
+    void TocandoColaDeNotaLarga(Nota* nota, int fingerId);
+
+    // The scoring definition in force (the installed one, or built-in defaults).
+    const DefinicionDePuntajesCombosEtc& Definicion() const;
+    // The campaign level being played, or null for a user level.
+    struct NivelDeCampaniaInfo {
+        TypeOfObjective objetivo;
+        int32_t cantidad;
+        int32_t indice;
+    };
+    std::optional<NivelDeCampaniaInfo> NivelDeCampaniaEnJuego() const;
+
+    // Number of per-press listener records alive (rail releases and long-note holds).
+    size_t EscuchasActivas() const;
+
+private:
+    struct Escucha;
+    void Liberar(Escucha& e);
+    std::shared_ptr<Escucha> NuevaEscucha(int fingerId);
+    void PasoRebobinado(float dtReal);
+    void PasoRalentizacion(float dtReal);
+    void MostrarRenderer(bool v);
+
+    static inline MngGameplay* singleton_ = nullptr;
+    std::vector<bool> rielesTocados_;
+    ListenerHandle handleDown_ = kNoListener, handleHold_ = kNoListener;
+    ListenerHandle handlePlayed_ = kNoListener, handleStopped_ = kNoListener;
+    std::vector<std::shared_ptr<Escucha>> escuchas_;
+    TweenTiempoReal rebobinado_;
+    TweenTiempoReal ralentizacion_;
+    int framesDeInicio_ = -1;  // first-frames routine: 1 = stop the player in the next update
+    bool despierto_ = false;
+};
+
+}  // namespace rieles

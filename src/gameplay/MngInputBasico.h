@@ -1,0 +1,43 @@
+#pragma once
+// The input dispatcher: re-publishes every touch (and the mouse, as finger -1) as a press, hold or release
+// event. One exists for the whole program; listeners get every touch and filter by finger id themselves.
+
+#include "engine/core/Event.h"
+#include "engine/input/Input.h"
+
+#include <span>
+
+namespace rieles {
+
+using EventoInput = Event<const Touch&>;
+
+// The mouse as the dispatcher reads it in one frame.
+struct EstadoMouse {
+    glm::vec2 posicion{0.0f};
+    bool algunoBajo = false;     // a button went down this frame
+    bool algunoSubio = false;    // a button went up this frame
+    bool algunoPresionado = false;
+    double tiempo = 0.0;         // when the last button change happened
+};
+
+class MngInputBasico {
+public:
+    static inline EventoInput alDown;
+    static inline EventoInput alHold;
+    static inline EventoInput alUp;
+    static inline glm::vec2 mousePositionAnterior{0.0f};
+
+    // A touch record built from the mouse (finger -1, phase Began).
+    static Touch MouseTouch(const EstadoMouse& mouse, float deltaTime);
+
+    // One frame of dispatch: the touches in order when there are any (the mouse is then ignored), else the
+    // mouse. Several records of one finger in a frame are dispatched in order.
+    static void Despachar(std::span<const Touch> toques, const EstadoMouse& mouse, float deltaTime);
+    // After all per-frame work: remember the mouse position.
+    static void FinDeCuadro(const EstadoMouse& mouse) { mousePositionAnterior = mouse.posicion; }
+
+    // Drops every listener (between runs and tests).
+    static void Reiniciar();
+};
+
+}  // namespace rieles

@@ -1,0 +1,138 @@
+#include "gameplay/TecladoRieles.h"
+
+#include "engine/core/Time.h"
+#include "gameplay/MngGameplay.h"
+#include "gameplay/MngInputBasico.h"
+
+#include <algorithm>
+
+namespace rieles {
+
+std::vector<KeyCode> TecladoRieles::TeclasPorDefecto(int rieles) {
+    using K = KeyCode;
+    switch (rieles) {
+        case 2: return {K::F, K::J};
+        case 3: return {K::F, K::Space, K::J};
+        case 4: return {K::D, K::F, K::J, K::K};
+        case 5: return {K::D, K::F, K::Space, K::J, K::K};
+        case 6: return {K::S, K::D, K::F, K::J, K::K, K::L};
+        default: return {};
+    }
+}
+
+std::string TecladoRieles::NombreDeTecla(KeyCode k) {
+    const auto v = static_cast<int>(k);
+    if (k >= KeyCode::A && k <= KeyCode::Z) return std::string(1, static_cast<char>('A' + (v - static_cast<int>(KeyCode::A))));
+    if (k >= KeyCode::Alpha0 && k <= KeyCode::Alpha9)
+        return std::string(1, static_cast<char>('0' + (v - static_cast<int>(KeyCode::Alpha0))));
+    switch (k) {
+        case KeyCode::Space: return "Space";
+        case KeyCode::LeftArrow: return "Left";
+        case KeyCode::RightArrow: return "Right";
+        case KeyCode::UpArrow: return "Up";
+        case KeyCode::DownArrow: return "Down";
+        case KeyCode::LeftShift: return "LeftShift";
+        case KeyCode::RightShift: return "RightShift";
+        default: return "";
+    }
+}
+
+KeyCode TecladoRieles::TeclaDeNombre(std::string_view nombre) {
+    for (int v = 1; v < static_cast<int>(KeyCode::Count); ++v) {
+        const auto k = static_cast<KeyCode>(v);
+        const std::string n = NombreDeTecla(k);
+        if (!n.empty() && n == nombre) return k;
+    }
+    return KeyCode::None;
+}
+
+namespace {
+
+bool Valida(const std::vector<KeyCode>& teclas, int rieles) {
+    if (rieles < 1 || static_cast<int>(teclas.size()) != rieles) return false;
+    for (size_t i = 0; i < teclas.size(); ++i) {
+        if (TecladoRieles::NombreDeTecla(teclas[i]).empty()) return false;
+        if (std::find(teclas.begin() + static_cast<long>(i) + 1, teclas.end(), teclas[i]) != teclas.end()) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<KeyCode> TecladoRieles::Teclas(int rieles) const {
+    if (leerAjuste) {
+        if (auto valor = leerAjuste(ClaveDeAjuste(rieles))) {
+            std::vector<KeyCode> teclas;
+            std::string_view rest = *valor;
+            while (!rest.empty()) {
+                const auto coma = rest.find(',');
+                teclas.push_back(TeclaDeNombre(rest.substr(0, coma)));
+                if (coma == std::string_view::npos) break;
+                rest.remove_prefix(coma + 1);
+            }
+            // A damaged stored binding falls back to the defaults.
+            if (Valida(teclas, rieles)) return teclas;
+        }
+    }
+    return TeclasPorDefecto(rieles);
+}
+
+bool TecladoRieles::AsignarTeclas(int rieles, const std::vector<KeyCode>& teclas) {
+    if (!Valida(teclas, rieles)) return false;
+    std::string valor;
+    for (KeyCode k : teclas) valor += (valor.empty() ? "" : ",") + NombreDeTecla(k);
+    if (guardarAjuste) guardarAjuste(ClaveDeAjuste(rieles), valor);
+    return true;
+}
+
+namespace {
+
+Touch ToqueDeTecla(MngGameplay& g, int riel, TouchPhase fase, double tiempo) {
+    Touch t;
+    t.fingerId = TecladoRieles::DedoDeRiel(riel);
+    t.position = g.BotonEnPantalla(riel);
+    t.phase = fase;
+    t.deltaTime = Time::UnscaledDeltaTime();
+    t.time = tiempo;
+    return t;
+}
+
+}  // namespace
+
+void TecladoRieles::TeclaAbajo(MngGameplay& g, KeyCode tecla, double tiempo) {
+    const auto teclas = Teclas(g.CantidadSeccionesRiel());
+    const auto it = std::find(teclas.begin(), teclas.end(), tecla);
+    if (it == teclas.end()) return;
+    if (std::any_of(presionadas_.begin(), presionadas_.end(), [&](const Presionada& p) { return p.tecla == tecla; }))
+        return;
+    const int riel = static_cast<int>(it - teclas.begin());
+    presionadas_.push_back({tecla, riel, true});
+    const glm::vec2 p = g.BotonEnPantalla(riel);
+    g.PresionarEnPantalla(p.x, p.y, DedoDeRiel(riel), tiempo);
+}
+
+void TecladoRieles::TeclaArriba(MngGameplay& g, KeyCode tecla, double tiempo) {
+    auto it = std::find_if(presionadas_.begin(), presionadas_.end(), [&](const Presionada& p) { return p.tecla == tecla; });
+    if (it == presionadas_.end()) return;
+    const int riel = it->riel;
+    presionadas_.erase(it);
+    MngInputBasico::alUp.Invoke(ToqueDeTecla(g, riel, TouchPhase::Ended, tiempo));
+}
+
+void TecladoRieles::Cuadro(MngGameplay& g, double tiempo) {
+    // A copy: a hold listener may end the level, and nothing here must see a changed list mid-way.
+    const auto held = presionadas_;
+    for (const auto& p : held)
+        if (!p.nueva) MngInputBasico::alHold.Invoke(ToqueDeTecla(g, p.riel, TouchPhase::Stationary, tiempo));
+    for (auto& p : presionadas_) p.nueva = false;
+}
+
+void TecladoRieles::LeerInput(MngGameplay& g) {
+    for (KeyCode k : Teclas(g.CantidadSeccionesRiel())) {
+        if (Input::GetKeyUp(k)) TeclaArriba(g, k, Input::KeyTime(k));
+        if (Input::GetKeyDown(k)) TeclaAbajo(g, k, Input::KeyTime(k));
+    }
+    Cuadro(g, Time::UnscaledTime());
+}
+
+}  // namespace rieles
