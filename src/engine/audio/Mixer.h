@@ -1,0 +1,119 @@
+#pragma once
+// The mixer: voices that play clips, resampled (4-point cubic) to the output rate and summed into a stereo
+// float buffer. It is the core of every audio device: the window backend calls Render from the sound card's
+// callback, the headless backend from the frame clock, tests directly ("render N frames into a buffer").
+//
+// Threads: every method except Render is for the main thread; Render runs on the audio thread. They share a
+// mutex that the main thread holds only for a few field writes. Streamed clips are decoded ahead by the
+// mixer's decoder thread into one ring buffer per playing voice, so Render never decodes or blocks on a
+// file (with `decodeInline` Render fills the rings itself: deterministic, for the headless backend).
+//
+// Changes of volume, mute, pause, resume and stop ramp the gain over a few milliseconds and changes of pitch
+// ramp the resampling step over one block, so none of them clicks. Starting a voice is sample-exact: voices
+// started together (PlayTogether) or scheduled for the same output frame (PlayAt) begin on the same frame,
+// streamed ones only once every one of them has data.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/AudioClip.h"
+
+namespace rieles {
+
+struct MixerConfig {
+    int sampleRate = 48000;
+    int maxVoices = 256;
+    double rampSeconds = 0.0025;        // gain ramps (volume, mute, pause, resume, stop)
+    double streamBufferSeconds = 2.0;   // decoded ahead per streamed voice
+    bool decodeInline = false;          // Render decodes streamed clips itself (no decoder thread)
+};
+
+using VoiceId = std::uint64_t;  // 0 = none
+
+enum class VoiceState { Stopped, Playing, Paused };
+
+class Mixer {
+public:
+    explicit Mixer(MixerConfig config = {});
+    ~Mixer();
+    Mixer(const Mixer&) = delete;
+    Mixer& operator=(const Mixer&) = delete;
+
+    int SampleRate() const { return config_.sampleRate; }
+
+    // 0 when every voice is taken.
+    VoiceId CreateVoice();
+    void DestroyVoice(VoiceId id);
+
+    // Stops the voice and sets its clip; the play position goes to 0.
+    void SetClip(VoiceId id, ClipPtr clip);
+    // Stopped: starts at the voice's time; paused: resumes; playing: restarts from 0.
+    void Play(VoiceId id);
+    // Starts every voice at the same output frame (from the voice's time).
+    void PlayTogether(std::span<const VoiceId> ids);
+    // Starts the voices at the given output frame (see RenderedFrames); a frame already rendered means the next.
+    void PlayAt(std::span<const VoiceId> ids, std::int64_t outputFrame);
+    void Stop(VoiceId id);   // fades out, then the position goes back to 0
+    void Pause(VoiceId id);  // fades out and holds the position
+    void Resume(VoiceId id);
+
+    void SetVolume(VoiceId id, float volume);  // 0..1 (larger values amplify)
+    void SetPitch(VoiceId id, float pitch);    // playback speed factor; 0 holds the position
+    void SetLoop(VoiceId id, bool loop);
+    void SetMute(VoiceId id, bool mute);
+    void SetMasterVolume(float volume);
+
+    // Play position in seconds of the clip.
+    void SetTime(VoiceId id, double seconds);
+    double Time(VoiceId id) const;
+    VoiceState State(VoiceId id) const;
+    // Playing and not on its way to a pause or stop.
+    bool IsPlaying(VoiceId id) const;
+
+    // The position heard at steady time `now` (seconds, the clock Render was given), given that the device
+    // plays a rendered frame `latency` seconds after the Render call that made it: interpolated from the last
+    // block at the rate that block played. Equals Time() when the voice is not playing.
+    double PlayedTime(VoiceId id, double now, double latency) const;
+
+    // Audio thread: mixes `frames` stereo frames into `out` (2 × frames floats, overwritten). `now` is the
+    // steady time of the call, kept for PlayedTime.
+    void Render(float* out, int frames, double now);
+    std::int64_t RenderedFrames() const { return rendered_.load(std::memory_order_acquire); }
+
+private:
+    struct Feed;
+    struct Voice;
+
+    Voice* Find(VoiceId id);
+    const Voice* Find(VoiceId id) const;
+    void StartLocked(Voice& v, std::int64_t at, std::uint64_t group);
+    void Rewind(Voice& v, double frame);
+    void Retire(Voice& v);
+    void FillFeed(Feed& f);
+    void DecoderLoop();
+    bool HasData(const Voice& v, int frames) const;
+    void RenderVoice(Voice& v, float* out, int begin, int frames, double now);
+    bool Pull(Voice& v, float* frame);
+
+    MixerConfig config_;
+    mutable std::mutex mutex_;
+    std::vector<Voice> voices_;
+    std::uint32_t rampFrames_;
+    float master_ = 1.0f;
+    std::uint64_t nextGroup_ = 1;
+    std::atomic<std::int64_t> rendered_{0};
+
+    std::mutex feedsMutex_;
+    std::condition_variable feedsCv_;
+    std::vector<std::shared_ptr<Feed>> feeds_;
+    bool quit_ = false;
+    std::thread decoder_;
+};
+
+}  // namespace rieles
