@@ -17,7 +17,7 @@ namespace rieles {
 
 float TweenTiempoReal::Paso(float dtReal) {
     transcurrido = std::min(duracion, transcurrido + std::max(dtReal, 0.0f));
-    const float t = duracion > 0.0f ? transcurrido / duracion : 1.0f;
+    const float t = duracion > 0.0f && !Terminado() ? transcurrido / duracion : 1.0f;
     float e = t;
     switch (ease) {
         case Ease::OutCirc: e = std::sqrt(std::max(0.0f, 1.0f - (t - 1.0f) * (t - 1.0f))); break;

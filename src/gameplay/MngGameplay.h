@@ -53,7 +53,8 @@ struct TweenTiempoReal {
     }
     // Advances by a real-time step; returns the new value (1 → 0).
     float Paso(float dtReal);
-    bool Terminado() const { return transcurrido >= duracion; }
+    // A small tolerance, so that n frames of duracion / n finish it despite float rounding.
+    bool Terminado() const { return transcurrido >= duracion * (1.0f - 1e-5f); }
 };
 
 class MngGameplay {

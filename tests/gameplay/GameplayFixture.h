@@ -87,8 +87,9 @@ public:
         auto l = std::make_shared<LevelData>();
         l->songId = "CancionDePrueba";
         l->cantRielesBase = rieles;
+        const int enFan = rieles > 0 ? rieles : 4;
         for (const auto& n : notas) {
-            const float pos = (static_cast<float>(n.riel) + 0.5f) / static_cast<float>(rieles);
+            const float pos = (static_cast<float>(n.riel) + 0.5f) / static_cast<float>(enFan);
             l->notasLevel.push_back(std::make_shared<Nota>(pos, n.segundo, n.duracion));
         }
         return l;
