@@ -49,9 +49,9 @@ private:
 
 class EngineTest : public ::testing::Test {
 protected:
+    CallLog log;  // first, so that it outlives the engine's shutdown calls
     Engine engine;
     HeadlessBackend headless{engine};
-    CallLog log;
 
     GameObject* Make(const std::string& name, Transform* parent = nullptr, bool frames = false) {
         GameObject* go = GameObject::Create(name, parent);

@@ -169,3 +169,45 @@ TEST_F(EngineTest, ExceptionInANestedRoutineReachesItsCaller) {
 
 }  // namespace
 }  // namespace rieles::test
+
+namespace rieles::test {
+namespace {
+
+// Locals of a chain of nested routines are released exactly once, whether it ends or is stopped midway.
+struct Tracker {
+    int* released;
+    ~Tracker() { ++*released; }
+};
+
+TEST_F(EngineTest, NestedChainIsReleasedOnce) {
+    struct Case {
+        const char* name;
+        int framesBeforeStop;  // -1: let it finish
+    };
+    for (const Case c : {Case{"finished", -1}, Case{"stopped inside the nested one", 1}}) {
+        Host* h = GameObject::Create("host")->AddComponent<Host>();
+        int released = 0;
+        auto inner = [](int* count) -> Routine {
+            Tracker t{count};
+            co_await NextFrame{};
+            co_await NextFrame{};
+        };
+        auto outer = [&inner](int* count) -> Routine {
+            Tracker t{count};
+            co_await inner(count);
+            co_await NextFrame{};
+        };
+        RoutineHandle r = h->StartRoutine(outer(&released));
+        if (c.framesBeforeStop >= 0) {
+            headless.RunFrames(c.framesBeforeStop);
+            h->StopRoutine(r);
+        } else {
+            headless.RunFrames(5);
+        }
+        EXPECT_FALSE(engine.routines().IsRunning(r)) << c.name;
+        EXPECT_EQ(released, 2) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace rieles::test

@@ -49,11 +49,11 @@ Routine::promise_type::WaitAwaiter Routine::promise_type::await_transform(WaitFo
     return Begin(WaitKind::RealSeconds);
 }
 Routine::promise_type::WaitAwaiter Routine::promise_type::await_transform(WaitUntil w) {
-    waitCondition = std::move(w.condition);
+    waitCondition = w.condition;
     return Begin(WaitKind::Until);
 }
 Routine::promise_type::WaitAwaiter Routine::promise_type::await_transform(WaitWhile w) {
-    waitCondition = std::move(w.condition);
+    waitCondition = w.condition;
     return Begin(WaitKind::While);
 }
 Routine::promise_type::WaitAwaiter Routine::promise_type::await_transform(RoutineHandle h) {
@@ -79,7 +79,11 @@ std::coroutine_handle<> Routine::promise_type::NestedAwaiter::await_suspend(Hand
 }
 
 void Routine::promise_type::NestedAwaiter::await_resume() {
-    if (child && child.promise().error) std::rethrow_exception(child.promise().error);
+    if (!child) return;
+    std::exception_ptr error = std::move(child.promise().error);
+    child.destroy();
+    child = {};
+    if (error) std::rethrow_exception(error);
 }
 
 RoutineScheduler::RoutineScheduler() { entries_.reserve(64); }
@@ -105,7 +109,7 @@ void RoutineScheduler::Resume(std::size_t index) {
     ++depth_;
     Routine::Handle leaf = entries_[index].root.promise().leaf;
     leaf.promise().wait = WaitKind::None;
-    leaf.promise().waitCondition = nullptr;
+    leaf.promise().waitCondition = Condition{};
     entries_[index].running = true;
     leaf.resume();
     // The routine may have started others, so the vector may have grown: index again.
@@ -121,10 +125,18 @@ void RoutineScheduler::Resume(std::size_t index) {
 }
 
 void RoutineScheduler::Finish(Entry& e) {
-    Routine::Handle h = std::exchange(e.root, {});
+    Routine::Handle root = std::exchange(e.root, {});
     e.owner = nullptr;
     dirty_ = true;
-    if (h) h.destroy();
+    if (!root) return;
+    // Nested routines belong to the awaiters in their callers' frames: free the chain innermost first.
+    Routine::Handle h = root.promise().leaf;
+    while (h && h != root) {
+        Routine::Handle parent = h.promise().parent;
+        h.destroy();
+        h = parent;
+    }
+    root.destroy();
 }
 
 void RoutineScheduler::Stop(RoutineHandle h) {

@@ -20,9 +20,11 @@
 // escapes a routine is logged and ends it (a nested routine's exception reaches the routine awaiting it).
 
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
-#include <functional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -38,11 +40,39 @@ struct WaitForSeconds {
 struct WaitForSecondsRealtime {
     float seconds;
 };
+// The condition of WaitUntil / WaitWhile: a small callable kept by value, with no allocation.
+//
+// It must be trivially copyable: capture by reference, `this`, pointers or plain numbers, as in
+// [&] { return listo; } or [op = op.get()] { return op->IsDone(); }. (The compilers we build with destroy
+// some temporaries of a co_await expression twice; a condition that owned something, such as a shared
+// pointer, would be released twice. The requirement turns that into a compile error.)
+class Condition {
+public:
+    Condition() = default;
+    template <typename F>
+        requires(!std::is_same_v<std::decay_t<F>, Condition> && std::is_invocable_r_v<bool, const F&>)
+    Condition(F f) {  // NOLINT: implicit on purpose, so WaitUntil{[&] { ... }} reads naturally
+        static_assert(std::is_trivially_copyable_v<F> && std::is_trivially_destructible_v<F>,
+                      "a routine's wait condition must capture only references, pointers or plain values");
+        static_assert(sizeof(F) <= kSize && alignof(F) <= alignof(std::max_align_t),
+                      "a routine's wait condition captures too much: capture a reference to a struct instead");
+        std::memcpy(storage_, &f, sizeof(F));
+        call_ = [](const void* p) -> bool { return (*static_cast<const F*>(p))(); };
+    }
+    explicit operator bool() const { return call_ != nullptr; }
+    bool operator()() const { return call_ == nullptr || call_(storage_); }
+
+private:
+    static constexpr std::size_t kSize = 48;
+    alignas(std::max_align_t) unsigned char storage_[kSize] = {};
+    bool (*call_)(const void*) = nullptr;
+};
+
 struct WaitUntil {
-    std::function<bool()> condition;
+    Condition condition;
 };
 struct WaitWhile {
-    std::function<bool()> condition;
+    Condition condition;
 };
 
 // Identifies a started routine. Empty (id 0) when starting failed.
@@ -65,7 +95,7 @@ public:
         std::uint64_t waitFrame = 0;  // frame in which the wait began
         double waitTarget = 0.0;
         std::uint64_t waitRoutine = 0;
-        std::function<bool()> waitCondition;
+        Condition waitCondition;
 
         Handle root;    // the outermost routine of this chain
         Handle leaf;    // (root only) the innermost routine now running
@@ -97,14 +127,16 @@ public:
         WaitAwaiter await_transform(WaitWhile w);
         WaitAwaiter await_transform(RoutineHandle h);
 
+        // The awaiter owns the nested routine (the Routine object is left empty): it frees it once it
+        // has finished, and the scheduler frees a chain that is stopped midway.
         struct NestedAwaiter {
             Handle child;
-            bool await_ready() const noexcept { return !child || child.done(); }
+            bool await_ready() const noexcept { return !child; }
             std::coroutine_handle<> await_suspend(Handle awaiting) noexcept;
             void await_resume();
         };
-        NestedAwaiter await_transform(Routine&& nested) { return NestedAwaiter{nested.handle_}; }
-        NestedAwaiter await_transform(Routine& nested) { return NestedAwaiter{nested.handle_}; }
+        NestedAwaiter await_transform(Routine&& nested) { return NestedAwaiter{nested.Release()}; }
+        NestedAwaiter await_transform(Routine& nested) { return NestedAwaiter{nested.Release()}; }
 
     private:
         WaitAwaiter Begin(WaitKind kind);

@@ -148,9 +148,12 @@ void World::RefreshTree(GameObject& go, bool parentActive, bool force) {
         Refresh(*c);
         if (!now) routines_.StopAll(c);
     }
-    for (std::size_t i = 0; i < go.transform_.children_.size(); ++i) {
+    if (go.transform_.children_.empty()) return;
+    // A copy: callbacks may move children elsewhere. Each is checked to still be a child when its turn comes.
+    const std::vector<Transform*> children = go.transform_.children_;
+    for (Transform* child : children) {
         if (go.activeInHierarchy_ != now || go.destroyed_) return;
-        RefreshTree(*go.transform_.children_[i]->owner_, now, force);
+        if (child->parent_ == &go.transform_ && !child->owner_->destroyed_) RefreshTree(*child->owner_, now, force);
     }
 }
 
@@ -508,10 +511,13 @@ void World::UnloadOthers(const Scene* keep) {
 void World::ActivateScene(Scene* s) {
     s->live_ = true;
     if (active_ == nullptr) active_ = s;
-    for (std::size_t i = 0; i < s->roots_.size(); ++i) {
-        GameObject* go = s->roots_[i];
-        if (!go->destroyed_) RefreshTree(*go, true, true);
-    }
+    // A copy: waking objects may move to the kept scene or make new roots (which wake by themselves).
+    const std::vector<GameObject*> roots = s->roots_;
+    for (GameObject* go : roots)
+        if (!go->destroyed_) {
+            const Transform* parent = go->transform_.parent_;
+            RefreshTree(*go, parent == nullptr || parent->owner_->activeInHierarchy_, true);
+        }
     sceneLoaded_.Invoke(s);
 }
 
