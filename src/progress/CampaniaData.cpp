@@ -1,6 +1,8 @@
 #include "progress/CampaniaData.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Files.h"
+#include "level/DefinicionDificultad.h"
 #include "level/SongData.h"
 #include "progress/GlobalData.h"
 #include "progress/SaveManager.h"
@@ -11,6 +13,12 @@ std::string NivelDeCampania::NombreDeCancion() const { return cancion ? cancion-
 
 std::optional<std::string> NivelDeCampania::NivelJson() const {
     if (jsonNivel) return jsonNivel;
+    if (!jsonNivelArchivo.empty()) {
+        std::string why;
+        auto text = Files::ReadFile(jsonNivelArchivo, &why);
+        if (!text) Log::Error("The level file {} can't be read: {}", jsonNivelArchivo.string(), why);
+        return text;
+    }
     return cancion ? cancion->OriginalLevelData() : std::nullopt;
 }
 
@@ -54,7 +62,7 @@ NivelDeCampania* CampaniaData::Item(int i) {
 }
 
 std::shared_ptr<const DefinicionDificultad> CampaniaData::GetDificultad(int indice) const {
-    if (dificultades.empty()) return dificultadVacia;
+    if (dificultades.empty()) return DefinicionDificultad::DificultadVacia();
     const int last = static_cast<int>(dificultades.size()) - 1;
     return dificultades[indice < 0 ? 0 : (indice > last ? last : indice)];
 }

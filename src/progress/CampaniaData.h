@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 namespace rieles {
 
 class SongData;
+class SongList;
 class DefinicionDificultad;
 
 enum class TypeOfObjective : int32_t { None = 0, ComboMayor = 1, ComboMenor = 2, Estrellas = 3, NotasPerdidas = 4 };
@@ -33,6 +35,7 @@ public:
     // Authored data.
     std::shared_ptr<const SongData> cancion;
     std::optional<std::string> jsonNivel;  // the level's JSON text asset, when it has one
+    std::filesystem::path jsonNivelArchivo;  // or the file it is read from when asked for
     TypeOfObjective objetivo = TypeOfObjective::None;
     int objetivoCantidad = 0;
     int dificultad = -1;
@@ -83,15 +86,13 @@ public:
 
     std::vector<std::shared_ptr<const DefinicionDificultad>> dificultades;
     std::vector<NivelDeCampania> nivelesDeCampania;
-    // Returned by GetDificultad when the list is empty (set by whoever loads the campaign).
-    std::shared_ptr<const DefinicionDificultad> dificultadVacia;
 
     int Count() const { return static_cast<int>(nivelesDeCampania.size()); }
     // Lookup with wrap-around (-1 is the last level, Count the first); loads the level's result when its index
     // changed and marks it playable when it is the first or the previous level is completed. Null when empty.
     NivelDeCampania* Item(int i);
     NivelDeCampania* operator[](int i) { return Item(i); }
-    // The entry of `dificultades` clamped into the list, or dificultadVacia when the list is empty.
+    // The entry of `dificultades` clamped into the list, or the empty difficulty when the list is empty.
     std::shared_ptr<const DefinicionDificultad> GetDificultad(int indice) const;
 
     // After loading the save: with no stored results every level is cleared, otherwise every level is looked up
@@ -101,6 +102,18 @@ public:
     void DesbloquearTodo();
     // Every level cleared (in memory and in the stored list); current index 0.
     void ResetearTodo();
+
+    // Reads the campaign file (assets/campaign.json): {"dificultades": [difficulty ids], "nivelesDeCampania":
+    // [{"cancion", "jsonNivel", "objetivo", "objetivoCantidad", "dificultad", "hasPremio", "premio":
+    // {"premioType", "cantidad", "ropa"}}]}. A song is looked up by its asset name only (a missing song leaves
+    // the level without one, logged); "jsonNivel" is a path relative to `carpetaAssets`, "imported:<path>"
+    // relative to `carpetaImportados`, or "" for the song's built-in level. Nothing, with *error set, when the
+    // text is not a campaign.
+    static std::optional<CampaniaData> CargarDeTexto(
+        std::string_view json, const SongList& canciones,
+        const std::vector<std::shared_ptr<const DefinicionDificultad>>& todasLasDificultades,
+        const std::filesystem::path& carpetaAssets, const std::filesystem::path& carpetaImportados,
+        std::string* error = nullptr);
 };
 
 }  // namespace rieles

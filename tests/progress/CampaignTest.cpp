@@ -6,6 +6,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/GameObject.h"
+#include "level/DefinicionDificultad.h"
+#include "level/SongData.h"
 #include "progress/MngDesbloqueo.h"
 
 namespace rieles::test {
@@ -167,6 +169,43 @@ TEST_F(CampaignTest, LaterCopyDestroysItself) {
     copy->AddComponent<GlobalData>();
     headless.RunFrame();
     EXPECT_EQ(GlobalData::Singleton(), global);
+}
+
+}  // namespace
+}  // namespace rieles::test
+
+namespace rieles::test {
+namespace {
+
+TEST(CampaignFile, ShippedCampaignReads) {
+    const auto assets = SourceDir() / "assets";
+    std::string why;
+    auto songs = SongList::CargarDeArchivo(assets / "songs.json", &why);
+    ASSERT_TRUE(songs) << why;
+    auto difficulties = DefinicionDificultad::CargarListaDeArchivo((assets / "difficulties.json").string(), &why);
+    auto text = Files::ReadFile(assets / "campaign.json");
+    ASSERT_TRUE(text);
+    auto c = CampaniaData::CargarDeTexto(*text, *songs, difficulties, assets, "/nonexistent", &why);
+    ASSERT_TRUE(c) << why;
+    ASSERT_GT(c->Count(), 1);
+    const NivelDeCampania& first = c->nivelesDeCampania[0];
+    ASSERT_TRUE(first.Song());
+    EXPECT_EQ(first.Song()->name, "tren_de_medianoche");
+    auto level = first.NivelJson();
+    ASSERT_TRUE(level);
+    EXPECT_NE(level->find("notasLevel"), std::string::npos);
+    EXPECT_EQ(c->dificultades.size(), 5u);
+    EXPECT_TRUE(first.HasPremio());
+}
+
+TEST(CampaignFile, BadCampaignsAreErrors) {
+    SongList none;
+    for (const char* bad : {"", "[]", R"({"nivelesDeCampania":3})", R"({"nivelesDeCampania":[{"objetivo":"Mucho"}]})",
+                            R"({"nivelesDeCampania":[{"dificultad":"x"}]})", R"({"dificultades":[1],"nivelesDeCampania":[]})"}) {
+        std::string why;
+        EXPECT_FALSE(CampaniaData::CargarDeTexto(bad, none, {}, ".", ".", &why)) << bad;
+        EXPECT_FALSE(why.empty()) << bad;
+    }
 }
 
 }  // namespace
