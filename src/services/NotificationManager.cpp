@@ -1,27 +1,14 @@
 #include "services/NotificationManager.h"
 
+#include <random>
+
 namespace rieles {
-namespace {
-NotificationManager* gInstance = nullptr;
+
+void NotificationManager::Update() {
+    if (service) service->Poll(now());
 }
 
-NotificationManager::NotificationManager(platform::ILocalNotifications& service, std::function<int(int)> pickIndex,
-                                         std::function<platform::Clock::time_point()> now)
-    : service_(service), pickIndex_(std::move(pickIndex)), now_(std::move(now)) {}
-
-NotificationManager* NotificationManager::Instance() { return gInstance; }
-
-bool NotificationManager::Register(NotificationManager* m) {
-    if (gInstance && gInstance != m) return false;
-    gInstance = m;
-    return true;
-}
-
-void NotificationManager::Unregister(NotificationManager* m) {
-    if (gInstance == m) gInstance = nullptr;
-}
-
-void NotificationManager::Start() {
+void NotificationManager::StartManager() {
     notifications = {
         "Puedes superar todos los niveles? 🎼",
         "Crea tu propio nivel y desafía a tus amigos 🎼",
@@ -40,17 +27,23 @@ void NotificationManager::Android() {
     channel.title = "VOSK Tarvo";
     channel.description = "Generic notifications";
     channel.importance = 4;
-    service_.RegisterChannel(channel);
-    service_.CancelAll();
-    const auto now = now_();
+    if (!service) return;
+    if (!pickIndex) {
+        pickIndex = [rng = std::mt19937(std::random_device{}())](int n) mutable {
+            return std::uniform_int_distribution<int>(0, n - 1)(rng);
+        };
+    }
+    service->RegisterChannel(channel);
+    service->CancelAll();
+    const auto start = now();
     for (int d : daysToNotify) {
-        const auto& text = notifications[static_cast<std::size_t>(pickIndex_(static_cast<int>(notifications.size())))];
-        SendAndroidNotification(kTitle, text, now + std::chrono::hours(24 * d));
+        const auto& text = notifications[static_cast<std::size_t>(pickIndex(static_cast<int>(notifications.size())))];
+        SendAndroidNotification(kTitle, text, start + std::chrono::hours(24 * d));
     }
 }
 
 void NotificationManager::SetNewNotification(int minutes, const std::string& notification) {
-    SendAndroidNotification(kTitle, notification, now_() + std::chrono::minutes(minutes));
+    SendAndroidNotification(kTitle, notification, now() + std::chrono::minutes(minutes));
 }
 
 void NotificationManager::SendAndroidNotification(const std::string& title, const std::string& text,
@@ -62,7 +55,7 @@ void NotificationManager::SendAndroidNotification(const std::string& title, cons
     n.largeIcon = "large_icon";
     n.fireTime = showTime;
     n.channelId = kChannelId;
-    service_.Schedule(n);
+    if (service) service->Schedule(n);
 }
 
 }  // namespace rieles

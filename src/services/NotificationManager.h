@@ -3,6 +3,7 @@
 // spread over the following five months (so a player who opens the game every day never gets one); other
 // code can add a one-off notification a number of minutes from now (the free-gift reminder).
 
+#include "engine/scene/SingleInstance.h"
 #include "platform/notifications/LocalNotifications.h"
 
 #include <array>
@@ -12,22 +13,19 @@
 
 namespace rieles {
 
-class NotificationManager {
+// One for the whole run, kept across scene loads (a later copy destroys itself).
+class NotificationManager : public SingleInstance<NotificationManager> {
 public:
     static constexpr const char* kChannelId = "channel_id";
     static constexpr const char* kTitle = "Juega al ritmo de VOSK tarvo";
 
-    // `pickIndex(n)` returns a uniformly random index in 0..n-1; `now` gives the current time.
-    NotificationManager(platform::ILocalNotifications& service, std::function<int(int)> pickIndex,
-                        std::function<platform::Clock::time_point()> now = platform::Clock::now);
-
-    static NotificationManager* Instance();
-    // Makes `m` the registered manager unless one is registered already; returns whether it was taken.
-    static bool Register(NotificationManager* m);
-    static void Unregister(NotificationManager* m);
+    // Set before the object wakes: the notification service, a uniform random index in 0..n-1, the clock.
+    platform::ILocalNotifications* service = nullptr;
+    std::function<int(int)> pickIndex;
+    std::function<platform::Clock::time_point()> now = platform::Clock::now;
 
     // Start of the run: fill the texts, register the channel, cancel everything, schedule the reminders.
-    void Start();
+    void StartManager();
     void Android();
     void SetNewNotification(int minutes, const std::string& notification);
     void SendAndroidNotification(const std::string& title, const std::string& text,
@@ -37,10 +35,10 @@ public:
                                                       40, 50, 60, 70, 80, 90, 100, 120, 150};
     std::vector<std::string> notifications;
 
-private:
-    platform::ILocalNotifications& service_;
-    std::function<int(int)> pickIndex_;
-    std::function<platform::Clock::time_point()> now_;
+protected:
+    void Start() override { StartManager(); }
+    // Shows what fell due while the game runs (desktop).
+    void Update() override;
 };
 
 }  // namespace rieles

@@ -8,12 +8,8 @@
 
 namespace rieles {
 
-QualityManager::QualityManager(Store store, std::function<void(GraphicsQuality)> apply,
-                               std::function<double()> processorMHz)
-    : store_(std::move(store)), apply_(std::move(apply)), processorMHz_(std::move(processorMHz)) {}
-
-void QualityManager::Start() {
-    std::optional<int> stored = store_.read ? store_.read() : std::nullopt;
+void QualityManager::StartManager() {
+    std::optional<int> stored = store.read ? store.read() : std::nullopt;
     int value = stored ? *stored : static_cast<int>(SetDefaultValue());
     if (value >= 0 && value <= 3) SetGraphicsSettings(static_cast<GraphicsQuality>(value));
 }
@@ -26,12 +22,12 @@ void QualityManager::SetGraphicsSettings(GraphicsQuality settings) {
 void QualityManager::UpdateSettings() { UpdateResolution(); }
 
 void QualityManager::UpdateResolution() {
-    if (apply_) apply_(currentSettings);
-    if (store_.write) store_.write(static_cast<int>(currentSettings));
+    if (apply) apply(currentSettings);
+    if (store.write) store.write(static_cast<int>(currentSettings));
 }
 
 GraphicsQuality QualityManager::SetDefaultValue() const {
-    return LevelForFrequency(processorMHz_ ? processorMHz_() : 0.0);
+    return LevelForFrequency(processorMHz ? processorMHz() : 0.0);
 }
 
 GraphicsQuality QualityManager::LevelForFrequency(double f) {

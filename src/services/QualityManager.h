@@ -2,6 +2,8 @@
 // Graphics quality: four levels, a default picked from the processor speed the first time, applied through
 // the renderer's quality hook and stored as the setting "GraphicsQuality".
 
+#include "engine/scene/SingleInstance.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,20 +12,24 @@ namespace rieles {
 
 enum class GraphicsQuality { Low = 0, Medium = 1, High = 2, Ultra = 3 };
 
-class QualityManager {
+// One for the whole run, kept across scene loads (a later copy destroys itself).
+class QualityManager : public SingleInstance<QualityManager> {
 public:
     struct Store {
         std::function<std::optional<int>()> read;  // the stored "GraphicsQuality", if any
         std::function<void(int)> write;
     };
-    // `apply` makes a level the active render settings; `processorMHz` reports the processor speed.
-    QualityManager(Store store, std::function<void(GraphicsQuality)> apply, std::function<double()> processorMHz);
-
     static constexpr const char* kSettingKey = "GraphicsQuality";
+
+    // Set before the object wakes: where the level is stored, how a level is applied to the renderer, and
+    // the processor speed (by default read from the machine).
+    Store store;
+    std::function<void(GraphicsQuality)> apply;
+    std::function<double()> processorMHz = ReadProcessorMHz;
 
     // Start of the run: the stored level, or the default from the processor when none is stored; a stored
     // value outside 0..3 changes nothing.
-    void Start();
+    void StartManager();
     GraphicsQuality GetGraphicsSettings() const { return currentSettings; }
     void SetGraphicsSettings(GraphicsQuality settings);
     void UpdateSettings();
@@ -35,12 +41,10 @@ public:
     static double ReadProcessorMHz();
     static double ParseCpuInfoMHz(const std::string& cpuinfo);
 
-    GraphicsQuality currentSettings = GraphicsQuality::High;
+    static inline GraphicsQuality currentSettings = GraphicsQuality::High;
 
-private:
-    Store store_;
-    std::function<void(GraphicsQuality)> apply_;
-    std::function<double()> processorMHz_;
+protected:
+    void Start() override { StartManager(); }
 };
 
 }  // namespace rieles

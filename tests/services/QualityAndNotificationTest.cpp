@@ -1,5 +1,7 @@
 #include "services/NotificationManager.h"
 #include "services/QualityManager.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Files.h"
 #include "support/TestSupport.h"
 
@@ -21,36 +23,43 @@ TEST(QualityManager, LevelByProcessorFrequency) {
     for (auto c : cases) EXPECT_EQ(QualityManager::LevelForFrequency(c.mhz), c.level) << c.mhz;
 }
 
-TEST(QualityManager, FirstStartStoresTheDefaultAndTheNextReadsItWithoutTheProcessor) {
+struct QualityFixture : ::testing::Test {
+    Engine engine;
+    HeadlessBackend headless{engine};
     std::optional<int> stored;
     int processorReads = 0;
     std::vector<GraphicsQuality> applied;
-    auto make = [&] {
-        return QualityManager({[&] { return stored; }, [&](int v) { stored = v; }},
-                              [&](GraphicsQuality q) { applied.push_back(q); },
-                              [&] {
-                                  ++processorReads;
-                                  return 1800.0;
-                              });
-    };
-    auto first = make();
-    first.Start();
-    EXPECT_EQ(first.GetGraphicsSettings(), GraphicsQuality::High);
+    // A manager started as the game starts it, on a processor of `mhz`.
+    QualityManager* Start(double mhz) {
+        auto* obj = GameObject::Create("QualityManager");
+        obj->SetActive(false);
+        auto* q = obj->AddComponent<QualityManager>();
+        q->store = {[this] { return stored; }, [this](int v) { stored = v; }};
+        q->apply = [this](GraphicsQuality l) { applied.push_back(l); };
+        q->processorMHz = [this, mhz] {
+            ++processorReads;
+            return mhz;
+        };
+        obj->SetActive(true);
+        headless.RunFrame();
+        return q;
+    }
+};
+
+TEST_F(QualityFixture, FirstStartStoresTheDefaultAndTheNextReadsItWithoutTheProcessor) {
+    EXPECT_EQ(Start(1800)->GetGraphicsSettings(), GraphicsQuality::High);
     EXPECT_EQ(stored, 2);
-    auto second = make();
-    second.Start();
-    EXPECT_EQ(second.GetGraphicsSettings(), GraphicsQuality::High);
+    Destroy(QualityManager::Instance()->gameObject());
+    headless.RunFrame();
+    EXPECT_EQ(Start(3000)->GetGraphicsSettings(), GraphicsQuality::High);
     EXPECT_EQ(processorReads, 1);
     EXPECT_EQ(applied.size(), 2u);
 }
 
-TEST(QualityManager, StoredValueOutsideTheLevelsChangesNothing) {
-    std::optional<int> stored = 7;
-    int applies = 0;
-    QualityManager q({[&] { return stored; }, [&](int v) { stored = v; }}, [&](GraphicsQuality) { ++applies; },
-                     [] { return 3000.0; });
-    q.Start();
-    EXPECT_EQ(applies, 0);
+TEST_F(QualityFixture, StoredValueOutsideTheLevelsChangesNothing) {
+    stored = 7;
+    Start(3000);
+    EXPECT_TRUE(applied.empty());
     EXPECT_EQ(stored, 7);
 }
 
@@ -63,13 +72,25 @@ TEST(QualityManager, ReadsTheFastestCoreFromCpuInfo) {
 }
 
 struct NotificationFixture : ::testing::Test {
+    Engine engine;
+    HeadlessBackend headless{engine};
     platform::FakeLocalNotifications service;
     platform::Clock::time_point now = platform::Clock::time_point(hours(24 * 20000));
-    NotificationManager manager{service, [](int n) { return n - 1; }, [this] { return now; }};
+    NotificationManager* Make() {
+        auto* obj = GameObject::Create("NotificationManager");
+        obj->SetActive(false);
+        auto* m = obj->AddComponent<NotificationManager>();
+        m->service = &service;
+        m->pickIndex = [](int n) { return n - 1; };
+        m->now = [this] { return now; };
+        obj->SetActive(true);
+        return m;
+    }
 };
 
 TEST_F(NotificationFixture, EveryStartReplacesTheRemindersWithNineteenNewOnes) {
-    manager.Start();
+    NotificationManager& manager = *Make();
+    headless.RunFrame();  // the start of the run
     ASSERT_EQ(service.scheduled.size(), 19u);
     EXPECT_EQ(service.cancelCount, 1);
     ASSERT_EQ(service.channels.size(), 1u);
@@ -83,13 +104,14 @@ TEST_F(NotificationFixture, EveryStartReplacesTheRemindersWithNineteenNewOnes) {
     EXPECT_EQ(manager.notifications.size(), 7u);
 
     now += hours(24 * 3);  // a start on day 3 pushes everything forward
-    manager.Start();
+    manager.StartManager();
     EXPECT_EQ(service.cancelCount, 2);
     ASSERT_EQ(service.scheduled.size(), 19u);
     EXPECT_EQ(service.scheduled.front().fireTime, now + hours(24));
 }
 
 TEST_F(NotificationFixture, OneOffNotificationMinutesFromNow) {
+    NotificationManager& manager = *Make();
     manager.SetNewNotification(90, "Ya puedes abrir los regalos gratis 💰");
     ASSERT_EQ(service.scheduled.size(), 1u);
     EXPECT_EQ(service.scheduled[0].fireTime, now + minutes(90));
