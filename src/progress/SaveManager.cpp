@@ -73,11 +73,14 @@ void KeepCloudText(const std::string& text, const char* why) {
     }
 }
 
-// The per-frame runner of the save system's routine work, kept across scene loads: the first-start check
-// and the uploads that waited for the transfer lock.
+// The per-frame runner of the save system's routine work, kept across scene loads: it hands the back-end's
+// answers over on the main thread, advances the first-start check and sends uploads that waited for the lock.
 class CloudLoader : public Component {
 protected:
-    void Update() override { SaveManager::CloudCheckerStep(); }
+    void Update() override {
+        if (g_cloud) g_cloud->Service().Poll();
+        SaveManager::CloudCheckerStep();
+    }
 };
 
 void EnsureRunner() {
@@ -118,6 +121,7 @@ std::string SaveManager::CloudPayload() { return save ? SaveToJson(*save) : std:
 bool SaveManager::DataExists() { return Exists(Path()) || Exists(BackupPath()); }
 
 void SaveManager::StartManager() {
+    EnsureRunner();
     if (!Paths::EnsureDir(Folder())) Log::Error("The save folder {} can't be made", Folder().string());
     if (!DataExists()) {
         CloudChecker();

@@ -56,6 +56,8 @@ public:
 
     // Starts the first-start check (see CloudChecker.h).
     static void CloudChecker();
+    // In a running engine an object named "CloudLoader", kept across scene loads, hands the back-end's answers
+    // over and calls this once per frame; without an engine the caller does both.
     // Once per frame: advances the running first-start check, and sends an upload that a save asked for while
     // another transfer held the lock. Returns false when no check runs (any more).
     static bool CloudCheckerStep();

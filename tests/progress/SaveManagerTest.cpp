@@ -218,3 +218,28 @@ TEST_F(ProgressTest, NextStartChecksAgainBeforeUploading) {
 
 }  // namespace
 }  // namespace rieles::test
+
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/core/Engine.h"
+
+namespace rieles::test {
+namespace {
+
+TEST_F(ProgressTest, InTheEngineTheCheckRunsFrameByFrame) {
+    Engine engine;
+    HeadlessBackend headless{engine};
+    service.files[SaveManager::CloudFileName] = SaveToJson(WithGold(6));
+    SaveManager::StartManager();
+    int frames = 0;
+    while (!SaveManager::initialized && frames < 50) frames += headless.RunFrames(1);
+    ASSERT_TRUE(SaveManager::initialized);
+    EXPECT_EQ(SaveManager::save->currencyData.monedas, 6);
+    // A later save's upload goes through the same runner.
+    SaveManager::save->currencyData.monedas = 7;
+    SaveManager::SaveGameData(true);
+    headless.RunFrames(10);
+    EXPECT_EQ(SaveFromJson(service.files[SaveManager::CloudFileName], nullptr)->currencyData.monedas, 7);
+}
+
+}  // namespace
+}  // namespace rieles::test
