@@ -24,7 +24,7 @@ Mesh Tope(int segmentos) {
         const float a = pi * static_cast<float>(i) / static_cast<float>(segmentos);
         rim.emplace_back(0.5f * std::cos(a), -0.5f * std::sin(a));
     }
-    for (float y : {1.0f, 0.0f}) {
+    for (float y : {1.0f}) {  // the top; the bottom never faces the camera
         const glm::vec3 n{0.0f, y > 0.5f ? 1.0f : -1.0f, 0.0f};
         const auto centre = static_cast<std::uint32_t>(m.vertices.size());
         m.vertices.emplace_back(0.0f, y, 0.0f);
@@ -52,7 +52,6 @@ Mesh Tope(int segmentos) {
 Mesh Cuerpo() {
     Mesh m("CuerpoDeNota");
     AddQuad(m, {-0.5f, 1, 0}, {0.5f, 1, 0}, {0.5f, 1, 1}, {-0.5f, 1, 1}, {0, 1, 0});
-    AddQuad(m, {-0.5f, 0, 1}, {0.5f, 0, 1}, {0.5f, 0, 0}, {-0.5f, 0, 0}, {0, -1, 0});
     AddQuad(m, {0.5f, 0, 0}, {0.5f, 0, 1}, {0.5f, 1, 1}, {0.5f, 1, 0}, {1, 0, 0});
     AddQuad(m, {-0.5f, 0, 1}, {-0.5f, 0, 0}, {-0.5f, 1, 0}, {-0.5f, 1, 1}, {-1, 0, 0});
     m.RecalculateBounds();

@@ -10,9 +10,10 @@
 namespace rieles::MallasPlayfield {
 
 // Half a disc of unit diameter lying in the x-z plane, its straight side on z = 0 from x = -0.5 to 0.5 and
-// its rounded side towards -z; from y = 0 to 1.
-Mesh Tope(int segmentos = 16);
-// A box across x -0.5..0.5, y 0..1, z 0..1 (top, bottom and sides; its ends are left open).
+// its rounded side towards -z; from y = 0 to 1 (the top and the rounded wall: the playfield is always seen
+// from above).
+Mesh Tope(int segmentos = 12);
+// A box across x -0.5..0.5, y 0..1, z 0..1 (top and sides; its bottom and ends are left open).
 Mesh Cuerpo();
 // The marker picture: a bright ring with a soft centre, `size` pixels square.
 std::shared_ptr<Texture> TexturaPuntoCero(int size = 64);

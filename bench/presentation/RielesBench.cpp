@@ -1,0 +1,178 @@
+// Frame cost of the rails and notes, as ratios to an empty frame (clear and present only) measured in the
+// same run. The window is a private Xvfb with Mesa's software OpenGL unless DISPLAY is set.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/backend/sdl/GlRenderer.h"
+#include "engine/backend/sdl/SdlWindow.h"
+#include "engine/backend/sdl/VirtualDisplay.h"
+#include "presentation/EscenaPlayfield.h"
+#include "presentation/GameRielesRenderer.h"
+
+namespace rieles {
+namespace {
+
+struct Fuente : FuenteDeRieles<NotaPtr> {
+    std::vector<bool> tocados = std::vector<bool>(4, false);
+    double tiempo = 0;
+    std::vector<NotaPtr> notas;
+    int CantidadSeccionesRiel() const override { return 4; }
+    float AnchoTotal() const override { return 1.0f; }
+    bool RielTocado(int r) const override { return tocados[static_cast<std::size_t>(r)]; }
+    double Tiempo() const override { return tiempo; }
+    double RetrasoPermitido() const override { return 1.0; }
+    bool Editando() const override { return false; }
+    bool BorrandoNotas() const override { return false; }
+    glm::vec3 OffsetCeroEditando() const override { return {0, 0, 1}; }
+    glm::mat4 DestinoLocalToWorld() const override { return glm::mat4(1.0f); }
+    double TiempoFuturoMostrado() const override { return 4.2; }
+    const void* LevelData() const override { return this; }
+    std::vector<NotaPtr>* Notas() override { return &notas; }
+};
+
+// A 420-note song of about three minutes (every seventh a long note), or `n` notes packed into the 4.2 s
+// in view.
+std::vector<NotaPtr> Notas(int n, double span) {
+    std::vector<NotaPtr> out;
+    for (int i = 0; i < n; ++i) {
+        auto nota = std::make_shared<Nota>(0.0f, 1.0 + span * i / n, i % 7 == 0 ? std::min(0.8, span / n * 3) : 0.0);
+        nota->posicion = i % 4;
+        out.push_back(nota);
+    }
+    return out;
+}
+
+struct Ventana {
+    std::unique_ptr<sdl::SdlWindow> window;
+    sdl::GlRenderer gl;
+    std::string error;
+    Ventana() {
+        if (!std::getenv("DISPLAY") && !sdl::VirtualDisplay::Shared(&error)) {
+            if (error.empty()) error = "no display and no Xvfb";
+            return;
+        }
+        sdl::WindowOptions o;
+        o.width = 1280;
+        o.height = 720;
+        o.vsync = false;
+        o.resizable = false;
+        window = sdl::SdlWindow::Create(o, &error);
+        if (window && !gl.Init(&error)) window.reset();
+    }
+    static Ventana& Get() {
+        static Ventana v;
+        return v;
+    }
+};
+
+struct Playfield {
+    EscenaPlayfield escena;
+    Fuente fuente;
+    GameRielesRenderer<NotaPtr> renderer;
+    Playfield(int notas, double span) {
+        fuente.notas = Notas(notas, span);
+        escena.Configurar(renderer);
+        renderer.gameplay = &fuente;
+        escena.EncuadrarCamara(glm::mat4(1.0f), 12.0f, 1280, 720);
+        Camera::SetMain(&escena.camara);
+        renderer.ClipStart();
+    }
+    ~Playfield() { Camera::SetMain(nullptr); }
+    // The clock steps 1/60 s per frame through [desde, hasta), wrapping round.
+    void Avanzar(double desde, double hasta) {
+        fuente.tiempo += 1.0 / 60.0;
+        if (fuente.tiempo >= hasta) fuente.tiempo = desde;
+        renderer.TiempoEntregado(fuente.tiempo);
+        Graphics::Pending().Clear();
+        renderer.Dibujar();
+    }
+};
+
+// notas < 0: an empty frame (clear and present only).
+void Frame(benchmark::State& state, int notas, double span, double desde, double hasta) {
+    auto& v = Ventana::Get();
+    if (!v.window) {
+        state.SkipWithError(v.error.c_str());
+        return;
+    }
+    std::unique_ptr<Playfield> p;
+    if (notas >= 0) p = std::make_unique<Playfield>(notas, span);
+    if (p) p->fuente.tiempo = desde;
+    const Camera cam = p ? p->escena.camara : Camera{};
+    std::size_t submissions = 0, drawCalls = 0;
+    for (auto _ : state) {
+        if (p) p->Avanzar(desde, hasta);
+        v.gl.ResetStats();
+        v.gl.Clear(cam.backgroundColor, 1280, 720);
+        if (p) v.gl.Render(Graphics::Pending(), cam);
+        v.window->Swap();
+        submissions = v.gl.stats().submissions;
+        drawCalls = v.gl.stats().drawCalls;
+    }
+    Graphics::Pending().Clear();
+    state.counters["submissions"] = static_cast<double>(submissions);
+    state.counters["gl_draws"] = static_cast<double>(drawCalls);
+}
+
+void BM_FrameVacio(benchmark::State& s) { Frame(s, -1, 0, 0, 0); }
+void BM_Frame420Notas(benchmark::State& s) { Frame(s, 420, 180.0, 0.0, 181.0); }
+void BM_Frame5000EnVista(benchmark::State& s) { Frame(s, 5000, 4.0, 0.98, 1.02); }
+BENCHMARK(BM_FrameVacio)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_Frame420Notas)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_Frame5000EnVista)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// The renderer's own work without OpenGL: scans and submissions.
+void BM_Submissions(benchmark::State& state) {
+    Playfield p(static_cast<int>(state.range(0)), state.range(0) == 420 ? 180.0 : 4.0);
+    const double hasta = state.range(0) == 420 ? 181.0 : 1.02;
+    const double desde = state.range(0) == 420 ? 0.0 : 0.98;
+    for (auto _ : state) {
+        p.Avanzar(desde, hasta);
+        benchmark::DoNotOptimize(Graphics::Pending().size());
+    }
+    Graphics::Pending().Clear();
+}
+BENCHMARK(BM_Submissions)->Arg(420)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+// Prints each frame benchmark as a ratio to the empty frame of the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string name = r.benchmark_name();
+            times_[name.substr(0, name.find('/'))] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto base = times_.find("BM_FrameVacio");
+        if (base == times_.end() || base->second.first <= 0) return;
+        for (const char* name : {"BM_Frame420Notas", "BM_Frame5000EnVista"}) {
+            auto it = times_.find(name);
+            if (it == times_.end()) continue;
+            std::printf("%-22s wall %.2fx   cpu %.2fx   the empty frame\n", name, it->second.first / base->second.first,
+                        base->second.second > 0 ? it->second.second / base->second.second : 0.0);
+        }
+    }
+
+private:
+    std::map<std::string, std::pair<double, double>> times_;
+};
+
+}  // namespace
+}  // namespace rieles
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    rieles::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
