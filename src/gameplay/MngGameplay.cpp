@@ -183,6 +183,7 @@ void MngGameplay::CargarLevelData(bool nivelVacio) {
                           : std::vector<double>{};
     indiceMenorEnLaZona = 0;
     dificultad = DefinicionDificultad::DificultadVacia();
+    errorDeCarga.clear();
     if (nivelVacio) {
         levelData = LevelData::CrearVacio(song);
     } else if (const auto& usuario = GlobalData::nivelDeUsuario) {
@@ -192,6 +193,7 @@ void MngGameplay::CargarLevelData(bool nivelVacio) {
         if (levelData) {
             levelData->strFileName = usuario->strFileName;
         } else {
+            errorDeCarga = error;
             Log::Error("The user level could not be copied: {}", error);
             levelData = LevelData::CrearVacio(song);
         }
@@ -202,7 +204,8 @@ void MngGameplay::CargarLevelData(bool nivelVacio) {
         levelData = LevelData::CrearFromJSON(texto, nullptr, &error);
         if (!levelData) {
             // A broken level text plays as an empty level rather than taking the scene down.
-            Log::Error("The campaign level could not be read: {}", error);
+            errorDeCarga = nivel ? error : "there is no campaign level";
+            Log::Error("The campaign level could not be read: {}", errorDeCarga);
             levelData = LevelData::CrearVacio(song);
         }
         if (nivel) {

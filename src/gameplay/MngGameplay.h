@@ -101,6 +101,8 @@ public:
     bool perdiste = false;
     bool ganaste = false;
     bool goingBackwards = false;
+    // Why the chosen level could not be read (it then plays as an empty level); empty when it loaded.
+    std::string errorDeCarga;
 
     // --- Events.
     Event<> AlGanar;

@@ -9,6 +9,9 @@
 // speed while playing and holds at the end of the timeline.
 
 #include "engine/core/Event.h"
+#include "engine/core/Time.h"
+
+#include <algorithm>
 
 namespace rieles {
 
@@ -40,6 +43,7 @@ public:
     void Time(double t) override {
         tiempo_ = t;
         desde_ = hasta_ = t;
+        realDesde_ = realHasta_ = rieles::Time::UnscaledTime();
     }
     double Duration() const override { return duracion_; }
     void Duration(double d) { duracion_ = d; }
@@ -72,6 +76,13 @@ public:
     }
 
     double TiempoEnInstante(double tiempoReal) const override {
+        // A moment after the last step (an event handled before the clock's own update this frame) lies
+        // ahead of the clock at the current rate.
+        if (tiempoReal > realHasta_) {
+            if (!jugando_) return tiempo_;
+            const double ahead = (tiempoReal - realHasta_) * velocidad_ * static_cast<double>(rieles::Time::TimeScale());
+            return std::min(duracion_, tiempo_ + ahead);
+        }
         if (realHasta_ <= realDesde_) return tiempo_;
         double f = (tiempoReal - realDesde_) / (realHasta_ - realDesde_);
         f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
