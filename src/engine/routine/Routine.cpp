@@ -108,8 +108,7 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
 void RoutineScheduler::Resume(std::size_t index) {
     ++depth_;
     Routine::Handle leaf = entries_[index].root.promise().leaf;
-    leaf.promise().wait = WaitKind::None;
-    leaf.promise().waitCondition = Condition{};
+    leaf.promise().wait = WaitKind::None;  // the next wait sets its own fields
     entries_[index].running = true;
     leaf.resume();
     // The routine may have started others, so the vector may have grown: index again.
@@ -189,8 +188,7 @@ std::size_t RoutineScheduler::RunningCount() const {
         std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return static_cast<bool>(e.root); }));
 }
 
-bool RoutineScheduler::Ready(const Routine::promise_type& p, bool endOfFrame) const {
-    const std::uint64_t frame = Time::FrameCount();
+bool RoutineScheduler::Ready(const Routine::promise_type& p, bool endOfFrame, std::uint64_t frame) const {
     if (p.wait == WaitKind::EndOfFrame) return endOfFrame && frame >= p.waitFrame;
     if (endOfFrame || frame <= p.waitFrame) return false;
     switch (p.wait) {
@@ -208,11 +206,12 @@ bool RoutineScheduler::Ready(const Routine::promise_type& p, bool endOfFrame) co
 
 void RoutineScheduler::ResumeFrameWaits() {
     ++depth_;
+    const std::uint64_t frame = Time::FrameCount();
     const std::size_t count = entries_.size();
     for (std::size_t i = 0; i < count; ++i) {
         const Entry& e = entries_[i];
         if (!e.root || e.running) continue;
-        if (Ready(e.root.promise().leaf.promise(), false)) Resume(i);
+        if (Ready(e.root.promise().leaf.promise(), false, frame)) Resume(i);
     }
     --depth_;
     Compact();
@@ -221,11 +220,12 @@ void RoutineScheduler::ResumeFrameWaits() {
 void RoutineScheduler::ResumeEndOfFrameWaits() {
     ++depth_;
     g_inEndOfFrame = true;
+    const std::uint64_t frame = Time::FrameCount();
     const std::size_t count = entries_.size();
     for (std::size_t i = 0; i < count; ++i) {
         const Entry& e = entries_[i];
         if (!e.root || e.running) continue;
-        if (Ready(e.root.promise().leaf.promise(), true)) Resume(i);
+        if (Ready(e.root.promise().leaf.promise(), true, frame)) Resume(i);
     }
     g_inEndOfFrame = false;
     --depth_;

@@ -199,7 +199,7 @@ private:
     void Resume(std::size_t index);
     void Finish(Entry& e);
     void Compact();
-    bool Ready(const Routine::promise_type& leaf, bool endOfFrame) const;
+    bool Ready(const Routine::promise_type& leaf, bool endOfFrame, std::uint64_t frame) const;
 
     std::vector<Entry> entries_;
     std::uint64_t nextId_ = 0;

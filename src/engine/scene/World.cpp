@@ -387,25 +387,35 @@ void World::RunStarts() {
     }
 }
 
-void World::RunFixedUpdates() {
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c != nullptr && c->on_ && c->started_) CallSafely(*c, &Component::FixedUpdate, "FixedUpdate");
+// Calls `call` on every started, switched-on component in creation order. Components added meanwhile are
+// appended (and not started yet); destroyed ones leave null holes. One try block covers the whole run, so
+// the happy path costs no more than the loop; after an exception the run goes on with the next component.
+template <typename Call>
+void World::ForEachRunning(Call call, const char* what) {
+    std::size_t i = 0;
+    while (i < components_.size()) {
+        try {
+            for (; i < components_.size(); ++i) {
+                Component* c = components_[i];
+                if (c != nullptr && c->on_ && c->started_) call(*c);
+            }
+        } catch (...) {
+            ReportEscaped(components_[i] != nullptr ? components_[i]->owner_ : nullptr, what);
+            ++i;
+        }
     }
+}
+
+void World::RunFixedUpdates() {
+    ForEachRunning([](Component& c) { c.FixedUpdate(); }, "FixedUpdate");
 }
 
 void World::RunUpdates() {
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c != nullptr && c->on_ && c->started_) CallSafely(*c, &Component::Update, "Update");
-    }
+    ForEachRunning([](Component& c) { c.Update(); }, "Update");
 }
 
 void World::RunLateUpdates() {
-    for (std::size_t i = 0; i < components_.size(); ++i) {
-        Component* c = components_[i];
-        if (c != nullptr && c->on_ && c->started_) CallSafely(*c, &Component::LateUpdate, "LateUpdate");
-    }
+    ForEachRunning([](Component& c) { c.LateUpdate(); }, "LateUpdate");
 }
 
 void World::ApplicationQuit() {

@@ -79,6 +79,8 @@ private:
     void Refresh(Component& c);
     void RefreshTree(GameObject& go, bool parentActive, bool force);
     void CallSafely(Component& c, void (Component::*fn)(), const char* what);
+    template <typename Call>
+    void ForEachRunning(Call call, const char* what);
     void RetireComponent(Component& c, bool callbacks);
     void DestroyComponentNow(Component* c);
     void DestroyNow(GameObject* go);
