@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "level/LevelData.h"
+#include "level/SongData.h"
 #include "progress/SaveManager.h"
 
 #include <algorithm>
@@ -71,6 +72,21 @@ std::shared_ptr<const SongData> GlobalData::CurrentSong() {
 }
 
 std::shared_ptr<const SongList> GlobalData::SongListPtr() { return Singleton() ? Singleton()->songList : nullptr; }
+std::shared_ptr<const SongData> GlobalData::GetSong(int indice) {
+    auto list = SongListPtr();
+    return list ? (*list)[indice] : nullptr;
+}
+
+std::shared_ptr<const SongData> GlobalData::GetSong(std::string_view id) {
+    auto list = SongListPtr();
+    return list ? (*list)[id] : nullptr;
+}
+
+int GlobalData::SongListCount() {
+    auto list = SongListPtr();
+    return list ? list->Count() : 0;
+}
+
 std::shared_ptr<const RopaList> GlobalData::RopaListPtr() { return Singleton() ? Singleton()->ropaList : nullptr; }
 std::shared_ptr<const DefinicionDePuntajesCombosEtc> GlobalData::PuntosCombosEtc() {
     return Singleton() ? Singleton()->puntosCombosEtc : nullptr;

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/GameObject.h"
 #include "level/DefinicionDificultad.h"
+#include "level/LevelData.h"
 #include "level/SongData.h"
 #include "progress/MngDesbloqueo.h"
 
@@ -162,6 +163,25 @@ TEST_F(CampaignTest, UnlockAndResetEverything) {
     EXPECT_FALSE(campania->Item(1)->Jugable());
     EXPECT_FALSE(campania->Item(0)->Completado());
     EXPECT_EQ(scenes, (std::vector<std::string>{"MenuScene", "MenuScene"}));
+}
+
+TEST_F(CampaignTest, CurrentSongIsTheUserLevelsWhileOneIsSet) {
+    auto a = std::make_shared<SongData>(), b = std::make_shared<SongData>();
+    a->name = "a";
+    b->name = "b";
+    auto songs = std::make_shared<SongList>();
+    songs->canciones = {a, b};
+    global->songList = songs;
+    campania->nivelesDeCampania[2].cancion = b;
+    GlobalData::NivelDeCampaniaActualIndex(2);
+    EXPECT_EQ(GlobalData::CurrentSong(), b);
+    GlobalData::nivelDeUsuario = LevelData::CrearVacio(a);
+    EXPECT_EQ(GlobalData::CurrentSong(), a);
+    GlobalData::nivelDeUsuario.reset();
+    EXPECT_EQ(GlobalData::CurrentSong(), b);
+    EXPECT_EQ(GlobalData::GetSong(-1), b);
+    EXPECT_EQ(GlobalData::GetSong("b"), b);
+    EXPECT_EQ(GlobalData::SongListCount(), 2);
 }
 
 TEST_F(CampaignTest, LaterCopyDestroysItself) {
