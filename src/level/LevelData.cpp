@@ -88,63 +88,174 @@ struct Escritor {
 
 // --- Reading.
 
-struct ErrorDeNivel {
-    std::string mensaje;
-};
+// Reads the JSON form in one pass, without building a document: only the level's own keys are looked at,
+// and any other key is skipped with whatever value it holds.
+class LectorDeNivel final : public nlohmann::json_sax<json> {
+public:
+    explicit LectorDeNivel(LevelData& nivel) : nivel_(nivel) {}
+    const std::string& Error() const { return error_; }
 
-const json* Buscar(const json& obj, const char* clave) {
-    auto it = obj.find(clave);
-    return it == obj.end() ? nullptr : &*it;
-}
-
-void LeerEntero(const json& obj, const char* clave, int& destino) {
-    const json* v = Buscar(obj, clave);
-    if (!v) return;
-    if (v->is_number_unsigned()) {
-        const auto u = v->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
-            throw ErrorDeNivel{fmt::format("\"{}\" is out of range", clave)};
-        destino = static_cast<int>(u);
-    } else if (v->is_number_integer()) {
-        const auto i = v->get<std::int64_t>();
-        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
-            throw ErrorDeNivel{fmt::format("\"{}\" is out of range", clave)};
-        destino = static_cast<int>(i);
-    } else {
-        throw ErrorDeNivel{fmt::format("\"{}\" must be an integer", clave)};
+    bool null() override { return Valor("null"); }
+    bool boolean(bool v) override {
+        if (Saltando()) return true;
+        if (lugar_ == Lugar::Raiz && clave_ == Clave::NivelCreado) {
+            nivel_.nivelCreado = v;
+            return true;
+        }
+        return Valor("true or false");
     }
-}
+    bool number_integer(number_integer_t v) override { return Entero(static_cast<long double>(v), static_cast<double>(v)); }
+    bool number_unsigned(number_unsigned_t v) override { return Entero(static_cast<long double>(v), static_cast<double>(v)); }
+    bool number_float(number_float_t v, const string_t&) override {
+        if (Saltando()) return true;
+        if (lugar_ == Lugar::Nota && clave_ != Clave::Otra) return Numero(v);
+        return Valor("a number with a fraction");
+    }
+    bool string(string_t& v) override {
+        if (Saltando()) return true;
+        if (lugar_ == Lugar::Raiz) {
+            std::string* destino = clave_ == Clave::SongId      ? &nivel_.songId
+                                   : clave_ == Clave::Author    ? &nivel_.strAuthor
+                                   : clave_ == Clave::Name      ? &nivel_.strName
+                                   : clave_ == Clave::FileName  ? &nivel_.strFileName
+                                                                : nullptr;
+            if (destino) {
+                *destino = std::move(v);
+                return true;
+            }
+        }
+        return Valor("a text");
+    }
+    bool binary(binary_t&) override { return Valor("binary data"); }
+    bool start_object(std::size_t) override {
+        if (Saltando()) return ++salto_, true;
+        switch (lugar_) {
+            case Lugar::Inicio:
+                lugar_ = Lugar::Raiz;
+                return true;
+            case Lugar::Notas:
+                nivel_.notasLevel.push_back(std::make_shared<Nota>());
+                lugar_ = Lugar::Nota;
+                clave_ = Clave::Otra;
+                return true;
+            default:
+                if (clave_ == Clave::Otra) return ++salto_, true;
+                return Valor("an object");
+        }
+    }
+    bool end_object() override {
+        if (Saltando()) return --salto_, true;
+        if (lugar_ == Lugar::Nota) {
+            Nota& nota = *nivel_.notasLevel.back();
+            if (nota.duracion < 0.0) nota.duracion = 0.0;
+            lugar_ = Lugar::Notas;
+        } else {
+            lugar_ = Lugar::Fin;
+        }
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        if (Saltando()) return ++salto_, true;
+        if (lugar_ == Lugar::Raiz && clave_ == Clave::NotasLevel) {
+            nivel_.notasLevel.clear();
+            lugar_ = Lugar::Notas;
+            return true;
+        }
+        if (lugar_ != Lugar::Inicio && lugar_ != Lugar::Notas && clave_ == Clave::Otra) return ++salto_, true;
+        return Valor("an array");
+    }
+    bool end_array() override {
+        if (Saltando()) return --salto_, true;
+        lugar_ = Lugar::Raiz;
+        return true;
+    }
+    bool key(string_t& k) override {
+        if (Saltando()) return true;
+        clave_ = lugar_ == Lugar::Raiz ? ClaveDeRaiz(k) : ClaveDeNota(k);
+        nombre_ = k;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        error_ = e.what();
+        return false;
+    }
 
-void LeerTexto(const json& obj, const char* clave, std::string& destino) {
-    const json* v = Buscar(obj, clave);
-    if (!v) return;
-    if (!v->is_string()) throw ErrorDeNivel{fmt::format("\"{}\" must be a text", clave)};
-    destino = v->get<std::string>();
-}
+private:
+    enum class Lugar { Inicio, Raiz, Notas, Nota, Fin };
+    enum class Clave { Otra, Versformat, Idnum, SongId, Author, Name, FileName, CantRieles, NivelCreado, NotasLevel,
+                       Posicion, Segundo, Duracion };
 
-void LeerBool(const json& obj, const char* clave, bool& destino) {
-    const json* v = Buscar(obj, clave);
-    if (!v) return;
-    if (!v->is_boolean()) throw ErrorDeNivel{fmt::format("\"{}\" must be true or false", clave)};
-    destino = v->get<bool>();
-}
+    static Clave ClaveDeRaiz(std::string_view k) {
+        static const std::pair<std::string_view, Clave> tabla[] = {
+            {"versformat", Clave::Versformat}, {"idnum", Clave::Idnum},           {"songId", Clave::SongId},
+            {"strAuthor", Clave::Author},      {"strName", Clave::Name},          {"strFileName", Clave::FileName},
+            {"cantRielesBase", Clave::CantRieles}, {"nivelCreado", Clave::NivelCreado}, {"notasLevel", Clave::NotasLevel}};
+        for (const auto& [nombre, clave] : tabla)
+            if (k == nombre) return clave;
+        return Clave::Otra;
+    }
+    static Clave ClaveDeNota(std::string_view k) {
+        if (k == "posicionNormalizada") return Clave::Posicion;
+        if (k == "segundo") return Clave::Segundo;
+        if (k == "duracion") return Clave::Duracion;
+        return Clave::Otra;
+    }
 
-void LeerDouble(const json& obj, const char* clave, double& destino) {
-    const json* v = Buscar(obj, clave);
-    if (!v) return;
-    if (!v->is_number()) throw ErrorDeNivel{fmt::format("note \"{}\" must be a number", clave)};
-    const double d = v->get<double>();
-    if (!std::isfinite(d)) throw ErrorDeNivel{fmt::format("note \"{}\" is not a finite number", clave)};
-    destino = d;
-}
+    bool Saltando() const { return salto_ > 0; }
 
-void LeerFloat(const json& obj, const char* clave, float& destino) {
-    double d = destino;
-    LeerDouble(obj, clave, d);
-    if (!(std::fabs(d) <= static_cast<double>(FLT_MAX)))
-        throw ErrorDeNivel{fmt::format("note \"{}\" is out of range", clave)};
-    destino = static_cast<float>(d);
-}
+    // A value in a place the level does not take it: fine under an unknown key, an error anywhere else.
+    bool Valor(const char* que) {
+        if (Saltando()) return true;
+        if (lugar_ == Lugar::Inicio) return Falla("a level is a JSON object");
+        if (lugar_ == Lugar::Notas) return Falla("every note is an object");
+        if (clave_ == Clave::Otra) return true;
+        return Falla(fmt::format("\"{}\" cannot be {}", nombre_, que));
+    }
+    bool Falla(std::string mensaje) {
+        error_ = std::move(mensaje);
+        return false;
+    }
+
+    bool Entero(long double exacto, double comoDouble) {
+        if (Saltando()) return true;
+        if (lugar_ == Lugar::Nota && clave_ != Clave::Otra) return Numero(comoDouble);
+        if (lugar_ == Lugar::Raiz) {
+            int* destino = clave_ == Clave::Versformat   ? &nivel_.versformat
+                           : clave_ == Clave::Idnum      ? &nivel_.idnum
+                           : clave_ == Clave::CantRieles ? &nivel_.cantRielesBase
+                                                         : nullptr;
+            if (destino) {
+                if (exacto < std::numeric_limits<int>::min() || exacto > std::numeric_limits<int>::max())
+                    return Falla(fmt::format("\"{}\" is out of range", nombre_));
+                *destino = static_cast<int>(exacto);
+                return true;
+            }
+        }
+        return Valor("a number");
+    }
+
+    bool Numero(double v) {
+        if (!std::isfinite(v)) return Falla(fmt::format("note \"{}\" is not a finite number", nombre_));
+        Nota& nota = *nivel_.notasLevel.back();
+        switch (clave_) {
+            case Clave::Posicion:
+                if (!(std::fabs(v) <= static_cast<double>(FLT_MAX)))
+                    return Falla(fmt::format("note \"{}\" is out of range", nombre_));
+                nota.posicionNormalizada = static_cast<float>(v);
+                break;
+            case Clave::Segundo: nota.segundo = v; break;
+            default: nota.duracion = v; break;
+        }
+        return true;
+    }
+
+    LevelData& nivel_;
+    Lugar lugar_ = Lugar::Inicio;
+    Clave clave_ = Clave::Otra;
+    std::string nombre_;
+    int salto_ = 0;
+    std::string error_;
+};
 
 }  // namespace
 
@@ -182,35 +293,9 @@ std::shared_ptr<LevelData> LevelData::CrearVacio(std::shared_ptr<const SongData>
 std::shared_ptr<LevelData> LevelData::CrearFromJSON(std::string_view texto, std::shared_ptr<const SongData> song,
                                                     std::string* error) {
     auto nivel = std::make_shared<LevelData>();
-    try {
-        const json raiz = json::parse(texto);
-        if (!raiz.is_object()) throw ErrorDeNivel{"a level is a JSON object"};
-        LeerEntero(raiz, "versformat", nivel->versformat);
-        LeerEntero(raiz, "idnum", nivel->idnum);
-        LeerTexto(raiz, "songId", nivel->songId);
-        LeerTexto(raiz, "strAuthor", nivel->strAuthor);
-        LeerTexto(raiz, "strName", nivel->strName);
-        LeerTexto(raiz, "strFileName", nivel->strFileName);
-        LeerEntero(raiz, "cantRielesBase", nivel->cantRielesBase);
-        LeerBool(raiz, "nivelCreado", nivel->nivelCreado);
-        if (const json* notas = Buscar(raiz, "notasLevel")) {
-            if (!notas->is_array()) throw ErrorDeNivel{"\"notasLevel\" must be an array"};
-            nivel->notasLevel.reserve(notas->size());
-            for (const json& n : *notas) {
-                if (!n.is_object()) throw ErrorDeNivel{"every note is an object"};
-                auto nota = std::make_shared<Nota>();
-                LeerFloat(n, "posicionNormalizada", nota->posicionNormalizada);
-                LeerDouble(n, "segundo", nota->segundo);
-                LeerDouble(n, "duracion", nota->duracion);
-                if (nota->duracion < 0.0) nota->duracion = 0.0;
-                nivel->notasLevel.push_back(std::move(nota));
-            }
-        }
-    } catch (const json::exception& e) {
-        if (error) *error = e.what();
-        return nullptr;
-    } catch (const ErrorDeNivel& e) {
-        if (error) *error = e.mensaje;
+    LectorDeNivel lector(*nivel);
+    if (!json::sax_parse(texto, &lector)) {
+        if (error) *error = lector.Error().empty() ? std::string("not a level") : lector.Error();
         return nullptr;
     }
     if (!song) song = BuscarCancion(nivel->songId);
