@@ -75,6 +75,14 @@ TEST(LevelJson, ReadsWhatIsThereAndDefaultsTheRest) {
     EXPECT_EQ(b.posicionNormalizada, 0.875f);
     EXPECT_EQ(b.duracion, 0.0);  // negative durations read as 0
 
+    // Unknown values of any depth are skipped, also inside notes; a repeated key keeps its last value.
+    nivel = LevelData::CrearFromJSON(R"({"notasLevel": [{"segundo": 1}], "x": [{"y": [1, {"notasLevel": null}]}],
+        "notasLevel": [{"z": {"segundo": "no"}, "segundo": 4, "segundo": 5}], "strName": "a", "strName": "b"})");
+    ASSERT_TRUE(nivel);
+    ASSERT_EQ(nivel->notasLevel.size(), 1u);
+    EXPECT_EQ(nivel->notasLevel[0]->segundo, 5.0);
+    EXPECT_EQ(nivel->strName, "b");
+
     auto vacio = LevelData::CrearFromJSON("{}");
     ASSERT_TRUE(vacio);
     EXPECT_TRUE(vacio->notasLevel.empty());
