@@ -329,13 +329,44 @@ std::optional<SongList> LoadImportedSongs(const ImportReport& report) {
     return list;
 }
 
+fs::path ImportedSongsDir() { return Paths::DataDir() / "imported"; }
+
 ImportReport ImportInstalledSongPacks() {
     std::error_code ec;
     if (!fs::is_directory(InstalledSongPacksDir(), ec)) {
         Log::Debug("No song packs installed in {}", InstalledSongPacksDir().string());
         return {};
     }
-    return ImportSongs({InstalledSongPacksDir()}, Paths::DataDir() / "imported");
+    return ImportSongs({InstalledSongPacksDir()}, ImportedSongsDir());
+}
+
+int AgregarCancionesInstaladas(SongList& list) {
+    auto imported = LoadImportedSongs(ImportInstalledSongPacks());
+    if (!imported) return 0;
+    std::set<std::string> names;
+    for (const auto& s : list.canciones) names.insert(s->name);
+    int added = 0;
+    for (auto& s : imported->canciones)
+        if (names.insert(s->name).second) {
+            list.canciones.push_back(std::move(s));
+            ++added;
+        }
+    return added;
+}
+
+std::optional<fs::path> RutaDeNivelDeCampania(std::string_view referencia) {
+    constexpr std::string_view kImported = "imported:";
+    fs::path base = Paths::AssetsDir();
+    if (referencia.substr(0, kImported.size()) == kImported) {
+        referencia.remove_prefix(kImported.size());
+        base = ImportedSongsDir();
+    }
+    if (referencia.empty()) return std::nullopt;
+    fs::path rel(referencia);
+    if (rel.is_absolute() || rel.has_root_name() || rel.has_root_directory()) return std::nullopt;
+    for (const auto& part : rel)
+        if (part == ".." || part == ".") return std::nullopt;
+    return base / rel;
 }
 
 }  // namespace rieles::content

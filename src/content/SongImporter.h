@@ -61,6 +61,18 @@ ImportReport ImportInstalledSongPacks();
 // when the import wrote no songs file.
 std::optional<SongList> LoadImportedSongs(const ImportReport& report);
 
+// Where the game keeps its imported songs: "imported" in the data folder.
+std::filesystem::path ImportedSongsDir();
+
+// What the game does at start: imports the installed packs (when needed) and adds their songs to `list`, after
+// its own; a song whose asset name the list already has is left out. Returns how many songs were added.
+int AgregarCancionesInstaladas(SongList& list);
+
+// The file a campaign level's "jsonNivel" names: a path inside the assets folder, or "imported:<path>" inside
+// the imported songs folder. Nothing for an empty reference or one that would leave its folder (an absolute
+// path, a ".." part).
+std::optional<std::filesystem::path> RutaDeNivelDeCampania(std::string_view referencia);
+
 // The song id for a song folder: "fof-" + pack folder + "-" + song folder, in lower case with every other
 // character run turned into '-'.
 std::string SongIdForFolder(const std::filesystem::path& songDir);

@@ -4,6 +4,7 @@
 #include "content/SongIni.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 #include "level/LevelData.h"
 
 #include "content/MidiBuilder.h"
@@ -38,6 +39,23 @@ TEST(SongIni, ReadsTheSongSectionAndRejectsWhatIsNotAnIni) {
         EXPECT_FALSE(ParseSongIni(text, &why)) << text;
         EXPECT_FALSE(why.empty());
     }
+}
+
+TEST(CampaignLevels, ReferencesStayInsideTheirFolders) {
+    struct Case {
+        const char* ref;
+        std::optional<fs::path> want;
+    } cases[] = {
+        {"songs/builtin/tren_de_medianoche.json", Paths::AssetsDir() / "songs/builtin/tren_de_medianoche.json"},
+        {"imported:fof-a-b/easy.json", ImportedSongsDir() / "fof-a-b/easy.json"},
+        {"", std::nullopt},
+        {"imported:", std::nullopt},
+        {"../save.dat", std::nullopt},
+        {"imported:fof-a/../../save.dat", std::nullopt},
+        {"/etc/passwd", std::nullopt},
+        {"imported:/etc/passwd", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RutaDeNivelDeCampania(c.ref), c.want) << c.ref;
 }
 
 class ImporterTest : public ::testing::Test {
@@ -168,6 +186,13 @@ TEST_F(ImporterTest, InstalledPacksImportWhole) {
         EXPECT_FALSE(song->AudioPaths().empty()) << song->name;
         for (const auto& p : song->AudioPaths()) EXPECT_TRUE(fs::is_regular_file(p)) << p;
     }
+    // at start the game adds them to its own songs, once
+    auto shipped = SongList::CargarDeAssets();
+    ASSERT_TRUE(shipped);
+    int own = shipped->Count();
+    EXPECT_EQ(AgregarCancionesInstaladas(*shipped), static_cast<int>(r.songs.size()));
+    EXPECT_EQ(AgregarCancionesInstaladas(*shipped), 0);
+    EXPECT_EQ(shipped->Count(), own + static_cast<int>(r.songs.size()));
     // Playing every chart with the perfect bot belongs here once the gameplay's autoplay is available.
 }
 
