@@ -7,8 +7,9 @@
 namespace rieles::nrbf {
 
 const Value* Object::Member(std::string_view memberName) const {
-    for (size_t i = 0; i < memberNames.size() && i < values.size(); ++i)
-        if (memberNames[i] == memberName) return &values[i];
+    if (!info) return nullptr;
+    for (size_t i = 0; i < info->memberNames.size() && i < values.size(); ++i)
+        if (info->memberNames[i] == memberName) return &values[i];
     return nullptr;
 }
 
@@ -28,12 +29,6 @@ constexpr int kMaxDepth = 32;
 
 struct Failure {
     std::string message;
-};
-
-struct ClassMeta {
-    std::string name;
-    std::vector<std::string> memberNames;
-    std::vector<MemberType> memberTypes;
 };
 
 class Reader {
@@ -65,7 +60,7 @@ private:
     size_t pos_ = 0;
     size_t budget_;  // values the graph may still hold
     Graph graph_;
-    std::unordered_map<int32_t, ClassMeta> metas_;
+    std::unordered_map<int32_t, std::shared_ptr<const ClassInfo>> metas_;
 
     [[noreturn]] void Fail(std::string message) { throw Failure{std::move(message)}; }
     size_t Remaining() const { return in_.size() - pos_; }
@@ -232,11 +227,11 @@ private:
             case RecordType::ClassWithMembersAndTypes:
             case RecordType::SystemClassWithMembersAndTypes: {
                 int32_t id = Int32();
-                ClassMeta meta;
-                meta.name = String();
+                auto meta = std::make_shared<ClassInfo>();
+                meta->name = String();
                 size_t count = Count(2);
-                for (size_t i = 0; i < count; ++i) meta.memberNames.push_back(String());
-                meta.memberTypes = MemberTypes(count, t == static_cast<uint8_t>(RecordType::ClassWithMembersAndTypes));
+                for (size_t i = 0; i < count; ++i) meta->memberNames.push_back(String());
+                meta->memberTypes = MemberTypes(count, t == static_cast<uint8_t>(RecordType::ClassWithMembersAndTypes));
                 metas_[id] = meta;
                 return ClassObject(id, meta, depth);
             }
@@ -245,8 +240,7 @@ private:
                 int32_t metaId = Int32();
                 auto it = metas_.find(metaId);
                 if (it == metas_.end()) Fail(fmt::format("object {} refers to unknown class metadata {}", id, metaId));
-                ClassMeta meta = it->second;
-                return ClassObject(id, meta, depth);
+                return ClassObject(id, it->second, depth);
             }
             case RecordType::ArraySingleObject:
             case RecordType::ArraySingleString: {
@@ -302,13 +296,10 @@ private:
         }
     }
 
-    Value ClassObject(int32_t id, const ClassMeta& meta, int depth) {
-        Object& o = NewObject(id, Object::Kind::Class);
-        o.name = meta.name;
-        o.memberNames = meta.memberNames;
-        o.memberTypes = meta.memberTypes;
+    Value ClassObject(int32_t id, std::shared_ptr<const ClassInfo> meta, int depth) {
+        NewObject(id, Object::Kind::Class).info = meta;
         Object tmp;
-        ReadValues(tmp, meta.memberTypes, depth);
+        ReadValues(tmp, meta->memberTypes, depth);
         graph_.objects[id].values = std::move(tmp.values);  // the map may have grown: look the object up again
         return ObjectRef{id};
     }

@@ -7,6 +7,7 @@
 // is an error to the caller, never a crash or a huge allocation.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -82,12 +83,18 @@ struct MemberType {
     std::string className;                          // for SystemClass and Class
 };
 
-struct Object {
-    enum class Kind { Class, String, Array } kind = Kind::Class;
-    std::string name;  // class name, or the text of a string
+// A class's metadata, shared by every object of that class in a stream.
+struct ClassInfo {
+    std::string name;
     std::vector<std::string> memberNames;
     std::vector<MemberType> memberTypes;
-    std::vector<Value> values;  // member values in member order, or array elements
+};
+
+struct Object {
+    enum class Kind { Class, String, Array } kind = Kind::Class;
+    std::string name;                       // the text of a string, or the kind of an array
+    std::shared_ptr<const ClassInfo> info;  // for a class
+    std::vector<Value> values;              // member values in member order, or array elements
 
     // The value of the named member, or nothing.
     const Value* Member(std::string_view memberName) const;
