@@ -41,7 +41,9 @@ bool LanguageManager::StartManager() {
     std::string err;
     auto text = Files::ReadFile(Paths::AssetsDir() / "Languages.json", &err);
     if (!text) Log::Error("cannot load the translation table: {}", err);
-    return StartManager(store_, DeviceLanguageFromEnvironment(), text ? *text : std::string{}) && text;
+    return StartManager(StoredInt::Setting(KEY_LANGUAGE_MODIFY), DeviceLanguageFromEnvironment(),
+                        text ? *text : std::string{}) &&
+           text;
 }
 
 void LanguageManager::AssignLangFromDevice(std::string_view deviceLanguage) {

@@ -4,6 +4,7 @@
 // time; switching stores the choice at once and tells every registered text holder to refresh.
 
 #include "engine/core/Event.h"
+#include "services/StoredInt.h"
 
 #include <functional>
 #include <map>
@@ -19,17 +20,15 @@ public:
     static constexpr const char* KEY_LANGUAGE_MODIFY = "languageModify";
     static constexpr const char* kNoWord = "No Word";
 
-    // Where the chosen language index is kept (the stored settings in the game, a map in tests).
-    struct Store {
-        std::function<std::optional<int>()> read;
-        std::function<void(int)> write;
-    };
+    // Where the chosen language index is kept.
+    using Store = StoredInt;
 
     // Chooses the language and loads the table from `tableJson` (the "Languages" resource). `deviceLanguage`
     // is the system's language tag ("es_AR.UTF-8", "fr", ...). Returns false with a logged error when the
     // table cannot be read; look-ups then answer "No Word".
     static bool StartManager(Store store, std::string_view deviceLanguage, std::string_view tableJson);
-    // The same with the game's own sources: the stored settings, the environment and assets/Languages.json.
+    // The same with the game's own sources: the setting "languageModify", the environment and the
+    // "Languages" table in the assets folder.
     static bool StartManager();
 
     static void AssignLangFromDevice(std::string_view deviceLanguage);

@@ -1,6 +1,6 @@
 #include "services/NotificationManager.h"
 
-#include <random>
+#include "engine/core/Random.h"
 
 namespace rieles {
 
@@ -28,11 +28,7 @@ void NotificationManager::Android() {
     channel.description = "Generic notifications";
     channel.importance = 4;
     if (!service) return;
-    if (!pickIndex) {
-        pickIndex = [rng = std::mt19937(std::random_device{}())](int n) mutable {
-            return std::uniform_int_distribution<int>(0, n - 1)(rng);
-        };
-    }
+    if (!pickIndex) pickIndex = [](int n) { return Random::Global().Range(0, n); };
     service->RegisterChannel(channel);
     service->CancelAll();
     const auto start = now();

@@ -3,6 +3,7 @@
 // the renderer's quality hook and stored as the setting "GraphicsQuality".
 
 #include "engine/scene/SingleInstance.h"
+#include "services/StoredInt.h"
 
 #include <functional>
 #include <optional>
@@ -15,15 +16,12 @@ enum class GraphicsQuality { Low = 0, Medium = 1, High = 2, Ultra = 3 };
 // One for the whole run, kept across scene loads (a later copy destroys itself).
 class QualityManager : public SingleInstance<QualityManager> {
 public:
-    struct Store {
-        std::function<std::optional<int>()> read;  // the stored "GraphicsQuality", if any
-        std::function<void(int)> write;
-    };
+    using Store = StoredInt;
     static constexpr const char* kSettingKey = "GraphicsQuality";
 
-    // Set before the object wakes: where the level is stored, how a level is applied to the renderer, and
-    // the processor speed (by default read from the machine).
-    Store store;
+    // Set before the object wakes: where the level is stored (by default the setting "GraphicsQuality"), how
+    // a level is applied to the renderer, and the processor speed (by default read from the machine).
+    Store store = StoredInt::Setting(kSettingKey);
     std::function<void(GraphicsQuality)> apply;
     std::function<double()> processorMHz = ReadProcessorMHz;
 

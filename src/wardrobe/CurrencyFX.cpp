@@ -6,15 +6,12 @@
 
 #include <glm/geometric.hpp>
 
-#include <random>
+#include "engine/core/Random.h"
 
 namespace rieles {
 namespace {
 
-float DefaultRandom(float lo, float hi) {
-    static std::mt19937 rng{std::random_device{}()};
-    return std::uniform_real_distribution<float>(lo, hi)(rng);
-}
+float DefaultRandom(float lo, float hi) { return Random::Global().Range(lo, hi); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "support/TestSupport.h"
 
 #include "engine/core/Files.h"
+#include "engine/core/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,28 @@ TEST(LanguagesTable, EveryEntryHasEnglishAndSpanish) {
     }
     for (const char* k : {"pause", "shop_got", "objective_combo", "ui_lost_notas_perdidas", "settings_ultra", "and"})
         EXPECT_TRUE(keys.count(k)) << k;
+}
+
+}  // namespace
+}  // namespace rieles
+
+namespace rieles {
+namespace {
+
+// The game's own start: the choice is the stored setting, kept across a restart.
+TEST(LanguageManagerGame, ChoiceIsStoredInTheSettingsAndSurvivesARestart) {
+    Settings::DeleteAll();
+    ::setenv("LC_ALL", "es_MX.UTF-8", 1);
+    ASSERT_TRUE(LanguageManager::StartManager());
+    EXPECT_EQ(LanguageManager::GetCurrentLanguage(), "es");
+    EXPECT_EQ(Settings::GetInt("languageModify", -1), 1);
+    EXPECT_EQ(LanguageManager::Trad("pause"), "Pausa");
+    LanguageManager::ChangeLanguage();
+    Settings::Reload();
+    ::setenv("LC_ALL", "es_MX.UTF-8", 1);
+    ASSERT_TRUE(LanguageManager::StartManager());
+    EXPECT_EQ(LanguageManager::GetCurrentLanguage(), "en");
+    ::unsetenv("LC_ALL");
 }
 
 }  // namespace
