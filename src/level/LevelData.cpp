@@ -411,8 +411,9 @@ void LevelData::RepartirNotasEnRielesYEliminarColisiones(int cantidadSeccionesRi
     bool algunaEliminada = false;
     for (auto& grupo : grupos) {
         if (grupo.size() < 2) continue;
-        std::stable_sort(grupo.begin(), grupo.end(),
-                         [this](std::size_t a, std::size_t b) { return notasLevel[a]->segundo < notasLevel[b]->segundo; });
+        const auto antes = [this](std::size_t a, std::size_t b) { return notasLevel[a]->segundo < notasLevel[b]->segundo; };
+        // Levels keep their notes in time order, so the sort is usually already done.
+        if (!std::is_sorted(grupo.begin(), grupo.end(), antes)) std::stable_sort(grupo.begin(), grupo.end(), antes);
         Nota* actual = notasLevel[grupo.front()].get();
         for (std::size_t k = 1; k < grupo.size(); ++k) {
             Nota* otra = notasLevel[grupo[k]].get();
