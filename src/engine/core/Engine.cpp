@@ -17,7 +17,8 @@ Engine* g_current = nullptr;
 }
 
 Engine::Engine() {
-    if (g_current != nullptr) Log::Error("A second engine was made while one is running; the new one takes over");
+    if (g_current != nullptr && !g_current->HasQuit())
+        Log::Error("A second engine was made while one is running; the new one takes over");
     Time::Reset();
     InputInjector::Reset();
     routines_ = std::make_unique<RoutineScheduler>();

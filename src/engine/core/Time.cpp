@@ -61,8 +61,9 @@ void Time::BeginFrame(double unscaledDt) {
 
 bool Time::FixedStepDue() {
     const TimeState& s = S();
-    // A small tolerance keeps steps that are whole multiples of the frame from slipping by one frame.
-    return s.fixedTime + s.fixedDeltaTime <= s.gameTime + 1e-9;
+    // A tolerance of a ten-thousandth of a step keeps the rounding of float steps from slipping a step into
+    // the next frame (1/120 s as a float is a little more than 1/120 s).
+    return s.fixedTime + s.fixedDeltaTime <= s.gameTime + s.fixedDeltaTime * 1e-4;
 }
 
 void Time::BeginFixedStep() {

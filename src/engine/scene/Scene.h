@@ -42,6 +42,7 @@ private:
     bool live_ = false;
     bool kept_ = false;  // the scene of objects kept across loads
     std::vector<GameObject*> roots_;
+    std::vector<GameObject*> keep_;  // to move to the kept scene when activated
 };
 
 using SceneBuilder = std::function<void(Scene&)>;

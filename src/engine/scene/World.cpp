@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -211,7 +212,15 @@ bool World::Reparent(Transform& t, Transform* parent, Scene* rootScene) {
 void World::KeepAcrossLoads(GameObject* go) {
     if (go == nullptr || go->destroyed_) return;
     Transform* root = go->transform_.Root();
-    if (root->owner_->scene_ == kept_) return;
+    Scene* scene = root->owner_->scene_;
+    if (scene == kept_) return;
+    if (scene != nullptr && !scene->live_) {
+        // Asked for while its scene is still being built: it moves when the scene is activated, so that it
+        // wakes together with the rest of the scene.
+        if (std::find(scene->keep_.begin(), scene->keep_.end(), root->owner_) == scene->keep_.end())
+            scene->keep_.push_back(root->owner_);
+        return;
+    }
     Reparent(*root, nullptr, kept_);
 }
 
@@ -521,6 +530,8 @@ void World::UnloadOthers(const Scene* keep) {
 void World::ActivateScene(Scene* s) {
     s->live_ = true;
     if (active_ == nullptr) active_ = s;
+    for (GameObject* go : std::exchange(s->keep_, {}))
+        if (!go->destroyed_ && go->scene_ == s && go->transform_.parent_ == nullptr) Reparent(go->transform_, nullptr, kept_);
     // A copy: waking objects may move to the kept scene or make new roots (which wake by themselves).
     const std::vector<GameObject*> roots = s->roots_;
     for (GameObject* go : roots)

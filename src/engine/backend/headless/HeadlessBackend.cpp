@@ -9,6 +9,8 @@ HeadlessBackend::HeadlessBackend(Engine& engine, double stepSeconds) : engine_(e
     SetStepSeconds(stepSeconds);
 }
 
+HeadlessBackend::~HeadlessBackend() = default;
+
 void HeadlessBackend::SetStepSeconds(double seconds) {
     if (seconds > 0.0) step_ = seconds;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The headless backend: no window and no sound; a fixed step per frame (60 Hz unless set), so a run is
 // reproducible; input injected with times inside a frame; frames run as fast as the processor allows.
+// Nothing is drawn: a frame's draw submissions reach the draw recorder (Graphics::Recorder()) when the next
+// frame begins submitting; sound goes to the silent audio device, which follows the same frame clock.
 //
 //     Engine engine;
 //     HeadlessBackend headless(engine);
@@ -21,6 +23,9 @@ class Engine;
 class HeadlessBackend {
 public:
     explicit HeadlessBackend(Engine& engine, double stepSeconds = 1.0 / 60.0);
+    ~HeadlessBackend();
+    HeadlessBackend(const HeadlessBackend&) = delete;
+    HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
     double StepSeconds() const { return step_; }
     void SetStepSeconds(double seconds);  // values <= 0 are ignored
