@@ -12,28 +12,12 @@
 #include "engine/backend/sdl/SdlWindow.h"
 #include "engine/backend/sdl/VirtualDisplay.h"
 #include "presentation/EscenaPlayfield.h"
+#include "presentation/FuenteDeRielesFija.h"
 #include "presentation/GameRielesRenderer.h"
 
 namespace rieles {
 namespace {
 
-struct Fuente : FuenteDeRieles<NotaPtr> {
-    std::vector<bool> tocados = std::vector<bool>(4, false);
-    double tiempo = 0;
-    std::vector<NotaPtr> notas;
-    int CantidadSeccionesRiel() const override { return 4; }
-    float AnchoTotal() const override { return 1.0f; }
-    bool RielTocado(int r) const override { return tocados[static_cast<std::size_t>(r)]; }
-    double Tiempo() const override { return tiempo; }
-    double RetrasoPermitido() const override { return 1.0; }
-    bool Editando() const override { return false; }
-    bool BorrandoNotas() const override { return false; }
-    glm::vec3 OffsetCeroEditando() const override { return {0, 0, 1}; }
-    glm::mat4 DestinoLocalToWorld() const override { return glm::mat4(1.0f); }
-    double TiempoFuturoMostrado() const override { return 4.2; }
-    const void* LevelData() const override { return this; }
-    std::vector<NotaPtr>* Notas() override { return &notas; }
-};
 
 // A 420-note song of about three minutes (every seventh a long note), or `n` notes packed into the 4.2 s
 // in view.
@@ -72,7 +56,7 @@ struct Ventana {
 
 struct Playfield {
     EscenaPlayfield escena;
-    Fuente fuente;
+    FuenteDeRielesFija fuente;
     GameRielesRenderer<NotaPtr> renderer;
     Playfield(int notas, double span) {
         fuente.notas = Notas(notas, span);

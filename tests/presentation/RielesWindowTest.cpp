@@ -9,29 +9,14 @@
 #include "engine/backend/sdl/SdlWindow.h"
 #include "engine/backend/sdl/VirtualDisplay.h"
 #include "presentation/EscenaPlayfield.h"
+#include "presentation/FuenteDeRielesFija.h"
 #include "presentation/GameRielesRenderer.h"
+#include "presentation/RielesDeGameplay.h"
+#include "gameplay/GameplayFixture.h"
 
 namespace rieles {
 namespace {
 
-struct FuenteSimple : FuenteDeRieles<NotaPtr> {
-    int rieles = 4;
-    std::vector<bool> tocados = std::vector<bool>(4, false);
-    double tiempo = 0;
-    std::vector<NotaPtr> notas;
-    int CantidadSeccionesRiel() const override { return rieles; }
-    float AnchoTotal() const override { return 1.0f; }
-    bool RielTocado(int r) const override { return tocados[static_cast<std::size_t>(r)]; }
-    double Tiempo() const override { return tiempo; }
-    double RetrasoPermitido() const override { return 1.0; }
-    bool Editando() const override { return false; }
-    bool BorrandoNotas() const override { return false; }
-    glm::vec3 OffsetCeroEditando() const override { return {0, 0, 1}; }
-    glm::mat4 DestinoLocalToWorld() const override { return glm::mat4(1.0f); }
-    double TiempoFuturoMostrado() const override { return 4.2; }
-    const void* LevelData() const override { return this; }
-    std::vector<NotaPtr>* Notas() override { return &notas; }
-};
 
 NotaPtr NuevaNota(double segundo, int riel, double duracion = 0) {
     auto n = std::make_shared<Nota>(0.0f, segundo, duracion);
@@ -71,6 +56,10 @@ protected:
         renderer_.TiempoEntregado(clock);
         Graphics::Pending().Clear();
         renderer_.Dibujar();
+        return Present();
+    }
+    // Draws the pending submissions and reads the frame back.
+    std::vector<std::uint8_t> Present() {
         submissions_ = Graphics::Pending().size();
         gl_.ResetStats();
         const Camera& cam = escena_.camara;
@@ -78,6 +67,12 @@ protected:
         gl_.Render(Graphics::Pending(), cam);
         Graphics::EndFrame();
         return sdl::GlRenderer::ReadPixels(cam.pixelWidth, cam.pixelHeight);
+    }
+    void Save(const std::vector<std::uint8_t>& px, const std::string& name, const char* what) const {
+        const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" / name;
+        std::string error;
+        ASSERT_TRUE(sdl::SavePng(file, escena_.camara.pixelWidth, escena_.camara.pixelHeight, px, &error)) << error;
+        std::printf("%s: %s\n", what, file.c_str());
     }
     glm::ivec3 At(const std::vector<std::uint8_t>& px, glm::vec3 world) const {
         const Camera& cam = escena_.camara;
@@ -90,7 +85,7 @@ protected:
     std::unique_ptr<sdl::SdlWindow> window_;
     sdl::GlRenderer gl_;
     EscenaPlayfield escena_;
-    FuenteSimple fuente_;
+    FuenteDeRielesFija fuente_;
     GameRielesRenderer<NotaPtr> renderer_;
     std::size_t submissions_ = 0;
 };
@@ -100,10 +95,7 @@ TEST_F(RielesWindow, GameplayFrameShowsRailsAndNoteWhereTheGeometrySays) {
     fuente_.notas = {NuevaNota(10.5, 0, 1.5), NuevaNota(12.1, 2)};
     renderer_.ClipStart();
     const auto px = Frame(10.0);
-    const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" / "rieles-gameplay-frame.png";
-    std::string error;
-    ASSERT_TRUE(sdl::SavePng(file, escena_.camara.pixelWidth, escena_.camara.pixelHeight, px, &error)) << error;
-    std::printf("gameplay frame at clock 10 s: %s\n", file.c_str());
+    Save(px, "rieles-notes-frame.png", "note list frame at clock 10 s");
 
     const float top = 0.1f;  // altoNotas: the top face of notes and rails
     const glm::ivec3 note = At(px, {0.13125f, top, 6.5f});
@@ -120,7 +112,7 @@ TEST_F(RielesWindow, GameplayFrameShowsRailsAndNoteWhereTheGeometrySays) {
         << "the gap between rails 1 and 2 shows the background";
     const glm::ivec3 outside = At(px, {0.8f, 0.0f, 4.0f});
     EXPECT_LE(std::abs(outside.b - background.b), 6);
-    // Draw counts: the Part-free figures the renderer promises.
+    // Five submissions per rail and three per drawn note, in few GL draws.
     EXPECT_EQ(submissions_, 4u * 5 + 3 * 2);
     EXPECT_LE(gl_.stats().drawCalls, 10u);
 }
@@ -136,6 +128,38 @@ TEST_F(RielesWindow, DrawCallsStayFewWithThousandsOfNotes) {
     fuente_.tocados[1] = true;
     Frame(10.0);
     EXPECT_LE(gl_.stats().drawCalls, 10u);
+}
+
+TEST_F(RielesWindow, PlayedLevelAtAChosenClock) {
+    test::MundoDeJuego mundo;
+    mundo.Usuario({{0, 1.0}, {1, 2.0, 1.5}, {2, 3.0}}, 4);
+    test::Partida partida(0.1);
+    partida.Empezar();
+    RielesDeGameplay rieles(partida.g(), &partida.k(), escena_);
+    partida.g().gameRielesRenderer = &rieles;
+    partida.Tocar(0, 1.0);  // hit: a tap note leaves the field
+    partida.AvanzarHasta(1.9);
+    const double clock = partida.g().Tiempo();
+    Graphics::Pending().Clear();
+    rieles.LateUpdate();
+    const auto px = Present();
+    Save(px, "rieles-gameplay-frame.png", ("gameplay frame at clock " + std::to_string(clock) + " s").c_str());
+
+    EXPECT_EQ(submissions_, 4u * 5 + 3 * 2) << "the hit tap note is not drawn";
+    auto& r = rieles.renderer;
+    const glm::vec3 tap = r.Pos3DEnDestinoSpace(r.ProgresoDeTiempo(3.0), 2) + glm::vec3(0, 0.1f, 0);
+    EXPECT_GT(At(px, tap).r, 150) << "the tap note due at 3 s on rail 2";
+    const glm::vec3 longNote = r.Pos3DEnDestinoSpace(r.ProgresoDeTiempo(2.6), 1) + glm::vec3(0, 0.1f, 0);
+    EXPECT_GT(At(px, longNote).r, 150) << "the long note's body on rail 1";
+    const glm::vec3 bare = r.Pos3DEnDestinoSpace(r.ProgresoDeTiempo(3.0), 0) + glm::vec3(0, 0.1f, 0);
+    EXPECT_LT(At(px, bare).r, 130) << "rail 0 has nothing at 3 s";
+
+    // Hidden (paused): nothing is drawn.
+    rieles.SetVisible(false);
+    Graphics::Pending().Clear();
+    rieles.LateUpdate();
+    EXPECT_EQ(Graphics::Pending().size(), 0u);
+    Graphics::Pending().Clear();
 }
 
 }  // namespace

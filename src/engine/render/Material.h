@@ -118,6 +118,7 @@ public:
     ShaderKind shader;
     RenderQueue queue;
     std::string fadeVector = "_DepthFadeRieles";  // read by ShaderKind::Rieles
+    bool depthTest = true;                         // false: drawn over whatever lies in front (markers)
 };
 
 // Per-draw overrides; an empty block changes nothing.

@@ -379,6 +379,8 @@ void GlRenderer::Render(const DrawList& list, const Camera& camera) {
             glDisable(GL_BLEND);
             glDepthMask(GL_TRUE);
         }
+        if (g.material->depthTest) glEnable(GL_DEPTH_TEST);
+        else glDisable(GL_DEPTH_TEST);
         const bool rails = g.material->shader == ShaderKind::Rieles;
         // Rails share their top faces with the notes and buttons lying on them: push them back a little.
         if (rails) {
@@ -411,6 +413,7 @@ void GlRenderer::Render(const DrawList& list, const Camera& camera) {
     }
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_POLYGON_OFFSET_FILL);
 }

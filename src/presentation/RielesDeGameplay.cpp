@@ -1,0 +1,38 @@
+#include "presentation/RielesDeGameplay.h"
+
+namespace rieles {
+
+bool FuenteMngGameplay::RielTocado(int riel) const {
+    const auto& tocados = g_.RielesTocados();
+    return riel >= 0 && static_cast<std::size_t>(riel) < tocados.size() && tocados[static_cast<std::size_t>(riel)];
+}
+
+double FuenteMngGameplay::TiempoFuturoMostrado() const {
+    const auto& def = g_.Definicion();
+    if (g_.dificultad && !g_.Editando()) return g_.dificultad->TiempoVistoFuturo(&def);
+    return def.tiempoFuturoMostradoBase;
+}
+
+RielesDeGameplay::RielesDeGameplay(MngGameplay& gameplay, MngVidaYPuntos* keeper, EscenaPlayfield& escena)
+    : gameplay_(gameplay), keeper_(keeper), escena_(escena), fuente_(gameplay) {
+    escena_.Configurar(renderer);
+    renderer.gameplay = &fuente_;
+    if (keeper_) {
+        bonus_ = keeper_->AlVariarBonus.AddListener([this](const ComboBonus*, const ComboBonus* nuevo) {
+            renderer.CambioDeBonus(nuevo ? escena_.MaterialDeBonus(nuevo->materialDeNotas.nombre, nuevo->materialDeNotas.color)
+                                         : nullptr);
+        });
+    }
+}
+
+RielesDeGameplay::~RielesDeGameplay() {
+    if (keeper_ && bonus_ != kNoListener) keeper_->AlVariarBonus.RemoveListener(bonus_);
+}
+
+void RielesDeGameplay::LateUpdate() {
+    if (!renderer.notas) renderer.ClipStart();
+    renderer.TiempoEntregado(gameplay_.Tiempo());
+    if (visible_) renderer.Dibujar();
+}
+
+}  // namespace rieles
