@@ -1,5 +1,7 @@
 #include "engine/anim/Tween.h"
 
+#include "engine/anim/Timeline.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -286,6 +288,106 @@ TEST_F(TweenTest, CallbacksMayCreateKillAndCompleteTweens) {
     EXPECT_EQ(TweenManager::Instance().ActiveCount(), 1u);
     Step(0.25f);
     EXPECT_FLOAT_EQ(b, 0.25f);
+}
+
+// The loss slow-down: a real-time tween drives the time scale and the clock's speed to 0; it must still end
+// after 3 real seconds although game time stops under it.
+TEST_F(TweenTest, RealTimeSlowDownEndsWhileGameTimeStops) {
+    Timeline clock(100.0);
+    clock.Play();
+    float timeScale = 1.0f;
+    bool lost = false;
+    Tweens::Virtual(1.0f, 0.0f, 3.0f, [&](float v) {
+        timeScale = v;
+        clock.SetSpeed(v);
+    })
+        .SetEase(Ease::OutCirc)
+        .SetRealTime(true)
+        .OnComplete([&] { lost = true; });
+    int frames = 0;
+    for (; frames < 1000 && !lost; ++frames) {
+        const float real = 1.0f / 64.0f;
+        TweenManager::Instance().Update(real * timeScale, real);
+        clock.Update(real * timeScale);
+    }
+    EXPECT_TRUE(lost);
+    EXPECT_EQ(frames, 192);  // 3 s at 64 frames per second
+    EXPECT_EQ(timeScale, 0.0f);
+    EXPECT_EQ(clock.Speed(), 0.0f);
+    const double stoppedAt = clock.Time();
+    clock.Update(1.0f);
+    EXPECT_EQ(clock.Time(), stoppedAt);
+    EXPECT_GT(stoppedAt, 0.1);
+    EXPECT_LT(stoppedAt, 3.0 * 0.5);  // far less than 3 s of song: it slowed down
+}
+
+// The rewind: each real-time step moves the clock back by 0.06 × v; at 60 frames per second about 1.4 s.
+TEST_F(TweenTest, RewindStepsMoveTheClockBack) {
+    Timeline clock(100.0);
+    clock.SetTime(10.0);
+    clock.Pause();
+    bool done = false;
+    Tweens::Virtual(1.0f, 0.0f, 1.2f, [&](float v) { clock.SetTime(clock.Time() - 0.06 * v); })
+        .SetEase(Ease::OutQuad)
+        .SetRealTime(true)
+        .OnComplete([&] { done = true; });
+    for (int i = 0; i < 200 && !done; ++i) TweenManager::Instance().Update(0.0f, 1.0f / 60.0f);
+    EXPECT_TRUE(done);
+    EXPECT_NEAR(10.0 - clock.Time(), 1.44, 0.05);
+}
+
+TEST_F(TweenTest, JoinNestedAndYoyoSequences) {
+    float a = 0.0f, b = 0.0f, c = 0.0f;
+    auto linear = [](float& v, float end, float d) {
+        return Tweens::ToFloat([&v] { return v; }, [&v](float x) { v = x; }, end, d).SetEase(Ease::Linear);
+    };
+    Sequence inner = Tweens::NewSequence();
+    inner.Append(linear(c, 1.0f, 1.0f));
+    Sequence s = Tweens::NewSequence();
+    s.Append(linear(a, 1.0f, 1.0f)).Join(linear(b, 2.0f, 2.0f)).Append(inner).SetLoops(2, LoopType::Yoyo);
+    EXPECT_FLOAT_EQ(s.Duration(), 6.0f);  // (b's 2 s, then the inner 1 s) × 2
+    Step(0.5f);
+    EXPECT_FLOAT_EQ(a, 0.5f);
+    EXPECT_FLOAT_EQ(b, 0.5f);
+    Step(2.0f);  // 2.5: the inner sequence is half way
+    EXPECT_FLOAT_EQ(c, 0.5f);
+    Step(1.0f);  // 3.5: on the way back
+    EXPECT_FLOAT_EQ(c, 0.5f);
+    EXPECT_FLOAT_EQ(b, 2.0f);
+    Step(2.0f);  // 5.5
+    EXPECT_FLOAT_EQ(c, 0.0f);
+    EXPECT_FLOAT_EQ(a, 0.5f);
+    EXPECT_FLOAT_EQ(b, 0.5f);
+    Step(0.5f);
+    EXPECT_FLOAT_EQ(a, 0.0f);
+    EXPECT_FALSE(s.IsActive());
+    EXPECT_FALSE(inner.IsActive());
+}
+
+TEST_F(TweenTest, PausedTweenWaitsAndKillingASequenceEndsItsChildren) {
+    float v = 0.0f, w = 0.0f;
+    int childKills = 0;
+    Tween t = Tweens::ToFloat([&] { return v; }, [&](float x) { v = x; }, 1.0f, 1.0f).SetEase(Ease::Linear);
+    t.Pause();
+    Step(0.5f);
+    EXPECT_FALSE(t.IsPlaying());
+    EXPECT_TRUE(t.IsActive());
+    t.Play();
+    Step(0.5f);
+    EXPECT_FLOAT_EQ(v, 0.5f);
+
+    Tween child = Tweens::ToFloat([&] { return w; }, [&](float x) { w = x; }, 1.0f, 1.0f).OnKill([&] { ++childKills; });
+    Sequence s = Tweens::NewSequence();
+    s.Append(child);
+    s.Append(child);  // refused: already in a sequence
+    EXPECT_FLOAT_EQ(s.Duration(), 1.0f);
+    Step(0.25f);
+    s.Kill();
+    EXPECT_FALSE(child.IsActive());
+    EXPECT_EQ(childKills, 1);
+    const float at = w;
+    Step(1.0f);
+    EXPECT_EQ(w, at);
 }
 
 TEST_F(TweenTest, SteppingAllocatesNothing) {
