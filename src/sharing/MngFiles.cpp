@@ -3,6 +3,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "level/Utf16.h"
 
 #include <fmt/format.h>
 
@@ -19,7 +20,8 @@ std::string NombreNumero(int n) { return fmt::format("nivelcustom_{}.json", n); 
 // The file's path, or nothing (with an error line) for a name that is not a bare file name.
 std::optional<fs::path> Ruta(std::string_view nombre, std::string* error = nullptr) {
     if (!NombreValido(nombre)) {
-        std::string mensaje = fmt::format("refused level file name \"{}\": not a bare file name", nombre);
+        // The name may hold line breaks or control characters: they are written as escapes.
+        std::string mensaje = fmt::format("refused level file name \"{}\": not a bare file name", ParaLog(nombre));
         Log::Error("{}", mensaje);
         if (error) *error = std::move(mensaje);
         return std::nullopt;

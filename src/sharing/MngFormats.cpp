@@ -274,7 +274,7 @@ std::shared_ptr<LevelData> UriLevelData(std::string_view uri, std::string* error
     if (!parametros) return nullptr;
     const auto it = parametros->find("base64");
     if (it == parametros->end()) return Fallo(error, "the link has no \"base64\" parameter"), nullptr;
-    Log::Debug("<color=blue>{}</color>", it->second);
+    Log::Debug("<color=blue>{}</color>", ParaLog(it->second));
     const auto bytes = Base64Decode(it->second);
     if (!bytes) return Fallo(error, "the link's \"base64\" parameter is not valid Base64"), nullptr;
     return ByteArrayToLevelDataV5(*bytes, error);

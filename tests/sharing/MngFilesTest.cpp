@@ -1,6 +1,7 @@
 #include "sharing/MngFiles.h"
 #include "sharing/Validators.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "support/TestSupport.h"
 
@@ -87,7 +88,10 @@ TEST_F(Archivos, RefusesNamesThatAreNotBareFileNames) {
                                  "C:victima.json",
                                  "C:\\x.json",
                                  std::string("a\0b.json", 8),
+                                 "x\n[error] forged.json/",
                                  "a..json"};
+    std::vector<std::string> lineas;
+    auto previo = Log::SetSink([&](LogLevel, std::string_view l) { lineas.emplace_back(l); });
     for (const auto& nombre : malos) {
         std::string error;
         EXPECT_FALSE(MngFiles::NombreValido(nombre)) << nombre;
@@ -98,6 +102,9 @@ TEST_F(Archivos, RefusesNamesThatAreNotBareFileNames) {
         EXPECT_FALSE(MngFiles::EliminarNivelDeDisco(nombre)) << nombre;
         EXPECT_EQ(MngFiles::FullPathNivel(nombre), "") << nombre;
     }
+    Log::SetSink(previo);
+    EXPECT_EQ(lineas.size(), std::size(malos) * 5);  // one error line per refused operation
+    for (const auto& l : lineas) EXPECT_EQ(l.find_first_of(std::string_view("\n\0", 2)), std::string::npos) << l;
     std::ifstream in(dir_.path() / "data" / "victima.json");
     std::string contenido((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(contenido, "intacto");
