@@ -2,6 +2,8 @@
 // exist (songs, levels, difficulties, garments, sounds).
 #include "content/SongImporter.h"
 #include "engine/core/Files.h"
+#include "level/DefinicionDePuntajesCombosEtc.h"
+#include "level/DefinicionDificultad.h"
 #include "level/LevelData.h"
 #include "level/SongData.h"
 
@@ -57,6 +59,26 @@ TEST(DataFiles, ScoringDefinitionRunsFromBestToMissWithFourBonusSteps) {
             EXPECT_GT(stars[k][0].get<double>(), stars[k - 1][0].get<double>());
         }
     }
+}
+
+// The game's own readers take the files as they are.
+TEST(DataFiles, ScoringAndDifficultiesLoadInTheGamesReaders) {
+    std::string error;
+    auto def = DefinicionDePuntajesCombosEtc::CargarDeArchivo((test::SourceDir() / "assets/scoring.json").string(), &error);
+    ASSERT_TRUE(def) << error;
+    const auto* top = def->PrecisionDeNota(1.0f, true);
+    const auto* miss = def->PrecisionDeNota(-1.0f, true);
+    ASSERT_TRUE(top && miss);
+    EXPECT_FALSE(top->EsPifia());
+    EXPECT_TRUE(miss->EsPifia());
+    EXPECT_EQ(DefinicionDePuntajesCombosEtc::Mult(def->BonusSegunCombo(0)), 1);
+    EXPECT_EQ(DefinicionDePuntajesCombosEtc::Mult(def->BonusSegunCombo(1000)), 4);
+    EXPECT_EQ(def->CantidadDeEstrellas(), 5);
+    // healing is relative to damage: a hit heals less than a loss costs
+    EXPECT_GT(def->curacion->Item(TipoDeNota::Simple), 0.0f);
+    EXPECT_LT(def->curacion->Item(TipoDeNota::Simple), def->dano->Item(TipoDeNota::Simple));
+    auto difs = DefinicionDificultad::CargarListaDeArchivo((test::SourceDir() / "assets/difficulties.json").string(), &error);
+    EXPECT_EQ(difs.size(), 5u) << error;
 }
 
 // Songs the campaign may use: the shipped songs file, plus the installed packs' songs when there are any.
