@@ -7,6 +7,8 @@
 #include "engine/core/Paths.h"
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "gameplay/ComponentesDeGameplay.h"
 #include "gameplay/EscenaGameplay.h"
 #include "level/DefinicionDePuntajesCombosEtc.h"
 #include "level/DefinicionDificultad.h"
@@ -105,20 +107,27 @@ int Ejecutar(const OpcionesAutoplay& o) {
         GlobalData::NivelDeCampaniaActualIndex(o.campania);
     }
 
-    EscenaGameplay escena;
-    escena.gameplay.anticipoPermitido = o.ventana;
-    escena.gameplay.retrasoPermitido = o.ventana;
-    escena.UsarBot({.perfecto = !o.humano, .sigma = o.sigma, .semilla = o.semilla});
-    escena.Construir();
+    // The engine's own frame loop: the bot's touches go through the input injector and the dispatcher.
+    HeadlessBackend headless(engine, 1.0 / o.fps);
+    MngInputBasicoComponente::Inicializar();
+    EscenaGameplayComponente::Config config;
+    config.anticipoPermitido = config.retrasoPermitido = o.ventana;
+    config.bot = BotAutoplay::Opciones{.perfecto = !o.humano, .sigma = o.sigma, .semilla = o.semilla};
+    auto* comp = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
+    EscenaGameplay& escena = *comp->Escena();
     if (!escena.gameplay.errorDeCarga.empty()) {
         std::fprintf(stderr, "rieles autoplay: the level cannot be played: %s\n", escena.gameplay.errorDeCarga.c_str());
         GlobalData::nivelDeUsuario.reset();
         return 1;
     }
-    const float dt = static_cast<float>(1.0 / o.fps);
     const auto inicio = std::chrono::steady_clock::now();
-    const double limite = escena.reloj.Duration() + 60.0;
-    const int64_t cuadros = escena.JugarHastaElFinal(dt, static_cast<int64_t>(limite * o.fps) + 1000);
+    const int64_t limite = static_cast<int64_t>((escena.reloj.Duration() + 60.0) * o.fps) + 1000;
+    int64_t cuadros = 0;
+    while (cuadros < limite && !escena.gameplay.ganaste && escena.eventosPerder == 0) {
+        headless.RunFrame();
+        ++cuadros;
+    }
+    const double dt = 1.0 / o.fps;
     const double pared = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
     auto r = escena.Resultado();
     r.cuadros = cuadros;

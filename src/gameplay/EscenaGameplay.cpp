@@ -60,7 +60,7 @@ void EscenaGameplay::Construir() {
     gameplay.Start();
     vidaYPuntos.Start();
     if (bot_) bot_->Preparar(gameplay);
-    inicioReal_ = Time::UnscaledTime();
+    inicioReal_ = ultimoReal_ = Time::UnscaledTime();
     construida_ = true;
 }
 
@@ -88,16 +88,29 @@ void EscenaGameplay::SoltarRiel(int riel, int fingerId, double tiempo) {
     Toque(fingerId, gameplay.BotonEnPantalla(riel), TouchPhase::Ended, tiempo);
 }
 
+void EscenaGameplay::AvanzarReloj() {
+    const double realHasta = Time::UnscaledTime();
+    reloj.Avanzar(ultimoReal_, realHasta, Time::DeltaTime());
+    ultimoReal_ = realHasta;
+    // Stand-in for the entrance transition: its end starts the level.
+    if (!transicionTerminada_ && realHasta - inicioReal_ >= opciones.segundosTransicion) {
+        transicionTerminada_ = true;
+        transicion.alTerminarTransicion.Invoke();
+    }
+}
+
+void EscenaGameplay::PasoDeMotor() {
+    AvanzarReloj();
+    teclado.LeerInput(gameplay);
+    gameplay.Update();
+}
+
 void EscenaGameplay::Cuadro(float dt) {
     const double realDesde = Time::UnscaledTime();
     Time::BeginFrame(dt);
     const double realHasta = Time::UnscaledTime();
     const double tDesde = reloj.Time();
-    reloj.Avanzar(realDesde, realHasta, Time::DeltaTime());
-    if (!transicionTerminada_ && realHasta - inicioReal_ >= opciones.segundosTransicion) {
-        transicionTerminada_ = true;
-        transicion.alTerminarTransicion.Invoke();
-    }
+    AvanzarReloj();
     if (bot_) {
         auto toques = bot_->Cuadro(gameplay, tDesde, reloj.Time(), realDesde, realHasta);
         pendientes_.insert(pendientes_.end(), toques.begin(), toques.end());

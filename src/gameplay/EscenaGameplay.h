@@ -65,6 +65,9 @@ public:
     void Construir();
     // One frame of dt seconds of real time.
     void Cuadro(float dt);
+    // The per-frame work when the engine runs the frame (its clock, its input): the clock follows the frame
+    // clock, keys come from the engine's key state, then the gameplay update.
+    void PasoDeMotor();
     // Frames until the level is won or lost, or the limit passes; returns the frames run.
     int64_t JugarHastaElFinal(float dt, int64_t maxCuadros);
 
@@ -98,10 +101,12 @@ public:
     int eventosPerder = 0;
 
 private:
+    void AvanzarReloj();
     std::vector<Touch> pendientes_;
     std::unique_ptr<BotAutoplay> bot_;
     bool transicionTerminada_ = false;
     double inicioReal_ = 0.0;
+    double ultimoReal_ = 0.0;
     bool construida_ = false;
 };
 

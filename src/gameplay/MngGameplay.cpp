@@ -515,6 +515,7 @@ void MngGameplay::BloquearNota(Nota* nota) {
 
 void MngGameplay::Down(const Touch& touch) {
     if (perdiste || ganaste) return;
+    if (punteroSobreUI && punteroSobreUI(touch.fingerId)) return;
     PresionarEnPantalla(touch.position.x, touch.position.y, touch.fingerId, touch.time);
 }
 

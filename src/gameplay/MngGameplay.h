@@ -86,6 +86,8 @@ public:
     IAnalyticsGameplay* analytics = nullptr;
     IAudioGameplay* audio = nullptr;
     FinDeTransicion* transicion = nullptr;
+    // Whether a finger's pointer is over a control of the user interface (such a press presses no rail).
+    std::function<bool(int fingerId)> punteroSobreUI;
     // Asked to hide the menus' currency bar during the first frames; optional.
     std::function<void()> ocultarBarraSuperior;
 

@@ -1,0 +1,56 @@
+#pragma once
+// The gameplay pieces as engine components, for scenes the engine runs (the window and whole-game runs).
+//
+// MngInputBasicoComponente is the persistent dispatcher object ("MngInputBasico"): every frame it hands the
+// engine's touches and mouse to MngInputBasico. EscenaGameplayComponente owns a gameplay scene and runs it
+// in the engine's frame: the clock follows the frame clock, presses come from the dispatcher, keys from the
+// engine's key state; a bot, when given, feeds its touches through the engine's input injector, so they
+// take the same road as a player's.
+
+#include "engine/scene/SingleInstance.h"
+#include "gameplay/EscenaGameplay.h"
+
+#include <memory>
+#include <optional>
+
+namespace rieles {
+
+class MngInputBasicoComponente final : public SingleInstance<MngInputBasicoComponente> {
+public:
+    // Creates the persistent dispatcher object once (later calls do nothing).
+    static void Inicializar();
+
+protected:
+    void Update() override;
+    void LateUpdate() override;
+
+private:
+    EstadoMouse mouse_;
+};
+
+class EscenaGameplayComponente final : public Component {
+public:
+    struct Config {
+        EscenaGameplay::Opciones opciones;
+        double anticipoPermitido = 1.0;
+        double retrasoPermitido = 1.0;
+        std::optional<BotAutoplay::Opciones> bot;
+    };
+    EscenaGameplayComponente() = default;
+    explicit EscenaGameplayComponente(Config c) : config(std::move(c)) {}
+
+    Config config;
+
+    EscenaGameplay* Escena() { return escena_.get(); }
+
+protected:
+    void Awake() override;
+    void Update() override;
+    void LateUpdate() override;
+    void OnDestroy() override;
+
+private:
+    std::unique_ptr<EscenaGameplay> escena_;
+};
+
+}  // namespace rieles
