@@ -85,7 +85,7 @@ public:
     ResultadoDePartida Resultado() const;
 
     Opciones opciones;
-    RelojSimulado reloj{0.0};
+    RelojDeNivel reloj;
     Camera camara;
     UIGameplayGrabador ui;
     RielesRendererGrabador renderer;

@@ -5,10 +5,11 @@
 // TiempoEnInstante maps a moment of real time inside the last frame step onto the clock, so an input event
 // can be judged at the moment it happened instead of at the start of the frame that handles it.
 //
-// RelojSimulado is the clock of headless runs: it advances by the frame's scaled step times the playback
-// speed while playing and holds at the end of the timeline.
+// RelojDeNivel is the engine's timeline player behind that door: it takes the frame's scaled step (or its
+// clock source's time, when a song is bound) while playing and holds at the end of the timeline.
 
 #include "engine/core/Event.h"
+#include "engine/anim/Timeline.h"
 #include "engine/core/Time.h"
 
 #include <algorithm>
@@ -35,67 +36,63 @@ public:
     Event<> stopped;  // after Stop
 };
 
-class RelojSimulado final : public IDirector {
+class RelojDeNivel final : public IDirector {
 public:
-    explicit RelojSimulado(double duracion) : duracion_(duracion) {}
+    explicit RelojDeNivel(double duracion = 0.0) : linea_(duracion) {
+        linea_.Played.AddListener([this] { played.Invoke(); });
+        linea_.Stopped.AddListener([this] { stopped.Invoke(); });
+    }
 
-    double Time() const override { return tiempo_; }
+    // The engine's timeline player behind this clock (for its clock source and time-controlled objects).
+    Timeline& Linea() { return linea_; }
+
+    double Time() const override { return linea_.Time(); }
     void Time(double t) override {
-        tiempo_ = t;
-        desde_ = hasta_ = t;
+        linea_.SetTime(t);
+        desde_ = hasta_ = linea_.Time();
         realDesde_ = realHasta_ = rieles::Time::UnscaledTime();
     }
-    double Duration() const override { return duracion_; }
-    void Duration(double d) { duracion_ = d; }
-    bool IsPlaying() const override { return jugando_; }
+    double Duration() const override { return linea_.Duration(); }
+    void Duration(double d) { linea_.SetDuration(d); }
+    bool IsPlaying() const override { return linea_.State() == PlayState::Playing; }
     void Play() override {
-        if (jugando_) return;
-        jugando_ = true;
-        played.Invoke();
+        if (!IsPlaying()) linea_.Play();
     }
-    void Pause() override { jugando_ = false; }
+    void Pause() override { linea_.Pause(); }
     void Stop() override {
-        jugando_ = false;
-        Time(0.0);
-        stopped.Invoke();
+        linea_.Stop();
+        desde_ = hasta_ = linea_.Time();
     }
-    void Evaluate() override { ++evaluaciones; }
-    double PlaybackSpeed() const override { return velocidad_; }
-    void PlaybackSpeed(double s) override { velocidad_ = s; }
+    void Evaluate() override { linea_.Evaluate(); }
+    double PlaybackSpeed() const override { return linea_.Speed(); }
+    void PlaybackSpeed(double s) override { linea_.SetSpeed(static_cast<float>(s)); }
 
-    // One frame: real time goes from realDesde to realHasta; the clock moves by the scaled step × speed.
-    void Avanzar(double realDesde, double realHasta, double pasoEscalado) {
+    // One frame: real time went from realDesde to realHasta; the timeline takes its scaled step.
+    void Avanzar(double realDesde, double realHasta, float pasoEscalado) {
         realDesde_ = realDesde;
         realHasta_ = realHasta;
-        desde_ = tiempo_;
-        if (jugando_) {
-            tiempo_ += pasoEscalado * velocidad_;
-            if (tiempo_ > duracion_) tiempo_ = duracion_;
-        }
-        hasta_ = tiempo_;
+        desde_ = linea_.Time();
+        if (IsPlaying()) linea_.Update(pasoEscalado);
+        hasta_ = linea_.Time();
     }
 
     double TiempoEnInstante(double tiempoReal) const override {
         // A moment after the last step (an event handled before the clock's own update this frame) lies
         // ahead of the clock at the current rate.
         if (tiempoReal > realHasta_) {
-            if (!jugando_) return tiempo_;
-            const double ahead = (tiempoReal - realHasta_) * velocidad_ * static_cast<double>(rieles::Time::TimeScale());
-            return std::min(duracion_, tiempo_ + ahead);
+            if (!IsPlaying()) return Time();
+            const double ahead =
+                (tiempoReal - realHasta_) * PlaybackSpeed() * static_cast<double>(rieles::Time::TimeScale());
+            return std::min(Duration(), Time() + ahead);
         }
-        if (realHasta_ <= realDesde_) return tiempo_;
+        if (realHasta_ <= realDesde_) return Time();
         double f = (tiempoReal - realDesde_) / (realHasta_ - realDesde_);
         f = f < 0.0 ? 0.0 : (f > 1.0 ? 1.0 : f);
         return desde_ + (hasta_ - desde_) * f;
     }
 
-    int evaluaciones = 0;
-
 private:
-    double duracion_;
-    double tiempo_ = 0.0;
-    double velocidad_ = 1.0;
-    bool jugando_ = false;
+    Timeline linea_;
     double realDesde_ = 0.0, realHasta_ = 0.0;
     double desde_ = 0.0, hasta_ = 0.0;
 };
