@@ -49,11 +49,20 @@ void BM_JsonRead(benchmark::State& state) {
     PorNota(state, state.range(0));
 }
 
-// The encoder keeps at most 420 notes, so a larger level costs the cut plus 420 notes.
+// The encoder keeps at most 420 notes and cuts the level's own list: a 20,000-note level costs the cut plus
+// 420 notes (a fresh copy of the level is made outside the timing each round).
 void BM_V5Encode(benchmark::State& state) {
-    auto nivel = Nivel(static_cast<int>(std::min<std::int64_t>(state.range(0), LevelData::MAX_NOTAS_CUSTOM)));
-    for (auto _ : state) benchmark::DoNotOptimize(MngFormats::LevelDataToByteArrayV5(*nivel));
-    PorNota(state, static_cast<std::int64_t>(nivel->notasLevel.size()));
+    const auto original = Nivel(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        LevelData nivel = *original;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(MngFormats::LevelDataToByteArrayV5(nivel));
+        state.PauseTiming();
+        nivel = LevelData();
+        state.ResumeTiming();
+    }
+    PorNota(state, state.range(0));
 }
 
 // The decoder reads notes up to the end of the bytes, however many there are.
@@ -86,7 +95,7 @@ void BM_RepartirTodoFusionado(benchmark::State& state) { Repartir(state, true); 
 
 BENCHMARK(BM_JsonWrite)->Arg(420)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JsonRead)->Arg(420)->Arg(20000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_V5Encode)->Arg(420)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_V5Encode)->Arg(420)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_V5Decode)->Arg(420)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Repartir)->Arg(420)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RepartirTodoFusionado)->Arg(420)->Arg(20000)->Unit(benchmark::kMicrosecond);
