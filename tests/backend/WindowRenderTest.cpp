@@ -6,10 +6,15 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <SDL.h>
+
 #include "engine/backend/sdl/GlRenderer.h"
+#include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/SdlMedia.h"
 #include "engine/backend/sdl/SdlWindow.h"
 #include "engine/backend/sdl/VirtualDisplay.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 #include "support/TestSupport.h"
 
 namespace rieles::sdl {
@@ -140,6 +145,53 @@ TEST_F(WindowRender, TexturesBlendingAndText) {
     EXPECT_NEAR(pink.g, 128, 3);
     EXPECT_EQ(At(px, camera_.WorldToScreenPoint({-1, 0.5f, 0})), glm::u8vec4(0, 0, 255, 255));
     EXPECT_EQ(At(px, camera_.WorldToScreenPoint({-1, -0.5f, 0})), glm::u8vec4(0, 255, 0, 255));
+}
+
+TEST_F(WindowRender, BackendFeedsStampedEventsIntoTheFrameLoop) {
+    Engine engine;
+    WindowOptions o;
+    o.width = kW;
+    o.height = kH;
+    o.vsync = false;
+    SdlBackend backend(engine, o);
+    ASSERT_TRUE(backend.ok()) << backend.error();
+    ASSERT_TRUE(backend.Step());
+    const auto frames = Time::FrameCount();
+
+    const Uint32 window = SDL_GetWindowID(backend.window().handle());
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = window;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = 10;
+    e.button.y = 20;
+    e.button.timestamp = SDL_GetTicks();
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    SDL_Event k{};
+    k.type = SDL_KEYDOWN;
+    k.key.windowID = window;
+    k.key.state = SDL_PRESSED;
+    k.key.keysym.sym = SDLK_d;
+    k.key.timestamp = SDL_GetTicks();
+    ASSERT_EQ(SDL_PushEvent(&k), 1);
+    ASSERT_TRUE(backend.Step());
+    EXPECT_EQ(Time::FrameCount(), frames + 1);
+    ASSERT_EQ(Input::TouchCount(), 1) << "the mouse's left button is finger -1";
+    const Touch& t = Input::GetTouch(0);
+    EXPECT_EQ(t.fingerId, kMouseFingerId);
+    EXPECT_EQ(t.phase, TouchPhase::Began);
+    const float scale = backend.window().PixelScale().y;
+    EXPECT_FLOAT_EQ(t.position.x, 10.0f * backend.window().PixelScale().x);
+    EXPECT_FLOAT_EQ(t.position.y, static_cast<float>(backend.window().DrawableSize().y) - 20.0f * scale);
+    EXPECT_LE(t.time, Time::RealtimeSinceStartup());
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::D));
+    EXPECT_TRUE(Input::GetMouseButtonDown(0));
+
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&q), 1);
+    EXPECT_FALSE(backend.Step()) << "closing the window ends the loop";
 }
 
 TEST(WindowFiles, PictureErrorsAreReported) {

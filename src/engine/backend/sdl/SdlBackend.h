@@ -10,13 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "engine/backend/sdl/GlRenderer.h"
+#include "engine/backend/sdl/SdlInput.h"
 #include "engine/backend/sdl/SdlWindow.h"
 #include "engine/render/Camera.h"
-
-union SDL_Event;
 
 namespace rieles {
 class Engine;
@@ -55,10 +53,7 @@ public:
 
 private:
     void Draw();
-    void Handle(const SDL_Event& e, double now);
-    double Now() const;
-    double EventTime(unsigned int timestampMs, double now) const;
-    glm::vec2 ToPixels(float windowX, float windowY) const;
+    void Apply(const RawInputEvent& e);
 
     Engine& engine_;
     std::unique_ptr<SdlWindow> window_;
@@ -67,12 +62,9 @@ private:
     Camera fallbackCamera_;
     bool glReady_ = false;
     bool closed_ = false;
-    bool mouseDown_ = false;
     std::string error_;
-    std::uint64_t perfStart_ = 0;
-    std::uint64_t ticksStart_ = 0;
+    std::unique_ptr<SdlInput> input_;
     double lastFrame_ = 0.0;
-    std::unordered_map<long long, int> fingers_;  // SDL finger id -> our finger id
     struct PendingShot {
         std::filesystem::path file;
         std::function<void(bool, const std::filesystem::path&)> done;
