@@ -11,10 +11,22 @@
 #include <string>
 #include <vector>
 
-// Counts heap allocations so the per-frame tests can show that stepping tweens allocates nothing.
+// Counts heap allocations so the per-frame tests can show that stepping tweens allocates nothing. Sanitizer
+// builds keep their own allocator, so there the count is not taken.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define RIELES_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(RIELES_SANITIZED)
+#define RIELES_COUNT_ALLOCATIONS 0
+#else
+#define RIELES_COUNT_ALLOCATIONS 1
+#endif
 namespace {
 std::atomic<long> gAllocations{0};
 }
+#if RIELES_COUNT_ALLOCATIONS
 void* operator new(std::size_t n) {
     ++gAllocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
@@ -22,6 +34,7 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace rieles {
 namespace {
@@ -391,6 +404,7 @@ TEST_F(TweenTest, PausedTweenWaitsAndKillingASequenceEndsItsChildren) {
 }
 
 TEST_F(TweenTest, SteppingAllocatesNothing) {
+    if (!RIELES_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted in sanitizer builds";
     std::vector<float> values(50, 0.0f);
     for (float& v : values)
         Tweens::ToFloat([&v] { return v; }, [&v](float x) { v = x; }, 1.0f, 100.0f).SetLoops(-1, LoopType::Yoyo);
