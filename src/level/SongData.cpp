@@ -13,11 +13,12 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 const std::vector<double>& SongData::SongBeats() const {
-    if (songBeats_.empty()) PopulateSongBeats();
+    if (songBeats_.empty() && !beatsLeidos_) PopulateSongBeats();
     return songBeats_;
 }
 
 bool SongData::PopulateSongBeats() const {
+    beatsLeidos_ = true;
     if (songBeatsSource.empty()) {
         songBeats_.clear();
         return true;

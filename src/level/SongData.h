@@ -47,7 +47,8 @@ public:
     std::vector<std::string> audioFiles;
     std::filesystem::path carpetaBase;  // the folder relative paths start from
 
-    // Beat times in seconds; filled from the beat text on first use.
+    // Beat times in seconds; filled from the beat text on first use (a text that cannot be read or parsed is
+    // tried once, with one error line).
     const std::vector<double>& SongBeats() const;
     // Parses the beat text file (or the given text) into the beat list, replacing what it held. A line that
     // is not a number stops the parse with an error line logged; the beats read before it stay.
@@ -63,6 +64,7 @@ public:
 
 private:
     mutable std::vector<double> songBeats_;
+    mutable bool beatsLeidos_ = false;
 };
 
 class SongList {

@@ -134,6 +134,15 @@ TEST(SongList, LoadsTheSongsFile) {
         std::ofstream(dir.path() / "b.txt") << "0.5\t0.5\tbeat\n1.0\n1.5\n";
     }
     EXPECT_EQ(uno.SongBeats(), (std::vector<double>{0.5, 1.0, 1.5}));
+    // A missing beat file is tried once: one error line, then an empty list without more lines.
+    auto sinArchivo = std::make_shared<SongData>();
+    sinArchivo->songBeatsSource = "no-existe.txt";
+    int errores = 0;
+    auto previo = Log::SetSink([&](LogLevel nivel, std::string_view) { errores += nivel == LogLevel::Error; });
+    EXPECT_TRUE(sinArchivo->SongBeats().empty());
+    EXPECT_TRUE(sinArchivo->SongBeats().empty());
+    Log::SetSink(previo);
+    EXPECT_EQ(errores, 1);
     EXPECT_EQ(uno.SongBeatsFloat(), (std::vector<float>{0.5f, 1.0f, 1.5f}));
 
     for (const char* malo : {"[]", R"({"canciones": [{}]})", R"({"canciones": [{"name": "x", "audioFiles": "a"}]})",
