@@ -254,12 +254,15 @@ TEST_F(TweenTest, KillByTarget) {
             .SetEase(Ease::Linear)
             .SetTarget(target);
     };
-    make(a1, &objA);
+    float next = 0;
+    make(a1, &objA).OnComplete([&] { make(next, &objA); });  // a tween started on completion stays
     make(a2, &objA);
     make(b, &objB);
     Step(0.5f);
     EXPECT_TRUE(Tweens::IsTweening(&objA));
     EXPECT_EQ(Tweens::Kill(&objA, true), 2);
+    EXPECT_TRUE(Tweens::IsTweening(&objA));
+    EXPECT_EQ(Tweens::Kill(&objA), 1);
     EXPECT_FALSE(Tweens::IsTweening(&objA));
     EXPECT_FLOAT_EQ(a1, 1.0f);
     EXPECT_FLOAT_EQ(a2, 1.0f);

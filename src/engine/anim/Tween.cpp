@@ -561,8 +561,9 @@ std::size_t TweenManager::ActiveCount() const {
 int TweenManager::KillWhere(const void* target, bool anyTarget, bool complete) {
     int killed = 0;
     ++depth_;
-    // Index loop: kills may run callbacks that create tweens.
-    for (std::size_t i = 0; i < active_.size(); ++i) {
+    // Index loop over the tweens there now: kills run callbacks that may create tweens, which stay.
+    const std::size_t n = active_.size();
+    for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t index = active_[i];
         Data* d = At(index);
         if (!d->alive || d->inSequence || (!anyTarget && d->target != target)) continue;
