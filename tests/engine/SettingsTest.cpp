@@ -110,6 +110,7 @@ TEST_F(SettingsTest, EntriesOfUnknownKindsAreSkipped) {
     EXPECT_FALSE(Settings::HasKey("b"));
     EXPECT_FALSE(Settings::HasKey("d"));
     EXPECT_EQ(Settings::GetInt("c"), 3);
+    EXPECT_EQ(Settings::GetFloat("c"), 3.0f);
     EXPECT_TRUE(warnings_.empty());
 }
 

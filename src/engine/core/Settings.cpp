@@ -102,7 +102,8 @@ int Settings::GetInt(std::string_view key, int defaultValue) {
 
 float Settings::GetFloat(std::string_view key, float defaultValue) {
     return Get(key, [&](const nlohmann::ordered_json* v) {
-        return v && v->is_number_float() ? v->get<float>() : defaultValue;
+        // A whole number (written by hand, say) reads as a decimal too.
+        return v && v->is_number() ? v->get<float>() : defaultValue;
     });
 }
 

@@ -7,7 +7,8 @@
 // that cannot be read or parsed is set aside under a new name (never deleted), one warning line is logged
 // and the defaults are used; the game never fails over it.
 //
-// Reading a key with another kind than the one stored gives the default. Main thread use; the calls are
+// Reading a key with another kind than the one stored gives the default (a stored integer also reads as a
+// float). Main thread use; the calls are
 // also safe from other threads.
 
 #include <filesystem>
