@@ -25,7 +25,7 @@ namespace rieles::content {
 namespace {
 
 // Bump when the conversion changes: every song is then imported again.
-constexpr int kImportVersion = 1;
+constexpr int kImportVersion = 2;
 constexpr const char* kSourceFiles[] = {"song.ini", "notes.mid", "song.ogg", "guitar.ogg", "rhythm.ogg"};
 constexpr const char* kStemFiles[] = {"song.ogg", "guitar.ogg", "rhythm.ogg"};
 
@@ -152,6 +152,7 @@ std::variant<ImportedSong, Failure> ImportOne(const fs::path& dir, const std::st
         std::error_code ec;
         if (fs::is_regular_file(dir / stem, ec)) song.stems.push_back(dir / stem);
     }
+    if (song.stems.empty()) return Failure{"no song.ogg to play"};
     double lastNote = 0;
     for (int d = 0; d < kChartDifficulties; ++d) {
         if (!part.Has(static_cast<ChartDifficulty>(d))) continue;

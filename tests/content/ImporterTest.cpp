@@ -69,11 +69,14 @@ protected:
     void TearDown() override { Log::SetSink(previous_); }
 
     fs::path MakeSong(const std::string& pack, const std::string& folder, const std::string& ini,
-                      const std::string& midi) {
+                      const std::string& midi, bool withAudio = true) {
         fs::path dir = packs_.path() / pack / folder;
         fs::create_directories(dir);
         EXPECT_EQ(Files::WriteFileAtomic(dir / "song.ini", ini), "");
         EXPECT_EQ(Files::WriteFileAtomic(dir / "notes.mid", midi), "");
+        if (withAudio) {
+            EXPECT_EQ(Files::WriteFileAtomic(dir / "song.ogg", "not really audio"), "");
+        }
         return dir;
     }
     static std::string Chart() {
@@ -92,12 +95,13 @@ TEST_F(ImporterTest, ImportsGoodSongsSkipsBrokenOnesAndReusesTheCache) {
     MakeSong("My Pack", "bad ini", "no section here\n", Chart());
     std::string midi = Chart();
     MakeSong("My Pack", "truncated", "[song]\nname = Cut\n", midi.substr(0, midi.size() - 7));
+    MakeSong("My Pack", "silent", "[song]\nname = Silent\n", midi, false);
 
     ImportReport first = ImportSongs({packs_.path()}, out_.path());
     ASSERT_EQ(first.songs.size(), 1u);
     EXPECT_EQ(first.imported, 1);
-    EXPECT_EQ(first.skipped.size(), 2u);
-    EXPECT_EQ(lines_.size(), 2u) << "one log line per skipped song";
+    EXPECT_EQ(first.skipped.size(), 3u);
+    EXPECT_EQ(lines_.size(), 3u) << "one log line per skipped song";
     for (const auto& l : lines_) EXPECT_NE(l.find("skipped"), std::string::npos) << l;
 
     const ImportedSong& s = first.songs[0];
@@ -120,7 +124,7 @@ TEST_F(ImporterTest, ImportsGoodSongsSkipsBrokenOnesAndReusesTheCache) {
     ImportReport again = ImportSongs({packs_.path()}, out_.path());
     EXPECT_EQ(again.imported, 0);
     EXPECT_EQ(again.reused, 1);
-    EXPECT_EQ(again.skipped.size(), 2u);
+    EXPECT_EQ(again.skipped.size(), 3u);
 
     // a changed chart is imported again
     MakeSong("My Pack", "First Song!", "[song]\nname = First\nartist = Us\n",
@@ -138,7 +142,7 @@ TEST_F(ImporterTest, ImportsGoodSongsSkipsBrokenOnesAndReusesTheCache) {
 TEST_F(ImporterTest, ACorruptManifestMeansAFreshImport) {
     MakeSong("p", "s", "[song]\nname = S\n", Chart());
     ASSERT_EQ(ImportSongs({packs_.path()}, out_.path()).imported, 1);
-    ASSERT_EQ(Files::WriteFileAtomic(out_.path() / "manifest.json", "{\"version\": 1, \"songs\": [tru"), "");
+    ASSERT_EQ(Files::WriteFileAtomic(out_.path() / "manifest.json", "{\"version\": 2, \"songs\": [tru"), "");
     ImportReport r = ImportSongs({packs_.path()}, out_.path());
     EXPECT_EQ(r.imported, 1);
     EXPECT_EQ(r.songs.size(), 1u);
