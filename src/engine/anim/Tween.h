@@ -83,8 +83,11 @@ protected:
     std::uint32_t generation_ = 0;  // 0: no tween
 };
 
-// Tweens placed on one time line, played as one tween (loops, ease-free, delay, callbacks and kill apply to
-// the whole). A tween added to a sequence stops playing on its own.
+// Tweens placed on one time line, played as one tween: loops, ease (linear unless set), delay, callbacks and
+// kill apply to the whole. A tween added to a sequence stops playing on its own; set its options (delay,
+// loops) before adding it, as its place on the time line is fixed then. Endless tweens, tweens that have
+// started and tweens already in a sequence are refused with a warning. Callbacks on the time line fire
+// when the play head passes them going forward.
 class Sequence : public Tween {
 public:
     Sequence() = default;
