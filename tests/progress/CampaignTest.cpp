@@ -29,6 +29,7 @@ protected:
         global = GameObject::Create("GlobalData")->AddComponent<GlobalData>();
         global->campania = campania;
         headless.RunFrame();  // Start: LoadData
+        ASSERT_EQ(GlobalData::Singleton(), global);
     }
     static LevelResult Win(double score, float stars = 1.0f) {
         LevelResult r;
