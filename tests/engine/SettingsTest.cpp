@@ -104,13 +104,17 @@ TEST_F(SettingsTest, UnreadableFileIsSetAsideAndDefaultsUsed) {
 
 TEST_F(SettingsTest, EntriesOfUnknownKindsAreSkipped) {
     std::filesystem::create_directories(dir_.path() / "config");
-    ASSERT_EQ(Files::WriteFileAtomic(Settings::FilePath(), R"({"a": [1], "b": true, "c": 3, "d": null})"), "");
+    ASSERT_EQ(Files::WriteFileAtomic(Settings::FilePath(), R"({"a": [1], "b": true, "c": 3, "d": null, "huge": 18446744073709551615, "low": -3000000000, "far": 1e300})"), "");
     Settings::Reload();
     EXPECT_FALSE(Settings::HasKey("a"));
     EXPECT_FALSE(Settings::HasKey("b"));
     EXPECT_FALSE(Settings::HasKey("d"));
     EXPECT_EQ(Settings::GetInt("c"), 3);
     EXPECT_EQ(Settings::GetFloat("c"), 3.0f);
+    // Numbers beyond what the kind can hold give the default, never a wrapped value.
+    EXPECT_EQ(Settings::GetInt("huge", 7), 7);
+    EXPECT_EQ(Settings::GetInt("low", 7), 7);
+    EXPECT_EQ(Settings::GetFloat("far", 0.5f), 0.5f);
     EXPECT_TRUE(warnings_.empty());
 }
 

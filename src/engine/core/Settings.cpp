@@ -94,6 +94,11 @@ std::filesystem::path Settings::FilePath() { return Paths::ConfigDir() / kFileNa
 int Settings::GetInt(std::string_view key, int defaultValue) {
     return Get(key, [&](const nlohmann::ordered_json* v) {
         if (!v || !v->is_number_integer()) return defaultValue;
+        if (v->is_number_unsigned()) {
+            const auto u = v->get<std::uint64_t>();
+            return u > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? defaultValue
+                                                                                    : static_cast<int>(u);
+        }
         const auto n = v->get<std::int64_t>();
         if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return defaultValue;
         return static_cast<int>(n);
@@ -102,8 +107,11 @@ int Settings::GetInt(std::string_view key, int defaultValue) {
 
 float Settings::GetFloat(std::string_view key, float defaultValue) {
     return Get(key, [&](const nlohmann::ordered_json* v) {
-        // A whole number (written by hand, say) reads as a decimal too.
-        return v && v->is_number() ? v->get<float>() : defaultValue;
+        // A whole number (written by hand, say) reads as a decimal too; one beyond a float's range does not.
+        if (!v || !v->is_number()) return defaultValue;
+        const double d = v->get<double>();
+        return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max() ? static_cast<float>(d)
+                                                                                      : defaultValue;
     });
 }
 
