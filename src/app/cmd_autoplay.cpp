@@ -112,6 +112,7 @@ int Ejecutar(const OpcionesAutoplay& o) {
     MngInputBasicoComponente::Inicializar();
     EscenaGameplayComponente::Config config;
     config.anticipoPermitido = config.retrasoPermitido = o.ventana;
+    config.guardarNivelDeUsuario = false;  // playing a file leaves the player's level folder alone
     config.bot = BotAutoplay::Opciones{.perfecto = !o.humano, .sigma = o.sigma, .semilla = o.semilla};
     auto* comp = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
     EscenaGameplay& escena = *comp->Escena();

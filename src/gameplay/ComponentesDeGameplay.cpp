@@ -35,8 +35,13 @@ void EscenaGameplayComponente::Awake() {
     escena_ = std::make_unique<EscenaGameplay>(config.opciones);
     escena_->gameplay.anticipoPermitido = config.anticipoPermitido;
     escena_->gameplay.retrasoPermitido = config.retrasoPermitido;
+    escena_->gameplay.guardarNivelDeUsuario = config.guardarNivelDeUsuario;
     escena_->gameplay.punteroSobreUI = [](int finger) { return Input::IsPointerOverUi(finger); };
     if (config.bot) escena_->UsarBot(*config.bot);
+    if (config.serviciosReales) {
+        escena_->gameplay.audio = &audio_;
+        escena_->gameplay.analytics = &analytics_;
+    }
     escena_->Construir();
 }
 

@@ -35,6 +35,9 @@ public:
         double anticipoPermitido = 1.0;
         double retrasoPermitido = 1.0;
         std::optional<BotAutoplay::Opciones> bot;
+        // Sounds and analytics go to the game's audio manager and analytics door instead of the recorders.
+        bool serviciosReales = true;
+        bool guardarNivelDeUsuario = true;
     };
     EscenaGameplayComponente() = default;
     explicit EscenaGameplayComponente(Config c) : config(std::move(c)) {}
@@ -51,6 +54,8 @@ protected:
 
 private:
     std::unique_ptr<EscenaGameplay> escena_;
+    AudioDelAudioManager audio_;
+    AnalyticsDelJuego analytics_;
 };
 
 }  // namespace rieles

@@ -44,11 +44,12 @@ void EscenaGameplay::Construir() {
     gameplay.gameRielesRenderer = &renderer;
     gameplay.mngVidaYPuntos = &vidaYPuntos;
     gameplay.cameraShake = &shake;
-    gameplay.analytics = &analytics;
-    gameplay.audio = &audio;
+    // The recorders stand in for the services unless the owner wired real ones.
+    if (!gameplay.analytics) gameplay.analytics = &analytics;
+    if (!gameplay.audio) gameplay.audio = &audio;
     gameplay.transicion = &transicion;
     vidaYPuntos.gameplay = &gameplay;
-    vidaYPuntos.audio = &audio;
+    vidaYPuntos.audio = gameplay.audio;
 
     gameplay.Awake();
     reloj.Duration(opciones.duracion.value_or(

@@ -7,6 +7,8 @@
 #include "level/BeatGrid.h"
 #include "progress/CampaniaData.h"
 #include "progress/GlobalData.h"
+#include "sharing/MngFiles.h"
+#include "sharing/MngFormats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -187,15 +189,13 @@ void MngGameplay::CargarLevelData(bool nivelVacio) {
     if (nivelVacio) {
         levelData = LevelData::CrearVacio(song);
     } else if (const auto& usuario = GlobalData::nivelDeUsuario) {
-        // A working copy with every note untouched; the player's record itself never changes here.
-        std::string error;
-        levelData = LevelData::CrearFromJSON(usuario->ToJSON(false), usuario->Song(), &error);
-        if (levelData) {
-            levelData->strFileName = usuario->strFileName;
-        } else {
-            errorDeCarga = error;
-            Log::Error("The user level could not be copied: {}", error);
-            levelData = LevelData::CrearVacio(song);
+        // A working copy with every note untouched; the player's record itself never changes here. The copy is
+        // saved at once, so a level opened from a link becomes a file of the player's level folder.
+        levelData = MngFormats::Clonar(*usuario);
+        levelData->Song(usuario->Song());
+        if (guardarNivelDeUsuario) {
+            std::string error;
+            if (!MngFiles::GuardarEnDisco(*levelData, &error)) Log::Error("The user level could not be saved: {}", error);
         }
     } else {
         const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual();

@@ -71,6 +71,9 @@ public:
     int32_t divisionDeBeats = 4;
     glm::vec3 offsetCeroEditando{0.0f, 0.0f, 1.0f};
     bool publicIgnorarPerdidasDebug = false;
+    // Whether loading a user level saves its working copy to the player's level folder (headless tools that
+    // play a file turn it off).
+    bool guardarNivelDeUsuario = true;
 
     static inline ModoDeJuego elegirModoDeJuego = ModoDeJuego::Jugando;
 

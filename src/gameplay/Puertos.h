@@ -4,25 +4,14 @@
 // interface the scene wires to the real component; the recording stand-ins below keep every call visible to
 // tests (and serve headless runs where the real component is absent).
 
+#include "services/audio/AudioData.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace rieles {
-
-// Sound ids of the audio manager that gameplay plays.
-enum class AudioId : int32_t {
-    ObtuvoBonus2 = 7,
-    ObtuvoBonus3 = 8,
-    ObtuvoBonus4 = 9,
-    PerdioBonus = 10,
-    SettingsButton = 11,
-    PerdioNota = 15,
-    ObjetivoCompletado = 33,
-    Rebobinar = 34,
-    PopPause = 36,
-};
 
 class IUIGameplay {
 public:
@@ -60,6 +49,21 @@ public:
 
 struct CameraShake {
     float shakeAmount = 0.0f;
+};
+
+// --- The real services ------------------------------------------------------------------------------------
+
+// Plays through the audio manager's single instance; nothing when there is none.
+class AudioDelAudioManager final : public IAudioGameplay {
+public:
+    void PlaySound(AudioId id) override;
+};
+
+// Reports through the analytics door.
+class AnalyticsDelJuego final : public IAnalyticsGameplay {
+public:
+    void AddLevelBegin(const std::string& nombreCancion, int32_t numeroNivel, int32_t numeroDificultad) override;
+    void AddEventWithParameters(const std::string& evento, const std::vector<ParametroAnalytics>& params) override;
 };
 
 // --- Recording stand-ins ----------------------------------------------------------------------------------

@@ -20,6 +20,7 @@ EscenaGameplay& Montar(MundoDeJuego& mundo, std::optional<BotAutoplay::Opciones>
     EscenaGameplayComponente::Config c;
     c.anticipoPermitido = c.retrasoPermitido = 0.15;
     c.bot = bot;
+    c.serviciosReales = false;
     auto* comp = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(c);
     return *comp->Escena();
 }

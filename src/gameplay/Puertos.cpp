@@ -1,0 +1,24 @@
+#include "gameplay/Puertos.h"
+
+#include "services/audio/AudioManager.h"
+#include "sharing/LinkAnalyticsManager.h"
+
+namespace rieles {
+
+void AudioDelAudioManager::PlaySound(AudioId id) {
+    if (AudioManager* m = AudioManager::Instance()) m->PlaySound(id);
+}
+
+void AnalyticsDelJuego::AddLevelBegin(const std::string& nombreCancion, int32_t, int32_t) {
+    // The door's level start takes the level's name; the song's display name is what identifies it.
+    LinkAnalyticsManager::AddLevelBegin(nombreCancion);
+}
+
+void AnalyticsDelJuego::AddEventWithParameters(const std::string& evento, const std::vector<ParametroAnalytics>& params) {
+    std::vector<ParametroAnalitico> p;
+    p.reserve(params.size());
+    for (const auto& [k, v] : params) p.push_back({k, v});
+    LinkAnalyticsManager::AddEventWithParameters(evento, std::move(p));
+}
+
+}  // namespace rieles
