@@ -117,19 +117,29 @@ double AudioSource::PlayedTime() const {
     return device_->GetMixer().PlayedTime(voice_, device_->Now(), device_->OutputLatency());
 }
 
-void AudioSource::PlayTogether(std::span<AudioSource* const> sources) {
-    if (sources.empty()) return;
-    std::vector<VoiceId> ids;
+namespace {
+// The voices of the sources that share the first source's device, with that device brought up to date.
+AudioDevice* VoicesOf(std::span<AudioSource* const> sources, std::vector<VoiceId>& ids) {
     AudioDevice* device = nullptr;
     for (AudioSource* s : sources) {
-        if (!s || !s->voice_) continue;
-        if (device && device != s->device_.get()) continue;  // one mixer only
-        device = s->device_.get();
-        ids.push_back(s->voice_);
+        if (!s || !s->Valid()) continue;
+        if (device && device != &s->Device()) continue;  // one mixer only
+        device = &s->Device();
+        ids.push_back(s->Voice());
     }
-    if (!device) return;
-    device->Sync();
-    device->GetMixer().PlayTogether(ids);
+    if (device) device->Sync();
+    return device;
+}
+}  // namespace
+
+void AudioSource::PlayTogether(std::span<AudioSource* const> sources) {
+    std::vector<VoiceId> ids;
+    if (AudioDevice* device = VoicesOf(sources, ids)) device->GetMixer().PlayTogether(ids);
+}
+
+void AudioSource::SeekTogether(std::span<AudioSource* const> sources, double seconds) {
+    std::vector<VoiceId> ids;
+    if (AudioDevice* device = VoicesOf(sources, ids)) device->GetMixer().SeekTogether(ids, seconds);
 }
 
 // --- SilentAudioDevice -----------------------------------------------------------------------------------

@@ -82,6 +82,8 @@ public:
 
     // Starts the sources on the same output frame (stems of one song).
     static void PlayTogether(std::span<AudioSource* const> sources);
+    // Moves the sources to one time; playing ones go on from there on the same output frame.
+    static void SeekTogether(std::span<AudioSource* const> sources, double seconds);
 
     AudioDevice& Device() const { return *device_; }
     VoiceId Voice() const { return voice_; }

@@ -194,7 +194,8 @@ void Mixer::PlayAt(std::span<const VoiceId> ids, std::int64_t outputFrame) {
     std::uint64_t group = nextGroup_++;
     for (VoiceId id : ids)
         if (Voice* v = Find(id)) {
-            if (v->state == VoiceState::Playing) Rewind(*v, 0.0);
+            // Paused (or fading out to a pause): start from where it is; playing or stopping: from 0.
+            if (v->state == VoiceState::Playing && v->pending != Voice::Pending::Pause) Rewind(*v, 0.0);
             v->state = VoiceState::Stopped;
             StartLocked(*v, outputFrame, group);
         }
@@ -259,22 +260,30 @@ void Mixer::SetMasterVolume(float volume) {
     master_ = std::max(0.0f, volume);
 }
 
+void Mixer::SeekLocked(Voice& v, double seconds, std::uint64_t group) {
+    if (!v.clip) return;
+    double frame = std::isfinite(seconds) ? seconds * v.clip->SampleRate() : 0.0;
+    frame = std::clamp(frame, 0.0, static_cast<double>(v.clip->Frames()));
+    Rewind(v, frame);
+    if (v.state == VoiceState::Stopped) return;
+    // Keep playing (or paused) from the new place: the voice starts again there once it has data (with the
+    // others of its group).
+    VoiceState state = v.state == VoiceState::Playing && v.pending == Voice::Pending::Pause ? VoiceState::Paused : v.state;
+    v.state = VoiceState::Stopped;
+    StartLocked(v, -1, group);
+    v.state = state;
+}
+
 void Mixer::SetTime(VoiceId id, double seconds) {
     std::lock_guard lock(mutex_);
-    Voice* v = Find(id);
-    if (!v || !v->clip) return;
-    double frame = std::isfinite(seconds) ? seconds * v->clip->SampleRate() : 0.0;
-    frame = std::clamp(frame, 0.0, static_cast<double>(v->clip->Frames()));
-    Rewind(*v, frame);
-    if (v->state != VoiceState::Stopped) {
-        // Keep playing (or paused) from the new place; a streamed voice waits for its new data.
-        bool wasStarted = v->started;
-        VoiceState state = v->state;
-        v->state = VoiceState::Stopped;
-        StartLocked(*v, -1, 0);
-        v->state = state;
-        v->started = wasStarted;
-    }
+    if (Voice* v = Find(id)) SeekLocked(*v, seconds, 0);
+}
+
+void Mixer::SeekTogether(std::span<const VoiceId> ids, double seconds) {
+    std::lock_guard lock(mutex_);
+    std::uint64_t group = nextGroup_++;
+    for (VoiceId id : ids)
+        if (Voice* v = Find(id)) SeekLocked(*v, seconds, group);
 }
 
 namespace {
@@ -450,8 +459,8 @@ void Mixer::RenderVoice(Voice& v, float* out, int begin, int frames, double now)
     v.step = targetStep;
     double posEnd = v.Position();
     v.anchorValid = i > begin;
-    v.anchorTime = now + static_cast<double>(begin) / config_.sampleRate;
-    v.anchorDur = static_cast<double>(i - begin) / config_.sampleRate;
+    v.anchorTime = now + static_cast<double>(begin) / config_.sampleRate * pace_;
+    v.anchorDur = static_cast<double>(i - begin) / config_.sampleRate * pace_;
     v.anchorStart = posStart;
     v.anchorEnd = posEnd;
     bool ended = !v.loop && posEnd >= total;
@@ -476,6 +485,14 @@ void Mixer::Render(float* out, int frames, double now) {
     if (frames <= 0) return;
     std::lock_guard lock(mutex_);
     const std::int64_t blockStart = rendered_.load(std::memory_order_relaxed);
+    // How fast the device really takes blocks, relative to the sample rate (a sound card: 1 on average; a
+    // driver that sleeps between callbacks: slower), smoothed over the last blocks.
+    if (lastRenderTime_ >= 0.0 && lastRenderFrames_ > 0) {
+        double ratio = (now - lastRenderTime_) / (static_cast<double>(lastRenderFrames_) / config_.sampleRate);
+        if (ratio > 0.25 && ratio < 4.0) pace_ += (ratio - pace_) * 0.1;
+    }
+    lastRenderTime_ = now;
+    lastRenderFrames_ = frames;
     // Voices waiting to start: a group starts only when every member has data.
     auto ready = [&](const Voice& v) { return HasData(v, frames); };
     for (Voice& v : voices_) {
@@ -494,7 +511,8 @@ void Mixer::Render(float* out, int frames, double now) {
             }
             begin = v.startAt > blockStart ? static_cast<int>(v.startAt - blockStart) : 0;
             v.started = true;
-            v.gain = v.mute ? 0.0f : v.volume * master_;
+            // A fresh start is sample-exact; a voice resumed from where it was fades in.
+            v.gain = v.primed || v.mute ? 0.0f : v.volume * master_;
         } else if (!ready(v)) {
             // Not decoded in time: hold the position (silence) rather than skip.
             v.anchorValid = true;

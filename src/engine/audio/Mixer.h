@@ -72,6 +72,8 @@ public:
     // Play position in seconds of the clip.
     void SetTime(VoiceId id, double seconds);
     double Time(VoiceId id) const;
+    // Moves the voices to the same time; playing ones start again there on one output frame.
+    void SeekTogether(std::span<const VoiceId> ids, double seconds);
     VoiceState State(VoiceId id) const;
     // Playing and not on its way to a pause or stop.
     bool IsPlaying(VoiceId id) const;
@@ -94,6 +96,7 @@ private:
     const Voice* Find(VoiceId id) const;
     void StartLocked(Voice& v, std::int64_t at, std::uint64_t group);
     void Rewind(Voice& v, double frame);
+    void SeekLocked(Voice& v, double seconds, std::uint64_t group);
     void Retire(Voice& v);
     void FillFeed(Feed& f);
     void DecoderLoop();
@@ -108,6 +111,9 @@ private:
     float master_ = 1.0f;
     std::uint64_t nextGroup_ = 1;
     std::atomic<std::int64_t> rendered_{0};
+    double lastRenderTime_ = -1.0;
+    int lastRenderFrames_ = 0;
+    double pace_ = 1.0;  // seconds of steady clock per second of output, as the device takes it
 
     std::mutex feedsMutex_;
     std::condition_variable feedsCv_;

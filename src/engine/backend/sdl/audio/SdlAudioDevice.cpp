@@ -76,8 +76,16 @@ std::int64_t SdlAudioDevice::Callbacks() const {
 void SdlAudioDevice::Callback(void* self, unsigned char* stream, int bytes) {
     auto* dev = static_cast<SdlAudioDevice*>(self);
     int frames = bytes / static_cast<int>(2 * sizeof(float));
-    dev->mixer_->Render(reinterpret_cast<float*>(stream), frames, SteadySeconds());
+    double now = SteadySeconds();
+    dev->mixer_->Render(reinterpret_cast<float*>(stream), frames, now);
     ++dev->callbacks_;
+    if (dev->observer_) dev->observer_(now, frames);
+}
+
+void SdlAudioDevice::SetBlockObserver(std::function<void(double, int)> observer) {
+    SDL_LockAudioDevice(device_);
+    observer_ = std::move(observer);
+    SDL_UnlockAudioDevice(device_);
 }
 
 std::shared_ptr<AudioDevice> StartAudio(const AudioOptions& options) {

@@ -1,6 +1,7 @@
 #pragma once
 // The sound card through SDL: 32-bit float stereo, our mixer rendering in SDL's audio callback.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,7 +11,7 @@ namespace rieles::sdl {
 
 struct AudioOptions {
     int sampleRate = 48000;
-    int bufferFrames = 512;   // 128 .. 512 (about 2.7 to 10.7 ms at 48 kHz)
+    int bufferFrames = 256;   // 128 .. 512 (about 2.7 to 10.7 ms at 48 kHz)
     double latency = -1.0;    // seconds from the callback to the speaker; < 0: estimated from the driver
 };
 
@@ -27,8 +28,11 @@ public:
     int BufferFrames() const override { return bufferFrames_; }
     const std::string& Driver() const { return driver_; }
 
-    // Callbacks run so far and the steady time of the last one (for measurements).
+    // Callbacks run so far.
     std::int64_t Callbacks() const;
+    // Called on the audio thread after every block with the block's steady time stamp and its frames (for
+    // measurements; keep it short).
+    void SetBlockObserver(std::function<void(double now, int frames)> observer);
 
 private:
     SdlAudioDevice() = default;
@@ -40,6 +44,7 @@ private:
     double latency_ = 0.0;
     std::string driver_;
     std::int64_t callbacks_ = 0;
+    std::function<void(double, int)> observer_;
 };
 
 // Installs the libsndfile loader and the sound card as the engine's audio device. When no device opens

@@ -1,0 +1,152 @@
+// How far the level clock strays from the samples the sound device has played.
+//
+//     SDL_AUDIODRIVER=disk audio_sync [seconds=180] [buffer frames=512]
+//
+// A streamed song plays through the SDL device while a 60 Hz loop updates the timeline bound to it and reads
+// its time, as the game does each frame. Half-way a loss slow-down (speed 1 → 0 over 3 s, out-circular) and a
+// revive (speed back to 1, a rewind of 1.4 s) happen. Afterwards each reading is compared with the position
+// the device was playing at that moment: the device consumes each block between its callback and the next
+// one, so the played position is interpolated between the logged callbacks. Prints the largest, 99th
+// percentile and mean difference, and how often the clock went backwards while playing.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "engine/anim/Timeline.h"
+#include "engine/audio/AudioTimelineClock.h"
+#include "engine/backend/sdl/audio/SdlAudioDevice.h"
+
+using namespace rieles;
+
+namespace {
+
+class SineStream final : public AudioStream {
+public:
+    std::int64_t Read(float* out, std::int64_t frames) override {
+        for (std::int64_t i = 0; i < frames; ++i) {
+            float v = 0.2f * static_cast<float>(std::sin(2 * 3.14159265358979 * 220.0 * static_cast<double>(pos_ + i) / 48000.0));
+            out[2 * i] = out[2 * i + 1] = v;
+        }
+        pos_ += frames;
+        return frames;
+    }
+    bool Seek(std::int64_t frame) override {
+        pos_ = frame;
+        return true;
+    }
+
+private:
+    std::int64_t pos_ = 0;
+};
+
+struct Block {
+    double time;
+    double position;  // song seconds after the block
+};
+
+double Steady() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double seconds = argc > 1 ? std::atof(argv[1]) : 180.0;
+    int buffer = argc > 2 ? std::atoi(argv[2]) : 512;
+    if (!(seconds > 10)) seconds = 180.0;
+    setenv("SDL_AUDIODRIVER", "disk", 0);
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
+
+    std::string error;
+    auto dev = sdl::SdlAudioDevice::Open({.bufferFrames = buffer}, error);
+    if (!dev) {
+        std::fprintf(stderr, "no audio device: %s\n", error.c_str());
+        return 1;
+    }
+    auto song = AudioClip::Streamed("song", 2, 48000, static_cast<std::int64_t>(seconds * 48000) + 48000,
+                                    [] { return std::make_unique<SineStream>(); });
+    AudioTimelineClock clock({song}, dev);
+    VoiceId voice = clock.Stems().front().Voice();
+    std::vector<Block> blocks(static_cast<std::size_t>(seconds * 48000 / 64) + 1024);
+    std::atomic<std::size_t> blockCount{0};
+    dev->SetBlockObserver([&](double now, int) {
+        std::size_t n = blockCount.load(std::memory_order_relaxed);
+        if (n < blocks.size()) {
+            blocks[n] = {now, dev->GetMixer().Time(voice)};
+            blockCount.store(n + 1, std::memory_order_release);
+        }
+    });
+
+    Timeline timeline(seconds);
+    timeline.SetClock(&clock);
+    timeline.Play();
+    struct Reading {
+        double time, clock;
+    };
+    std::vector<Reading> readings;
+    readings.reserve(static_cast<std::size_t>(seconds * 61));
+    const double frame = 1.0 / 60.0;
+    const double start = Steady();
+    const double slowAt = seconds / 2, slowFor = 3.0;
+    bool revived = false;
+    int backwards = 0;
+    double last = 0.0, previousFrame = start;
+    for (int f = 1; timeline.State() == PlayState::Playing && timeline.Time() < timeline.Duration(); ++f) {
+        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(start + f * frame))));
+        double now = Steady();
+        double elapsed = now - start;
+        if (elapsed > slowAt && elapsed < slowAt + slowFor) {
+            double k = (elapsed - slowAt) / slowFor;
+            timeline.SetSpeed(static_cast<float>(1.0 - std::sqrt(1.0 - (1.0 - k) * (1.0 - k))));  // out-circular 1 → 0
+        } else if (elapsed >= slowAt + slowFor + 1.0 && !revived) {
+            revived = true;
+            timeline.SetSpeed(1.0f);
+            timeline.SetTime(timeline.Time() - 1.4);
+            last = timeline.Time();
+            continue;
+        }
+        timeline.Update(static_cast<float>(now - previousFrame));
+        previousFrame = now;
+        double t = timeline.Time();
+        if (t < last) ++backwards;
+        last = t;
+        readings.push_back({Steady(), t});
+        if (elapsed > seconds + 30) break;  // safety
+    }
+    dev->SetBlockObserver(nullptr);
+    std::size_t nb = blockCount.load();
+
+    // The played position at time t: block i (logged at blocks[i].time, ending at blocks[i].position) is
+    // heard from its callback to the next one.
+    std::vector<double> errors;
+    std::size_t i = 1;
+    for (const Reading& r : readings) {
+        while (i + 1 < nb && blocks[i + 1].time <= r.time) ++i;
+        if (i + 1 >= nb || blocks[i].time > r.time) continue;
+        double p0 = blocks[i - 1].position, p1 = blocks[i].position;
+        double t0 = blocks[i].time, t1 = blocks[i + 1].time;
+        if (p1 < p0 || p1 - p0 > 4.0 * buffer / 48000.0) continue;  // a seek inside this block
+        double truth = p0 + (r.time - t0) / (t1 - t0) * (p1 - p0);
+        errors.push_back(std::fabs(r.clock - truth) * 1000.0);
+    }
+    if (errors.empty()) {
+        std::fprintf(stderr, "no readings\n");
+        return 1;
+    }
+    std::sort(errors.begin(), errors.end());
+    double mean = 0;
+    for (double e : errors) mean += e;
+    mean /= static_cast<double>(errors.size());
+    std::printf("driver %s, buffer %d frames (%.2f ms), %zu callbacks, %zu frame readings over %.0f s\n",
+                dev->Driver().c_str(), dev->BufferFrames(), dev->BufferFrames() / 48.0, nb, errors.size(), seconds);
+    std::printf("clock vs played samples: max %.3f ms, p99 %.3f ms, mean %.3f ms; backwards steps while playing: %d\n",
+                errors.back(), errors[errors.size() * 99 / 100], mean, backwards);
+    return errors.back() <= 1.5 && backwards == 0 ? 0 : 2;
+}

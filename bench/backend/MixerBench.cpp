@@ -1,0 +1,87 @@
+// The mixer's cost per second of audio at 48 kHz in 512-frame blocks. Baseline: one in-memory voice at its
+// own rate (a plain copy through the interpolator). Compared: a streamed song plus 8 effects at other rates
+// and pitches, as in a level with effects going off.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/audio/Mixer.h"
+
+namespace rieles {
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kBlock = 512;
+
+std::vector<float> Noise(int frames, int channels) {
+    std::vector<float> s(static_cast<std::size_t>(frames * channels));
+    unsigned x = 1;
+    for (float& v : s) {
+        x = x * 1664525u + 1013904223u;
+        v = static_cast<float>(x >> 8) / 16777216.0f - 0.5f;
+    }
+    return s;
+}
+
+class NoiseStream final : public AudioStream {
+public:
+    std::int64_t Read(float* out, std::int64_t frames) override {
+        for (std::int64_t i = 0; i < frames * 2; ++i) out[i] = 0.1f * static_cast<float>(std::sin(0.01 * static_cast<double>(pos_ + i)));
+        pos_ += frames * 2;
+        return frames;
+    }
+    bool Seek(std::int64_t frame) override {
+        pos_ = frame * 2;
+        return true;
+    }
+
+private:
+    std::int64_t pos_ = 0;
+};
+
+// Renders one second of audio per iteration.
+void RenderSecond(benchmark::State& state, Mixer& m) {
+    std::vector<float> out(kBlock * 2);
+    for (auto _ : state) {
+        for (int done = 0; done < kRate; done += kBlock) m.Render(out.data(), kBlock, 0.0);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["cpu_fraction"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Baseline_OneVoice(benchmark::State& state) {
+    Mixer m(MixerConfig{.sampleRate = kRate, .decodeInline = true});
+    VoiceId v = m.CreateVoice();
+    m.SetClip(v, AudioClip::FromSamples("fx", 2, kRate, Noise(kRate * 2, 2)));
+    m.SetLoop(v, true);
+    m.Play(v);
+    RenderSecond(state, m);
+}
+BENCHMARK(BM_Baseline_OneVoice)->Unit(benchmark::kMicrosecond);
+
+void BM_StreamAndEightEffects(benchmark::State& state) {
+    Mixer m(MixerConfig{.sampleRate = kRate, .decodeInline = true});
+    VoiceId song = m.CreateVoice();
+    m.SetClip(song, AudioClip::Streamed("song", 2, 44100, 44100LL * 600, [] { return std::make_unique<NoiseStream>(); }));
+    m.SetLoop(song, true);
+    m.SetPitch(song, 0.97f);
+    m.Play(song);
+    for (int i = 0; i < 8; ++i) {
+        VoiceId fx = m.CreateVoice();
+        m.SetClip(fx, AudioClip::FromSamples("fx", 1 + i % 2, i % 2 ? 44100 : kRate, Noise(kRate / 2, 1 + i % 2)));
+        m.SetLoop(fx, true);
+        m.SetPitch(fx, 0.95f + 0.01f * static_cast<float>(i));
+        m.SetVolume(fx, 0.5f);
+        m.Play(fx);
+    }
+    RenderSecond(state, m);
+}
+BENCHMARK(BM_StreamAndEightEffects)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace rieles
+
+BENCHMARK_MAIN();
