@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,7 +58,10 @@ TEST_F(TimelineTest, TimeIsClampedAndTheEndHolds) {
         double write;
         double stored;
     };
-    for (const Case& c : {Case{-1.0, 0.0}, Case{1.5, 1.5}, Case{7.0, 2.0}}) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    for (const Case& c : {Case{-1.0, 0.0}, Case{1.5, 1.5}, Case{7.0, 2.0}, Case{-kInf, 0.0}, Case{kNaN, 0.0},
+                          Case{kInf, 2.0}, Case{kNaN, 2.0}}) {
         tl.SetTime(c.write);
         EXPECT_EQ(tl.Time(), c.stored) << c.write;
     }

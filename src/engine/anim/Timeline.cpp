@@ -1,6 +1,7 @@
 #include "engine/anim/Timeline.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace rieles {
 
@@ -19,13 +20,13 @@ void Timeline::ForEachControlled(F&& f) {
 }
 
 void Timeline::SetTime(double time) {
-    time_ = std::clamp(time, 0.0, duration_);
+    if (!std::isnan(time)) time_ = std::clamp(time, 0.0, duration_);
     Clock().Sought(time_);
     Evaluate();
 }
 
 void Timeline::SetDuration(double duration) {
-    duration_ = std::max(0.0, duration);
+    duration_ = std::isnan(duration) ? 0.0 : std::max(0.0, duration);
     time_ = std::clamp(time_, 0.0, duration_);
 }
 
@@ -73,7 +74,9 @@ void Timeline::SetSpeed(float speed) {
 
 void Timeline::Update(float scaledDt) {
     if (state_ != PlayState::Playing) return;
-    time_ = std::clamp(Clock().Advance(time_, std::max(0.0f, scaledDt), speed_), 0.0, duration_);
+    // A source that cannot tell (NaN) leaves the clock where it was.
+    const double next = Clock().Advance(time_, std::max(0.0f, scaledDt), speed_);
+    if (!std::isnan(next)) time_ = std::clamp(next, 0.0, duration_);
     Evaluate();
 }
 

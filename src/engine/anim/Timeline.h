@@ -58,7 +58,8 @@ public:
     Timeline& operator=(const Timeline&) = delete;
 
     double Time() const { return time_; }
-    // Clamped to 0 .. Duration(), then evaluated at once (so a paused scene shows that moment).
+    // Clamped to 0 .. Duration() (NaN keeps the time), then evaluated at once (so a paused scene shows that
+    // moment).
     void SetTime(double time);
     double Duration() const { return duration_; }
     // Negative durations are taken as 0; the time is clamped to the new range.
