@@ -1,6 +1,7 @@
 #include "engine/anim/Tween.h"
 
 #include "engine/anim/Timeline.h"
+#include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -404,6 +406,31 @@ TEST_F(TweenTest, PausedTweenWaitsAndKillingASequenceEndsItsChildren) {
     const float at = w;
     Step(1.0f);
     EXPECT_EQ(w, at);
+}
+
+TEST_F(TweenTest, AFailingCallbackIsLoggedAndTheOthersGoOn) {
+    std::vector<std::string> errors;
+    Log::Sink previous = Log::SetSink([&](LogLevel level, std::string_view line) {
+        if (level == LogLevel::Error) errors.emplace_back(line);
+    });
+    float a = 0.0f, b = 0.0f;
+    int completes = 0;
+    Tweens::ToFloat([&] { return a; }, [&](float x) { a = x; }, 1.0f, 1.0f)
+        .OnUpdate([] { throw std::runtime_error("faulty step"); })
+        .OnComplete([&] { ++completes; });
+    Tweens::ToFloat([&] { return b; }, [&](float x) { b = x; }, 1.0f, 1.0f).SetEase(Ease::Linear);
+    Step(0.5f);
+    Step(0.5f);
+    EXPECT_FLOAT_EQ(a, 1.0f);
+    EXPECT_FLOAT_EQ(b, 1.0f);
+    EXPECT_EQ(completes, 1);
+    Log::SetSink(previous);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("faulty step"), std::string::npos);
+    EXPECT_EQ(TweenManager::Instance().ActiveCount(), 0u);
+    // The manager still frees and reuses its slots.
+    Tween next = Tweens::ToFloat([&] { return b; }, [&](float x) { b = x; }, 0.0f, 1.0f);
+    EXPECT_TRUE(next.IsActive());
 }
 
 TEST_F(TweenTest, SteppingAllocatesNothing) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <utility>
 
@@ -11,7 +12,20 @@ namespace rieles {
 
 namespace {
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+// Runs game code (an accessor or a callback). A failure in it is logged and the tween goes on, as the frame
+// loop does for components: one faulty callback must not stop every other tween.
+template <typename F>
+void Guarded(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        Log::Error("tween callback failed: {}", e.what());
+    } catch (...) {
+        Log::Error("tween callback failed");
+    }
 }
+}  // namespace
 
 struct TweenManager::Child {
     float start = 0.0f;
@@ -346,13 +360,14 @@ void TweenManager::AddCallback(std::uint32_t seq, float at, std::function<void()
 void TweenManager::Call(const std::function<void()>& cb) {
     if (!cb) return;
     ++depth_;
-    cb();
+    Guarded(cb);
     if (--depth_ == 0) FlushFrees();
 }
 
 void TweenManager::ApplyValue(Data& d, float eased) {
     if (!d.set) return;
-    d.set(d.from + (d.to - d.from) * eased);
+    const glm::vec4 v = d.from + (d.to - d.from) * eased;
+    Guarded([&] { d.set(v); });
 }
 
 void TweenManager::GoTo(std::uint32_t index, double position) {
@@ -377,7 +392,7 @@ void TweenManager::GoTo(std::uint32_t index, double position) {
     }
     if (!d->started) {
         d->started = true;
-        if (!d->isSequence && !d->hasFrom && d->get) d->from = d->get();
+        if (!d->isSequence && !d->hasFrom && d->get) Guarded([d] { d->from = d->get(); });
         Call(d->onStart);
         if (!d->alive) return;
     }
@@ -507,7 +522,7 @@ void TweenManager::Release(std::uint32_t index) {
         if (c.index != kNone && At(c.index)->generation == c.generation) Release(c.index);
     std::function<void()> onKill = std::move(d->onKill);
     d->onKill = nullptr;
-    if (onKill) onKill();
+    if (onKill) Guarded(onKill);
     pendingFree_.push_back(index);
     if (--depth_ == 0) FlushFrees();
 }
