@@ -2,27 +2,16 @@
 #include "app/Commands.h"
 
 #include "engine/core/Engine.h"
-#include "engine/core/Files.h"
-#include "engine/core/Log.h"
-#include "engine/core/Paths.h"
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "gameplay/ComponentesDeGameplay.h"
 #include "gameplay/EscenaGameplay.h"
-#include "level/DefinicionDePuntajesCombosEtc.h"
-#include "level/DefinicionDificultad.h"
-#include "level/LevelData.h"
-#include "level/SongData.h"
-#include "progress/CampaniaData.h"
+#include "gameplay/PreparacionDeNivel.h"
 #include "progress/GlobalData.h"
-
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <optional>
 
 namespace rieles::app {
 namespace {
@@ -44,67 +33,10 @@ int Ejecutar(const OpcionesAutoplay& o) {
     Engine engine;
     Time::Reset();
     std::string error;
-    auto def = DefinicionDePuntajesCombosEtc::CargarDeArchivo((Paths::AssetsDir() / "scoring.json").string(), &error);
-    if (!def) {
+    if (!PrepararJuegoYNivel({o.archivo, o.campania, o.cancion, o.rieles}, &error)) {
         std::fprintf(stderr, "rieles autoplay: %s\n", error.c_str());
+        GlobalData::nivelDeUsuario.reset();
         return 1;
-    }
-    auto dificultades =
-        DefinicionDificultad::CargarListaDeArchivo((Paths::AssetsDir() / "difficulties.json").string(), &error);
-    auto songs = SongList::CargarDeAssets(&error);
-    if (!songs || songs->Count() == 0) {
-        std::fprintf(stderr, "rieles autoplay: no songs: %s\n", error.c_str());
-        return 1;
-    }
-    // Songs imported from installed packs sit in the data folder with their own songs file.
-    const auto importados = Paths::DataDir() / "imported";
-    if (std::filesystem::exists(importados / "songs.json")) {
-        std::string why;
-        if (auto extra = SongList::CargarDeArchivo(importados / "songs.json", &why))
-            songs->canciones.insert(songs->canciones.end(), extra->canciones.begin(), extra->canciones.end());
-        else
-            Log::Warning("Imported songs skipped: {}", why);
-    }
-    auto songList = std::make_shared<const SongList>(std::move(*songs));
-    DefinicionDePuntajesCombosEtc::EstablecerActual(def);
-    LevelData::SetBuscadorDeCancion([songList](std::string_view id) { return (*songList)[id]; });
-    LevelData::SetCantidadDeRielesPorDefecto([def] { return def->cantidadDeRielesBase; });
-
-    GlobalData* global = GameObject::Create("GlobalData")->AddComponent<GlobalData>();
-    global->puntosCombosEtc = def;
-    global->songList = songList;
-    global->campania = std::make_shared<CampaniaData>();
-
-    if (!o.archivo.empty()) {
-        auto text = Files::ReadFile(o.archivo, &error);
-        if (!text) {
-            std::fprintf(stderr, "rieles autoplay: cannot read %s: %s\n", o.archivo.c_str(), error.c_str());
-            return 1;
-        }
-        std::shared_ptr<const SongData> song = o.cancion.empty() ? nullptr : (*songList)[o.cancion];
-        auto nivel = LevelData::CrearFromJSON(*text, song, &error);
-        if (!nivel) {
-            std::fprintf(stderr, "rieles autoplay: %s is not a level: %s\n", o.archivo.c_str(), error.c_str());
-            return 1;
-        }
-        if (o.rieles > 0) nivel->cantRielesBase = o.rieles;
-        GlobalData::nivelDeUsuario = nivel;
-    } else {
-        auto text = Files::ReadFile(Paths::AssetsDir() / "campaign.json", &error);
-        std::optional<CampaniaData> campania;
-        if (text)
-            campania = CampaniaData::CargarDeTexto(*text, *songList, dificultades, Paths::AssetsDir(), importados, &error);
-        if (!campania) {
-            std::fprintf(stderr, "rieles autoplay: no campaign: %s\n", error.c_str());
-            return 1;
-        }
-        *global->campania = std::move(*campania);
-        if (o.campania < 0 || o.campania >= global->campania->Count()) {
-            std::fprintf(stderr, "rieles autoplay: campaign level %d does not exist (0 .. %d)\n", o.campania,
-                         global->campania->Count() - 1);
-            return 1;
-        }
-        GlobalData::NivelDeCampaniaActualIndex(o.campania);
     }
 
     // The engine's own frame loop: the bot's touches go through the input injector and the dispatcher.

@@ -1,0 +1,75 @@
+#include "gameplay/PreparacionDeNivel.h"
+
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/scene/GameObject.h"
+#include "level/DefinicionDePuntajesCombosEtc.h"
+#include "level/DefinicionDificultad.h"
+#include "level/LevelData.h"
+#include "level/SongData.h"
+#include "progress/CampaniaData.h"
+#include "progress/GlobalData.h"
+
+#include <filesystem>
+
+namespace rieles {
+
+bool PrepararJuegoYNivel(const EleccionDeNivel& o, std::string* error) {
+    std::string why;
+    auto fail = [&](std::string msg) {
+        if (error) *error = std::move(msg);
+        return false;
+    };
+    auto def = DefinicionDePuntajesCombosEtc::CargarDeArchivo((Paths::AssetsDir() / "scoring.json").string(), &why);
+    if (!def) return fail(why);
+    auto dificultades =
+        DefinicionDificultad::CargarListaDeArchivo((Paths::AssetsDir() / "difficulties.json").string(), &why);
+    if (dificultades.empty()) Log::Warning("No difficulties: {}", why);
+    auto songs = SongList::CargarDeAssets(&why);
+    if (!songs || songs->Count() == 0) return fail("no songs: " + why);
+    const auto importados = Paths::DataDir() / "imported";
+    if (std::filesystem::exists(importados / "songs.json")) {
+        if (auto extra = SongList::CargarDeArchivo(importados / "songs.json", &why))
+            songs->canciones.insert(songs->canciones.end(), extra->canciones.begin(), extra->canciones.end());
+        else
+            Log::Warning("Imported songs skipped: {}", why);
+    }
+    auto songList = std::make_shared<const SongList>(std::move(*songs));
+    DefinicionDePuntajesCombosEtc::EstablecerActual(def);
+    LevelData::SetBuscadorDeCancion([songList](std::string_view id) { return (*songList)[id]; });
+    LevelData::SetCantidadDeRielesPorDefecto([def] { return def->cantidadDeRielesBase; });
+
+    GlobalData* global = GlobalData::Singleton();
+    if (!global) global = GameObject::Create("GlobalData")->AddComponent<GlobalData>();
+    global->puntosCombosEtc = def;
+    global->songList = songList;
+    global->campania = std::make_shared<CampaniaData>();
+
+    if (!o.archivo.empty()) {
+        auto text = Files::ReadFile(o.archivo, &why);
+        if (!text) return fail("cannot read " + o.archivo + ": " + why);
+        std::shared_ptr<const SongData> song;
+        if (!o.cancion.empty()) {
+            song = (*songList)[o.cancion];
+            if (!song) return fail("no song with the id \"" + o.cancion + "\"");
+        }
+        auto nivel = LevelData::CrearFromJSON(*text, song, &why);
+        if (!nivel) return fail(o.archivo + " is not a level: " + why);
+        if (o.rieles > 0) nivel->cantRielesBase = o.rieles;
+        GlobalData::nivelDeUsuario = nivel;
+        return true;
+    }
+    auto text = Files::ReadFile(Paths::AssetsDir() / "campaign.json", &why);
+    std::optional<CampaniaData> campania;
+    if (text) campania = CampaniaData::CargarDeTexto(*text, *songList, dificultades, Paths::AssetsDir(), importados, &why);
+    if (!campania) return fail("no campaign: " + why);
+    *global->campania = std::move(*campania);
+    if (o.campania < 0 || o.campania >= global->campania->Count())
+        return fail("campaign level " + std::to_string(o.campania) + " does not exist (0 .. " +
+                    std::to_string(global->campania->Count() - 1) + ")");
+    GlobalData::NivelDeCampaniaActualIndex(o.campania);
+    return true;
+}
+
+}  // namespace rieles
