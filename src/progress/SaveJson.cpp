@@ -8,10 +8,69 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json Strings(const auto& list) {
-    Json a = Json::array();
-    for (const auto& s : list) a.push_back(s);
-    return a;
+// A JSON string: quotes, backslashes and control characters escaped, UTF-8 kept as it is; a byte that does
+// not start a well-formed UTF-8 sequence becomes U+FFFD.
+void Str(std::string& out, std::string_view s) {
+    out += '"';
+    for (size_t i = 0; i < s.size();) {
+        // Plain printable ASCII in one piece.
+        size_t run = i;
+        while (run < s.size() && static_cast<unsigned char>(s[run]) >= 0x20 && static_cast<unsigned char>(s[run]) < 0x80 &&
+               s[run] != '"' && s[run] != '\\')
+            ++run;
+        if (run > i) {
+            out.append(s.substr(i, run - i));
+            i = run;
+            continue;
+        }
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\b': out += "\\b"; break;
+                case '\f': out += "\\f"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default:
+                    if (c < 0x20) {
+                        out += fmt::format("\\u{:04x}", c);
+                    } else {
+                        out += static_cast<char>(c);
+                    }
+            }
+            ++i;
+            continue;
+        }
+        size_t len = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 && c < 0xf0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
+        bool ok = len != 0 && i + len <= s.size();
+        for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
+        if (ok && len >= 3) {  // no overlong forms, surrogates or code points past U+10FFFF
+            const auto c1 = static_cast<unsigned char>(s[i + 1]);
+            ok = !((c == 0xe0 && c1 < 0xa0) || (c == 0xed && c1 >= 0xa0) || (c == 0xf0 && c1 < 0x90) ||
+                   (c == 0xf4 && c1 >= 0x90));
+        }
+        if (ok) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            out += "\xef\xbf\xbd";
+            ++i;
+        }
+    }
+    out += '"';
+}
+
+void Strings(std::string& out, const auto& list) {
+    out += '[';
+    bool first = true;
+    for (const auto& s : list) {
+        if (!first) out += ',';
+        first = false;
+        Str(out, s);
+    }
+    out += ']';
 }
 
 struct Bad {
@@ -60,17 +119,25 @@ void Field(const Json* part, const char* key, T& out) {
 }  // namespace
 
 std::string SaveToJson(const SaveData& s) {
-    Json j;
-    j["globalData"] = {{"currentLevelIndex", s.globalData.currentLevelIndex},
-                       {"authorName", s.globalData.authorName},
-                       {"rewardChainActivated", s.globalData.rewardChainActivated},
-                       {"currentRewardIndex", s.globalData.currentRewardIndex},
-                       {"InitialRewardTime", s.globalData.InitialRewardTime}};
-    j["currencyData"] = {{"monedas", s.currencyData.monedas}, {"gemas", s.currencyData.gemas}};
-    j["ropaData"] = {{"ropasID", Strings(s.ropaData.ropasID)},
-                     {"ropaEquipadaPorCategoria", Strings(s.ropaData.ropaEquipadaPorCategoria)}};
-    j["levelData"] = {{"levelsResults", Strings(s.levelData.levelsResults)}};
-    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string out;
+    size_t reserve = 512;
+    for (const auto& r : s.levelData.levelsResults) reserve += r.size() + 8;
+    out.reserve(reserve);
+    const auto& g = s.globalData;
+    out += fmt::format("{{\"globalData\":{{\"currentLevelIndex\":{},\"authorName\":", g.currentLevelIndex);
+    Str(out, g.authorName);
+    out += fmt::format(",\"rewardChainActivated\":{},\"currentRewardIndex\":{},\"InitialRewardTime\":",
+                       g.rewardChainActivated, g.currentRewardIndex);
+    Str(out, g.InitialRewardTime);
+    out += fmt::format("}},\"currencyData\":{{\"monedas\":{},\"gemas\":{}}},\"ropaData\":{{\"ropasID\":",
+                       s.currencyData.monedas, s.currencyData.gemas);
+    Strings(out, s.ropaData.ropasID);
+    out += ",\"ropaEquipadaPorCategoria\":";
+    Strings(out, s.ropaData.ropaEquipadaPorCategoria);
+    out += "},\"levelData\":{\"levelsResults\":";
+    Strings(out, s.levelData.levelsResults);
+    out += "}}";
+    return out;
 }
 
 std::optional<SaveData> SaveFromJson(std::string_view json, std::string* error) {

@@ -8,6 +8,7 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace rieles {
 namespace {
@@ -131,6 +132,17 @@ TEST(SaveJson, CompactFormInDeclarationOrder) {
               R"("currentRewardIndex":0,"InitialRewardTime":""},"currencyData":{"monedas":0,"gemas":0},)"
               R"("ropaData":{"ropasID":[],"ropaEquipadaPorCategoria":["top_basic","bot_basic","feet_basic",)"
               R"("face_empty"]},"levelData":{"levelsResults":[]}})");
+}
+
+TEST(SaveJson, TextsAreEscapedAsTheJsonLibraryDoes) {
+    SaveData s;
+    s.globalData.authorName = "q\"b\\ \n\t\x01\x1f \x7f ñ ✓ \xf0\x9f\x8e\xb8";
+    s.ropaData.ropasID = {"bad \xff\xc3", "\xed\xa0\x80", "\xe0\x80\x80"};  // invalid UTF-8
+    auto j = nlohmann::json::parse(SaveToJson(s));
+    EXPECT_EQ(j["globalData"]["authorName"], s.globalData.authorName);
+    const std::string replaced = nlohmann::json(s.ropaData.ropasID).dump(-1, ' ', false,
+                                                                          nlohmann::json::error_handler_t::replace);
+    EXPECT_EQ(j["ropaData"]["ropasID"].dump(), replaced);
 }
 
 TEST(SaveJson, RoundTripAndErrors) {
