@@ -89,6 +89,27 @@ TEST_F(SceneTest, BackgroundLoadHoldsAtNinetyPercentUntilAllowed) {
     EXPECT_EQ(GameObject::Find("a"), nullptr);
 }
 
+// An object kept by the builder itself still wakes together with its scene, so its Awake sees the rest.
+TEST_F(SceneTest, ObjectKeptByTheBuilderWakesWithItsScene) {
+    struct Looker : Component {
+        bool sawOthers = false;
+        void Awake() override { sawOthers = GameObject::Find("resto") != nullptr; }
+    };
+    Looker* looker = nullptr;
+    SceneManager::Register("Tres", [&looker](Scene& s) {
+        GameObject* keeper = s.CreateObject("keeper");
+        looker = keeper->AddComponent<Looker>();
+        DontDestroyOnLoad(keeper);
+        s.CreateObject("resto");
+    });
+    SceneManager::LoadScene("Tres");
+    ASSERT_NE(looker, nullptr);
+    EXPECT_TRUE(looker->sawOthers);
+    SceneManager::LoadScene("Dos");
+    EXPECT_NE(GameObject::Find("keeper"), nullptr);
+    EXPECT_EQ(GameObject::Find("resto"), nullptr);
+}
+
 TEST_F(SceneTest, UnknownSceneIsRefused) {
     EXPECT_FALSE(SceneManager::LoadScene("Nada"));
     EXPECT_EQ(SceneManager::LoadSceneAsync("Nada"), nullptr);

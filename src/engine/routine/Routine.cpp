@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/scene/GameObject.h"
 
 namespace rieles {
 namespace {
@@ -100,6 +101,7 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
     e.owner = owner;
     e.root = h;
     entries_.push_back(e);
+    if (owner != nullptr) ++owner->routines_;
     const RoutineHandle handle{e.id};
     Resume(entries_.size() - 1);
     return handle;
@@ -125,6 +127,7 @@ void RoutineScheduler::Resume(std::size_t index) {
 
 void RoutineScheduler::Finish(Entry& e) {
     Routine::Handle root = std::exchange(e.root, {});
+    if (e.owner != nullptr && e.owner->routines_ > 0) --e.owner->routines_;
     e.owner = nullptr;
     dirty_ = true;
     if (!root) return;
@@ -153,6 +156,7 @@ void RoutineScheduler::Stop(RoutineHandle h) {
 }
 
 void RoutineScheduler::StopAll(const Component* owner) {
+    if (owner == nullptr || owner->routines_ == 0) return;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         Entry& e = entries_[i];
         if (e.owner != owner || !e.root) continue;

@@ -19,6 +19,7 @@
 // Destroy is deferred to the end of the frame (or to a later frame, with a delay). Until then the object
 // still exists and is still updated. Hold a Ref (obj->ref()) to learn that an object is gone.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,8 +88,10 @@ protected:
 private:
     friend class GameObject;
     friend class World;
+    friend class RoutineScheduler;
     GameObject* owner_ = nullptr;
     std::size_t slot_ = 0;  // index in the world's update list
+    std::uint32_t routines_ = 0;  // routines running on it
     bool enabled_ = true;
     bool awoken_ = false;
     bool asleep_ = false;  // refused to wake (WillAwake returned false)

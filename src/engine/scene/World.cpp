@@ -530,10 +530,11 @@ void World::UnloadOthers(const Scene* keep) {
 void World::ActivateScene(Scene* s) {
     s->live_ = true;
     if (active_ == nullptr) active_ = s;
+    // A copy taken first: objects kept by the builder move now but wake in their place with the rest, and
+    // waking objects may move to the kept scene or make new roots (which wake by themselves).
+    const std::vector<GameObject*> roots = s->roots_;
     for (GameObject* go : std::exchange(s->keep_, {}))
         if (!go->destroyed_ && go->scene_ == s && go->transform_.parent_ == nullptr) Reparent(go->transform_, nullptr, kept_);
-    // A copy: waking objects may move to the kept scene or make new roots (which wake by themselves).
-    const std::vector<GameObject*> roots = s->roots_;
     for (GameObject* go : roots)
         if (!go->destroyed_) {
             const Transform* parent = go->transform_.parent_;
