@@ -7,6 +7,7 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Files.h"
+#include "engine/core/Settings.h"
 #include "services/audio/AudioManager.h"
 #include "support/TestSupport.h"
 
@@ -27,9 +28,14 @@ class AudioManagerTest : public ::testing::Test {
 protected:
     Engine engine;
     HeadlessBackend headless{engine, 0.01};
-    std::optional<int> stored;
-
-    AudioManagerTest() { Audio::Install(std::make_shared<SilentAudioDevice>()); }
+    AudioManagerTest() {
+        Audio::Install(std::make_shared<SilentAudioDevice>());
+        Settings::DeleteAll();
+    }
+    static std::optional<int> Stored() {
+        if (!Settings::HasKey(AudioManager::kSfxSetting)) return std::nullopt;
+        return Settings::GetInt(AudioManager::kSfxSetting);
+    }
     ~AudioManagerTest() override { Audio::Install(nullptr); }
 
     static AudioDatabase Database(bool withTheme) {
@@ -47,8 +53,7 @@ protected:
     }
 
     AudioManager* Make(bool withTheme = true) {
-        AudioManager::SfxSetting setting{[this] { return stored; }, [this](int v) { stored = v; }};
-        return GameObject::Create("AudioManager")->AddComponent<AudioManager>(Database(withTheme), setting);
+        return GameObject::Create("AudioManager")->AddComponent<AudioManager>(Database(withTheme));
     }
 
     static int InUse(const AudioManager& m) {
@@ -128,10 +133,12 @@ TEST_F(AudioManagerTest, ShortEffectFreesItsPlayerAfterItsLength) {
 
 TEST_F(AudioManagerTest, EffectsSwitchIsStoredAndSparesMusic) {
     AudioManager* m = Make();
-    EXPECT_EQ(stored, 1) << "created as on when missing";
+    EXPECT_EQ(Stored(), 1) << "created as on when missing";
     EXPECT_TRUE(m->GetSfxState());
     m->SetSfxState(false);
-    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(Stored(), 0);
+    Settings::Reload();
+    EXPECT_EQ(Stored(), 0) << "in the settings file";
     m->PlaySound(AudioId::SettingsButton);
     EXPECT_EQ(Playing(*m, AudioId::SettingsButton), nullptr);
     m->PlaySound(AudioId::MainMenu);
@@ -157,7 +164,7 @@ TEST_F(AudioManagerTest, ThemeFadesOutPausesAndComesBackToItsVolume) {
     m->MainMenuOff(false);
     headless.RunFrames(35);
     EXPECT_GT(src.Volume(), 0.2f);
-    EXPECT_LT(src.Volume(), 0.4f) << "half way through the fade";
+    EXPECT_LT(src.Volume(), 0.5f) << "half way through the fade";
     headless.RunFrames(40);
     EXPECT_FLOAT_EQ(src.Volume(), 0.55f);
     m->MainMenuOff(true);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/Time.h"
+#include "engine/anim/Tween.h"
+#include "engine/core/Settings.h"
 
 namespace rieles {
 
@@ -18,7 +19,7 @@ void AudioPlayer::ActivateAudioPlayer(const AudioData& audioData) {
     _activeAudioData = &audioData;
     _inUse = true;
     ++playCount_;
-    fadeLeft_ = 0.0f;
+    Tweens::Kill(this);
     gameObject()->SetActive(true);
     _myAudioSource.SetClip(audioData._audioClip);
     _myAudioSource.SetMute(false);
@@ -39,7 +40,7 @@ void AudioPlayer::Stop() {
     _myAudioSource.SetClip(nullptr);
     _inUse = false;
     _activeAudioData = nullptr;
-    fadeLeft_ = 0.0f;
+    Tweens::Kill(this);
     gameObject()->SetActive(false);
 }
 
@@ -48,40 +49,31 @@ void AudioPlayer::VolumeOff() { _myAudioSource.SetVolume(0.0f); }
 void AudioPlayer::ToggleMute(bool mute) { _myAudioSource.SetMute(mute); }
 
 void AudioPlayer::FadeAudio(bool fade) {
-    fadeOut_ = fade;
-    fadeFrom_ = _myAudioSource.Volume();
-    fadeTo_ = fade ? 0.0f : _originalVolume;
-    fadeLeft_ = kFadeSeconds;
+    Tweens::Kill(this);
+    Tweens::ToFloat([this] { return _myAudioSource.Volume(); }, [this](float v) { _myAudioSource.SetVolume(v); },
+                    fade ? 0.0f : _originalVolume, kFadeSeconds)
+        .SetTarget(this)
+        .OnComplete([this, fade] {
+            if (fade)
+                _myAudioSource.Pause();
+            else
+                _myAudioSource.UnPause();
+        });
 }
 
-void AudioPlayer::Update() {
-    if (fadeLeft_ <= 0.0f) return;
-    fadeLeft_ = std::max(0.0f, fadeLeft_ - Time::DeltaTime());
-    float k = 1.0f - fadeLeft_ / kFadeSeconds;
-    _myAudioSource.SetVolume(fadeFrom_ + (fadeTo_ - fadeFrom_) * k);
-    if (fadeLeft_ > 0.0f) return;
-    if (fadeOut_)
-        _myAudioSource.Pause();
-    else
-        _myAudioSource.UnPause();
-}
+void AudioPlayer::OnDestroy() { Tweens::Kill(this); }
 
 // --- AudioManager ----------------------------------------------------------------------------------------
 
-AudioManager::AudioManager(AudioDatabase database, SfxSetting setting)
-    : _audioDatabases(std::move(database)), setting_(std::move(setting)) {
+AudioManager::AudioManager(AudioDatabase database) : _audioDatabases(std::move(database)) {
     _initialSourcesAmount = _audioDatabases._initialSourcesAmount;
 }
 
 void AudioManager::Awake() {
     for (int i = 0; i < _initialSourcesAmount; ++i) GenerateAudioSource();
     for (const AudioData& d : _audioDatabases.AudioLibrary()) _audioLibrary.emplace(d._audioId, d);
-    std::optional<int> stored = setting_.read ? setting_.read() : std::nullopt;
-    if (!stored) {
-        stored = 1;
-        if (setting_.write) setting_.write(1);
-    }
-    _sfxOn = *stored == 1;
+    if (!Settings::HasKey(kSfxSetting)) Settings::SetInt(kSfxSetting, 1);
+    _sfxOn = Settings::GetInt(kSfxSetting, 1) == 1;
     if (_audioDatabases._mainTheme) {
         auto it = _audioLibrary.find(*_audioDatabases._mainTheme);
         if (it != _audioLibrary.end()) _mainTheme = it->second;
@@ -150,7 +142,7 @@ void AudioManager::StopSound(AudioId clipId) {
 
 void AudioManager::SetSfxState(bool value) {
     _sfxOn = value;
-    if (setting_.write) setting_.write(value ? 1 : 0);
+    Settings::SetInt(kSfxSetting, value ? 1 : 0);
 }
 
 void AudioManager::MainMenuOff(bool fade) {

@@ -8,9 +8,7 @@
 // "sfxVolume", 1 on, 0 off); music plays whatever that setting says.
 
 #include <cstdint>
-#include <functional>
 #include <map>
-#include <optional>
 #include <random>
 #include <vector>
 
@@ -40,31 +38,24 @@ public:
     // Over 0.7 s of game time the volume goes to 0 (fade) or back to the remembered volume; at the end the
     // source is paused (fade) or resumed.
     void FadeAudio(bool fade);
-    bool IsFading() const { return fadeLeft_ > 0.0f; }
 
     static constexpr float kFadeSeconds = 0.7f;
 
 protected:
     void OnEnable() override;
-    void Update() override;
+    void OnDestroy() override;
 
 private:
     std::mt19937 random_{std::random_device{}()};
     std::uint64_t playCount_ = 0;
-    float fadeFrom_ = 0.0f, fadeTo_ = 0.0f, fadeLeft_ = 0.0f;
-    bool fadeOut_ = false;
 };
 
 class AudioManager : public SingleInstance<AudioManager> {
 public:
-    // The stored "sfxVolume" setting.
-    struct SfxSetting {
-        std::function<std::optional<int>()> read;
-        std::function<void(int)> write;
-    };
+    static constexpr const char* kSfxSetting = "sfxVolume";
 
     AudioManager() = default;
-    AudioManager(AudioDatabase database, SfxSetting setting);
+    explicit AudioManager(AudioDatabase database);
 
     Prefab _audioPlayerPrefab{"AudioPlayer", [](GameObject& g) { g.AddComponent<AudioPlayer>(); }};
     AudioDatabase _audioDatabases;
@@ -92,9 +83,6 @@ public:
 
 protected:
     void Awake() override;
-
-private:
-    SfxSetting setting_;
 };
 
 // Animation-event hooks.
