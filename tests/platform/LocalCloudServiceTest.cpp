@@ -85,3 +85,25 @@ TEST_F(LocalCloudTest, DownloadRefusedWhileATransferRuns) {
 
 }  // namespace
 }  // namespace rieles::cloud
+
+#include "platform/cloud/DeviceId.h"
+
+namespace rieles::cloud {
+namespace {
+
+TEST(DeviceId, MadeOnceThenKept) {
+    test::TempDir dir;
+    const std::string id = DeviceId(dir.path());
+    EXPECT_EQ(id.size(), 32u);
+    EXPECT_EQ(DeviceId(dir.path()), id);
+    test::TempDir other;
+    EXPECT_NE(DeviceId(other.path()), id);
+    // A damaged file is set aside and a new id made.
+    ASSERT_EQ(Files::WriteFileAtomic(dir.path() / "device-id", "../../nope"), "");
+    const std::string fresh = DeviceId(dir.path());
+    EXPECT_EQ(fresh.size(), 32u);
+    EXPECT_EQ(DeviceId(dir.path()), fresh);
+}
+
+}  // namespace
+}  // namespace rieles::cloud
