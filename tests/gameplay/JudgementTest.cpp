@@ -1,6 +1,8 @@
 // Presses, holds and releases judged against the hit window, through the input dispatcher.
 #include "GameplayFixture.h"
 
+#include "sharing/MngFiles.h"
+
 #include <gtest/gtest.h>
 
 namespace rieles::test {
@@ -236,6 +238,38 @@ TEST(Dispatcher, MouseActsAsFingerMinusOne) {
     MngInputBasico::Despachar(std::span<const Touch>(&t, 1), m, 0.016f);
     EXPECT_EQ(log, (std::vector<std::string>{"down -1", "hold -1", "hold -1", "up -1", "down 3"}));
     MngInputBasico::Reiniciar();
+}
+
+}  // namespace
+}  // namespace rieles::test
+
+namespace rieles::test {
+namespace {
+
+TEST(Judgement, PressOverTheInterfacePressesNoRail) {
+    MundoDeJuego mundo;
+    mundo.Campania({{1, 2.0}}, 4);
+    Partida p(0.1);
+    p.escena.gameplay.punteroSobreUI = [](int finger) { return finger == 9; };
+    p.Empezar();
+    p.Tocar(1, 2.0, 9);
+    EXPECT_FALSE(p.g().Notas()[0]->Tocada());
+    EXPECT_FALSE(p.g().RielesTocados()[1]);
+    p.Tocar(1, 2.01, 3);
+    EXPECT_TRUE(p.g().Notas()[0]->Tocada());
+}
+
+TEST(UserLevel, PlaysAWorkingCopySavedToTheLevelFolder) {
+    MundoDeJuego mundo;
+    mundo.Usuario({{1, 2.0}, {1, 2.0}}, 4);  // two notes at one time merge on the copy only
+    Partida p(0.1);
+    p.Empezar();
+    EXPECT_EQ(p.g().Notas().size(), 1u);
+    EXPECT_EQ(GlobalData::nivelDeUsuario->notasLevel.size(), 2u);
+    EXPECT_NE(p.g().levelData, GlobalData::nivelDeUsuario);
+    EXPECT_FALSE(p.g().levelData->strFileName.empty());
+    EXPECT_EQ(p.g().levelData->Song(), mundo.song);
+    EXPECT_TRUE(MngFiles::ExisteNivelEnDisco(p.g().levelData->strFileName));
 }
 
 }  // namespace
