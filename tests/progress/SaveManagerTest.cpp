@@ -243,3 +243,41 @@ TEST_F(ProgressTest, InTheEngineTheCheckRunsFrameByFrame) {
 
 }  // namespace
 }  // namespace rieles::test
+
+#include "platform/cloud/LocalCloud.h"
+
+namespace rieles::test {
+namespace {
+
+TEST_F(ProgressTest, ReinstallRestoresTheCloudCopyFromTheLocalBackEnd) {
+    TempDir cloudRoot;
+    auto local = cloud::StartLocalCloud(cloudRoot.path());
+    SaveManager::SetCloud(&local->transfers);
+    auto run = [&] {
+        for (int i = 0; i < 400 && (!SaveManager::initialized || local->transfers.Locked()); ++i) {
+            local->service.Poll();
+            SaveManager::CloudCheckerStep();
+        }
+    };
+    SaveManager::StartManager();  // new device: the account has no files
+    run();
+    ASSERT_TRUE(SaveManager::initialized);
+    EXPECT_EQ(*SaveManager::save, SaveData{});
+    SaveManager::save->currencyData.monedas = 250;
+    SaveManager::SaveGameData(true);
+    run();
+
+    // Reinstall: the local files are gone, the device account stays.
+    SaveManager::ResetState();
+    std::filesystem::remove(SaveManager::Path());
+    std::filesystem::remove(SaveManager::BackupPath());
+    SaveManager::StartManager();
+    run();
+    ASSERT_TRUE(SaveManager::initialized);
+    EXPECT_EQ(SaveManager::save->currencyData.monedas, 250);
+    EXPECT_EQ(OnDisk().currencyData.monedas, 250);
+    SaveManager::SetCloud(&cloud);
+}
+
+}  // namespace
+}  // namespace rieles::test
