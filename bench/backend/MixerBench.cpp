@@ -41,15 +41,13 @@ private:
     std::int64_t pos_ = 0;
 };
 
-// Renders one second of audio per iteration.
+// Renders one second of audio per iteration: the time per iteration is the cost per second of audio.
 void RenderSecond(benchmark::State& state, Mixer& m) {
     std::vector<float> out(kBlock * 2);
     for (auto _ : state) {
         for (int done = 0; done < kRate; done += kBlock) m.Render(out.data(), kBlock, 0.0);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["cpu_fraction"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_Baseline_OneVoice(benchmark::State& state) {
