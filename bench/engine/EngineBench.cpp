@@ -170,14 +170,24 @@ void BM_Baseline_TenFunctionCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_TenFunctionCalls);
 
-// An idle frame: the crowd, a routine waiting game seconds and one waiting on a condition, no input.
-// Reports the allocations per frame (expected: 0).
+// Looks things up every frame, as some components do.
+struct Looker : Component {
+    void Update() override {
+        benchmark::DoNotOptimize(FindObjectOfType<Host>());
+        benchmark::DoNotOptimize(GameObject::Find("host"));
+        benchmark::DoNotOptimize(GameObject::FindWithTag("Player"));
+    }
+};
+
+// An idle frame: the crowd, a routine waiting game seconds and one waiting on a condition, a component
+// looking objects up, no input. Reports the allocations per frame (expected: 0).
 void BM_IdleFrameAllocations(benchmark::State& state) {
     Engine engine;
     HeadlessBackend headless(engine);
     long long sink = 0;
     BuildCrowd(&sink);
     Host* host = GameObject::Create("host")->AddComponent<Host>();
+    GameObject::Create("looker")->AddComponent<Looker>();
     auto waiter = []() -> Routine { co_await WaitForSeconds{1e9f}; };
     bool never = false;
     auto watcher = [&never]() -> Routine { co_await WaitUntil{[&never] { return never; }}; };

@@ -144,5 +144,34 @@ TEST_F(EngineTest, ObjectDestroyedBeforeItsFirstRunNeverStarts) {
     EXPECT_EQ(log.Take(), (Lines{"x:Awake", "x:OnEnable", "x:OnDisable", "x:OnDestroy"}));
 }
 
+TEST_F(EngineTest, DestroyingOneComponentLeavesItsObject) {
+    GameObject* go = GameObject::Create("o");
+    auto* a = go->AddComponent<Recorder>(log, "a", true);
+    go->AddComponent<Recorder>(log, "b", true);
+    headless.RunFrame();
+    log.Take();
+    Destroy(a);
+    EXPECT_EQ(go->GetComponent<Recorder>(), a) << "still there until the frame ends";
+    headless.RunFrame();
+    EXPECT_EQ(log.Take(), (Lines{"a:Update", "b:Update", "a:LateUpdate", "b:LateUpdate", "a:OnDisable", "a:OnDestroy"}));
+    EXPECT_EQ(go->GetComponents<Recorder>().size(), 1u);
+    headless.RunFrame();
+    EXPECT_EQ(log.Take(), (Lines{"b:Update", "b:LateUpdate"}));
+}
+
+// A component that throws is logged and skipped; the frame goes on for everyone else.
+TEST_F(EngineTest, ThrowingComponentDoesNotStopTheFrame) {
+    struct Thrower : Component {
+        void Update() override { throw std::runtime_error("fallo"); }
+    };
+    Make("before", nullptr, true);
+    GameObject::Create("bad")->AddComponent<Thrower>();
+    Make("after", nullptr, true);
+    headless.RunFrame();
+    log.Take();
+    headless.RunFrame();
+    EXPECT_EQ(log.Take(), (Lines{"before:Update", "after:Update", "before:LateUpdate", "after:LateUpdate"}));
+}
+
 }  // namespace
 }  // namespace rieles::test

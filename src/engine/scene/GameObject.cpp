@@ -180,9 +180,20 @@ void DontDestroyOnLoad(GameObject* obj) {
     if (World* w = World::Current()) w->KeepAcrossLoads(obj);
 }
 
+void VisitComponents(bool includeInactive, ComponentVisitor visit, void* context) {
+    if (World* w = World::Current()) w->VisitComponents(includeInactive, visit, context);
+}
+
 std::vector<Component*> FindAllComponents(bool includeInactive) {
-    World* w = World::Current();
-    return w != nullptr ? w->FindComponents(includeInactive) : std::vector<Component*>{};
+    std::vector<Component*> out;
+    VisitComponents(
+        includeInactive,
+        [](Component* c, void* ctx) {
+            static_cast<std::vector<Component*>*>(ctx)->push_back(c);
+            return false;
+        },
+        &out);
+    return out;
 }
 
 }  // namespace rieles

@@ -228,20 +228,37 @@ void DestroyImmediate(GameObject* obj);
 // Keeps the object's whole tree (from its root) alive across scene loads.
 void DontDestroyOnLoad(GameObject* obj);
 
-// Every component of type T in the loaded scenes, in creation order. With includeInactive, also those of
-// inactive objects and disabled components.
+// Visits the components of the loaded scenes in creation order (with includeInactive, also those of
+// inactive objects) until `visit` returns true. Allocates nothing.
+using ComponentVisitor = bool (*)(Component* c, void* context);
+void VisitComponents(bool includeInactive, ComponentVisitor visit, void* context);
+// Every component of the loaded scenes (see VisitComponents).
 std::vector<Component*> FindAllComponents(bool includeInactive);
+
+// The first component of type T on an active object (with includeInactive, on any object), or nullptr.
 template <typename T>
 T* FindObjectOfType(bool includeInactive = false) {
-    for (Component* c : FindAllComponents(includeInactive))
-        if (auto* t = dynamic_cast<T*>(c)) return t;
-    return nullptr;
+    T* found = nullptr;
+    VisitComponents(
+        includeInactive,
+        [](Component* c, void* ctx) {
+            auto* t = dynamic_cast<T*>(c);
+            if (t != nullptr) *static_cast<T**>(ctx) = t;
+            return t != nullptr;
+        },
+        &found);
+    return found;
 }
 template <typename T>
 std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
     std::vector<T*> out;
-    for (Component* c : FindAllComponents(includeInactive))
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    VisitComponents(
+        includeInactive,
+        [](Component* c, void* ctx) {
+            if (auto* t = dynamic_cast<T*>(c)) static_cast<std::vector<T*>*>(ctx)->push_back(t);
+            return false;
+        },
+        &out);
     return out;
 }
 

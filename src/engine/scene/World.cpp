@@ -616,16 +616,16 @@ void World::AdvanceBackgroundLoads() {
     op->completed.Invoke();
 }
 
-std::vector<Component*> World::FindComponents(bool includeInactive) const {
-    std::vector<Component*> out;
-    for (Component* c : components_) {
+void World::VisitComponents(bool includeInactive, ComponentVisitor visit, void* context) const {
+    // By index: a visitor may add components (they are appended).
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i];
         if (c == nullptr || c->destroyed_ || c->asleep_) continue;
         const GameObject* go = c->owner_;
         if (go->scene_ == nullptr || !go->scene_->live_) continue;
         if (!includeInactive && !go->activeInHierarchy_) continue;
-        out.push_back(c);
+        if (visit(c, context)) return;
     }
-    return out;
 }
 
 }  // namespace rieles

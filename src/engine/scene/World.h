@@ -71,7 +71,7 @@ public:
     Event<Scene*>& SceneLoadedEvent() { return sceneLoaded_; }
 
     std::size_t ObjectCount() const { return objects_.size(); }
-    std::vector<Component*> FindComponents(bool includeInactive) const;
+    void VisitComponents(bool includeInactive, ComponentVisitor visit, void* context) const;
     bool InFrame() const { return inFrame_; }
     void SetInFrame(bool f) { inFrame_ = f; }
 
