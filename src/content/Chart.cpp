@@ -82,14 +82,22 @@ std::vector<LevelNote> ToLevelNotes(const std::vector<ChartNote>& notes, const T
     std::vector<LevelNote> out;
     out.reserve(notes.size());
     const double threshold = kSustainThresholdBeats * tempo.TicksPerBeat();
+    const auto gap = static_cast<uint64_t>(kReleaseGapBeats * tempo.TicksPerBeat());
+    // notes are in time order: the next chord starts at the first later tick
+    size_t next = 0;
     for (const auto& n : notes) {
+        while (next < notes.size() && notes[next].startTick <= n.startTick) ++next;
+        uint64_t end = n.endTick;
+        if (next < notes.size()) {
+            uint64_t latest = notes[next].startTick > gap ? notes[next].startTick - gap : 0;
+            end = std::max(n.startTick, std::min(end, latest));
+        }
         double start = tempo.Seconds(n.startTick) + offsetSeconds;
         if (start < 0) continue;
-        double len = static_cast<double>(n.endTick - n.startTick);
         LevelNote ln;
         ln.posicionNormalizada = (static_cast<float>(n.fret) + 0.5f) / static_cast<float>(kFrets);
         ln.segundo = start;
-        ln.duracion = len > threshold ? tempo.Seconds(n.endTick) + offsetSeconds - start : 0.0;
+        ln.duracion = static_cast<double>(end - n.startTick) > threshold ? tempo.Seconds(end) + offsetSeconds - start : 0.0;
         out.push_back(ln);
     }
     return out;

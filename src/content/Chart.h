@@ -43,9 +43,14 @@ GuitarPart ExtractGuitarPart(const MidiFile& file);
 // 1.4 sixteenth notes are not drawn as held notes).
 inline constexpr double kSustainThresholdBeats = 0.35;
 
+// A held note ends at least this many beats before the next note of the chart begins, on any fret: a player
+// taps the next note with a finger that must have let go first, and with fewer rails than frets the next note
+// may fall on the same rail. A hold cut below the threshold becomes a tap.
+inline constexpr double kReleaseGapBeats = 0.25;
+
 // Our notes for one difficulty: fret f becomes the normalised position (f + 0.5) / 5, a note held longer than
-// the threshold a long note, notes at one tick a chord; times are shifted by `offsetSeconds`, and notes that
-// would fall before the song starts are dropped.
+// the threshold a long note (cut to end the release gap before the next note), notes at one tick a chord; times
+// are shifted by `offsetSeconds`, and notes that would fall before the song starts are dropped.
 std::vector<LevelNote> ToLevelNotes(const std::vector<ChartNote>& notes, const TempoMap& tempo,
                                     double offsetSeconds);
 

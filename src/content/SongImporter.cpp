@@ -25,7 +25,7 @@ namespace rieles::content {
 namespace {
 
 // Bump when the conversion changes: every song is then imported again.
-constexpr int kImportVersion = 2;
+constexpr int kImportVersion = 3;
 constexpr const char* kSourceFiles[] = {"song.ini", "notes.mid", "song.ogg", "guitar.ogg", "rhythm.ogg"};
 constexpr const char* kStemFiles[] = {"song.ogg", "guitar.ogg", "rhythm.ogg"};
 

@@ -79,8 +79,11 @@ TEST(GuitarChart, ConvertsSustainsChordsAndDifficulties) {
         .On(0, 96).Off(160, 96)                     // expert fret 0, held just under the threshold: a tap
         .On(480, 97).Off(656, 97)                   // expert fret 1, just over: a long note
         .On(960, 96).On(960, 100).Off(1000, 96).Off(1000, 100)  // expert chord, frets 0 and 4
-        .On(1920, 62).Off(2400, 62)                 // easy fret 2, a beat long, after the tempo change
-        .On(2400, 101).Off(2410, 101);              // not a fret: ignored
+        .On(1440, 98)                               // expert fret 2 held into the next note: cut short
+        .On(1920, 62).On(1920, 99).Off(1920, 98).Off(1930, 99)  // easy fret 2; expert fret 3
+        .Off(2400, 62)                              // the easy note: a beat long, after the tempo change
+        .On(2400, 100).On(2400, 101).Off(2410, 101)  // note 101 is not a fret: ignored
+        .On(2500, 96).Off(2510, 96).Off(2880, 100);  // fret 4's hold: the next note comes at once, so a tap
     MidiTrackBuilder drums;
     drums.Name("PART DRUMS").On(0, 84).Off(100, 84);  // another instrument's notes are not the guitar's
     auto file = ParseMidi(MidiFileBytes({TempoTrack(), drums.Chunk(), guitar.Chunk()}));
@@ -93,10 +96,12 @@ TEST(GuitarChart, ConvertsSustainsChordsAndDifficulties) {
 
     TempoMap tempo(*file);
     auto expert = ToLevelNotes(part.notes[3], tempo, 0.0);
-    ASSERT_EQ(expert.size(), 4u);
     struct Want { float pos; double segundo, duracion; } want[] = {
-        {0.1f, 0.0, 0.0}, {0.3f, 0.5, 176.0 / 960.0}, {0.1f, 1.0, 0.0}, {0.9f, 1.0, 0.0}};
-    for (size_t i = 0; i < 4; ++i) {
+        {0.1f, 0.0, 0.0}, {0.3f, 0.5, 176.0 / 960.0}, {0.1f, 1.0, 0.0}, {0.9f, 1.0, 0.0},
+        {0.5f, 2.0, 0.75},  // ends a quarter beat before the next note (60 per minute from 1 s)
+        {0.7f, 3.0, 0.0}, {0.9f, 4.0, 0.0}, {0.1f, 4.0 + 100.0 / 480.0, 0.0}};
+    ASSERT_EQ(expert.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
         EXPECT_FLOAT_EQ(expert[i].posicionNormalizada, want[i].pos) << i;
         EXPECT_DOUBLE_EQ(expert[i].segundo, want[i].segundo) << i;
         EXPECT_DOUBLE_EQ(expert[i].duracion, want[i].duracion) << i;

@@ -142,7 +142,7 @@ TEST_F(ImporterTest, ImportsGoodSongsSkipsBrokenOnesAndReusesTheCache) {
 TEST_F(ImporterTest, ACorruptManifestMeansAFreshImport) {
     MakeSong("p", "s", "[song]\nname = S\n", Chart());
     ASSERT_EQ(ImportSongs({packs_.path()}, out_.path()).imported, 1);
-    ASSERT_EQ(Files::WriteFileAtomic(out_.path() / "manifest.json", "{\"version\": 2, \"songs\": [tru"), "");
+    ASSERT_EQ(Files::WriteFileAtomic(out_.path() / "manifest.json", "{\"songs\": [tru"), "");
     ImportReport r = ImportSongs({packs_.path()}, out_.path());
     EXPECT_EQ(r.imported, 1);
     EXPECT_EQ(r.songs.size(), 1u);
