@@ -137,6 +137,7 @@ void MngVidaYPuntos::OnTocarNota(Nota* nota) {
     if (nota->duracion > 0.0 && nota->duracionTocado == 0.0) return;
     const auto& def = PuntajesCombosEtc();
     const TipoDeNota tipo = nota->Tipo();
+    pasoDeCarga_.erase(nota);
     Vida(vida + def.curacion->Item(tipo));
     if (def.comboDa->Item(tipo) > 0.0f) Combo(combo + 1);
     nota->comboBonus = bonus;
@@ -156,6 +157,7 @@ void MngVidaYPuntos::OnPerderNota(Nota* nota) {
     if (g && g->Editando()) return;
     if (!nota) return;
     if (audio) audio->PlaySound(AudioId::PerdioNota);
+    pasoDeCarga_.erase(nota);
     ++cuentaMiss;
     const auto& def = PuntajesCombosEtc();
     Vida(vida - def.dano->Item(nota->Tipo()));
@@ -167,11 +169,12 @@ void MngVidaYPuntos::OnCargarNotaLarga(Nota* nota, double valorAnterior) {
     const auto& def = PuntajesCombosEtc();
     Vida(vida + def.curacion->Item(TipoDeNota::ColaDeLarga) * static_cast<float>(nota->duracionTocado - valorAnterior));
     const float cola = def.puntos->Item(TipoDeNota::ColaDeLarga);
-    // The held time so far was valued at the note's previous charging step; it is now valued at the step
-    // its completion would bring.
-    const float antes = static_cast<float>(DefinicionDePuntajesCombosEtc::Mult(nota->comboBonus));
-    nota->comboBonus = def.BonusSegunCombo(combo + 1);
-    const float ahora = static_cast<float>(DefinicionDePuntajesCombosEtc::Mult(nota->comboBonus));
+    // The held time so far was valued at the step of the previous charge; it is now valued at the step that
+    // completing the note would bring. The note's own comboBonus stays for the step it is scored with.
+    const ComboBonus*& paso = pasoDeCarga_[nota];
+    const float antes = static_cast<float>(DefinicionDePuntajesCombosEtc::Mult(paso));
+    paso = def.BonusSegunCombo(combo + 1);
+    const float ahora = static_cast<float>(DefinicionDePuntajesCombosEtc::Mult(paso));
     Puntos(puntos - cola * static_cast<float>(valorAnterior) * antes);
     Puntos(puntos + cola * static_cast<float>(nota->duracionTocado) * ahora);
 }

@@ -12,6 +12,8 @@
 #include "level/Nota.h"
 
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 namespace rieles {
 
@@ -78,6 +80,8 @@ private:
     void Suscribir();
     void Desuscribir();
     MngGameplay* suscritoA_ = nullptr;
+    // Per long note being held: the bonus step its held time is valued at.
+    std::unordered_map<const Nota*, const ComboBonus*> pasoDeCarga_;
     ListenerHandle hTocar_ = kNoListener, hFallar_ = kNoListener, hPerder_ = kNoListener, hCargar_ = kNoListener;
 };
 
