@@ -25,7 +25,7 @@ void MngInputBasicoComponente::Update() {
         }
         mouse_.algunoPresionado = mouse_.algunoPresionado || Input::GetMouseButton(b);
     }
-    MngInputBasico::Despachar(Input::Touches(), mouse_, Time::UnscaledDeltaTime());
+    MngInputBasico::Despachar(Input::Touches(), mouse_, Time::UnscaledDeltaTime(), Time::UnscaledTime());
 }
 
 void MngInputBasicoComponente::LateUpdate() { MngInputBasico::FinDeCuadro(mouse_); }

@@ -120,7 +120,7 @@ void EscenaGameplay::Cuadro(float dt) {
     toques.swap(pendientes_);
     std::stable_sort(toques.begin(), toques.end(), [](const Touch& a, const Touch& b) { return a.time < b.time; });
     for (auto& t : toques) t.deltaTime = t.deltaTime > 0.0f ? t.deltaTime : dt;
-    MngInputBasico::Despachar(toques, mouse, dt);
+    MngInputBasico::Despachar(toques, mouse, dt, realHasta);
     teclado.Cuadro(gameplay, realHasta);
     gameplay.Update();
     if (bot_) bot_->Verificar(gameplay);

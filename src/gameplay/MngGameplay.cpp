@@ -596,9 +596,11 @@ void MngGameplay::TocandoColaDeNotaLarga(Nota* nota, int fingerId) {
             return;
         }
         const double prev = nota->duracionTocado;
-        // One frame of look-ahead, so the note completes on the frame its end is reached.
-        nota->duracionTocado =
-            std::clamp(Tiempo() + static_cast<double>(Time::DeltaTime()) - nota->segundo, 0.0, nota->duracion);
+        // Held until the moment of this record (a held finger's record carries the frame's time), so the
+        // note completes when the clock reaches its end, whatever the frame rate.
+        const double ahora = t.time >= 0.0 && director ? director->TiempoEnInstante(t.time)
+                                                       : Tiempo() + static_cast<double>(Time::DeltaTime());
+        nota->duracionTocado = std::clamp(ahora - nota->segundo, 0.0, nota->duracion);
         if (nota->duracionTocado < nota->duracion) {
             nota->PrecisionToque(1.0f);
             AlCargarNotaLarga.Invoke(nota, prev);
@@ -614,6 +616,13 @@ void MngGameplay::TocandoColaDeNotaLarga(Nota* nota, int fingerId) {
     e->up = MngInputBasico::alUp.AddListener([this, e, nota](const Touch& t) {
         if (!e->activa || t.fingerId != e->finger) return;
         Liberar(*e);
+        // The note was held until the moment the finger lifted, not until the last frame that saw it down,
+        // so a release is judged the same at any frame rate.
+        if (t.time >= 0.0 && director) {
+            const double prev = nota->duracionTocado;
+            nota->duracionTocado = std::clamp(director->TiempoEnInstante(t.time) - nota->segundo, 0.0, nota->duracion);
+            if (nota->duracionTocado != prev) AlCargarNotaLarga.Invoke(nota, prev);
+        }
         BloquearNota(nota);
         if (publicIgnorarPerdidasDebug) return;
         if (nota->duracionTocado <= nota->duracion / 2.0) {

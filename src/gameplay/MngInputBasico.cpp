@@ -21,15 +21,18 @@ Touch MngInputBasico::MouseTouch(const EstadoMouse& mouse, float deltaTime) {
     return t;
 }
 
-void MngInputBasico::Despachar(std::span<const Touch> toques, const EstadoMouse& mouse, float deltaTime) {
+void MngInputBasico::Despachar(std::span<const Touch> toques, const EstadoMouse& mouse, float deltaTime,
+                               double tiempoDelCuadro) {
     if (toques.empty()) {
-        const Touch m = MouseTouch(mouse, deltaTime);
-        if (mouse.algunoBajo)
+        Touch m = MouseTouch(mouse, deltaTime);
+        if (mouse.algunoBajo) {
             Raise(alDown, m);
-        else if (mouse.algunoSubio)
+        } else if (mouse.algunoSubio) {
             Raise(alUp, m);
-        else if (mouse.algunoPresionado)
+        } else if (mouse.algunoPresionado) {
+            if (tiempoDelCuadro >= 0.0) m.time = tiempoDelCuadro;
             Raise(alHold, m);
+        }
         return;
     }
     for (const Touch& t : toques) {

@@ -31,8 +31,10 @@ public:
     static Touch MouseTouch(const EstadoMouse& mouse, float deltaTime);
 
     // One frame of dispatch: the touches in order when there are any (the mouse is then ignored), else the
-    // mouse. Several records of one finger in a frame are dispatched in order.
-    static void Despachar(std::span<const Touch> toques, const EstadoMouse& mouse, float deltaTime);
+    // mouse. Several records of one finger in a frame are dispatched in order. A held mouse button is stamped
+    // with the frame's time (when given), a press or release with the time of its change.
+    static void Despachar(std::span<const Touch> toques, const EstadoMouse& mouse, float deltaTime,
+                          double tiempoDelCuadro = -1.0);
     // After all per-frame work: remember the mouse position.
     static void FinDeCuadro(const EstadoMouse& mouse) { mousePositionAnterior = mouse.posicion; }
 

@@ -33,17 +33,23 @@ TEST(Autoplay, PerfectRunWinsWithFullComboAndMaximumScore) {
 }
 
 TEST(Autoplay, JudgementFollowsTheMomentOfThePressAtAnyFrameRate) {
+    std::vector<ResultadoDePartida> resultados;
     for (float fps : {30.0f, 60.0f, 240.0f}) {
         SCOPED_TRACE(fps);
         MundoDeJuego mundo;
-        mundo.Campania(NivelMixto(120, 0.0), 4, TypeOfObjective::None, 0, 100000.0f);
+        mundo.Campania(NivelMixto(120, 0.3), 4, TypeOfObjective::None, 0, 100000.0f);
         Partida p(0.15);
         p.escena.UsarBot({.perfecto = false, .sigma = 0.04, .semilla = 7});
         p.Empezar();
         p.escena.JugarHastaElFinal(1.0f / fps, 200000);
-        const auto r = p.escena.Resultado();
-        EXPECT_GT(r.tapsVerificados, 100);
-        EXPECT_LT(r.maxDiferenciaPrecisionMs, 0.5);
+        resultados.push_back(p.escena.Resultado());
+        EXPECT_GT(resultados.back().tapsVerificados, 80);
+        EXPECT_LT(resultados.back().maxDiferenciaPrecisionMs, 0.5);
+    }
+    // Presses and releases are judged at their moment, so the same play scores the same at every frame rate.
+    for (const auto& r : resultados) {
+        EXPECT_EQ(r.notasPorPrecision, resultados[0].notasPorPrecision);
+        EXPECT_NEAR(r.puntos, resultados[0].puntos, 0.5f);
     }
 }
 
