@@ -17,6 +17,11 @@ inline float Cubic(float p0, float p1, float p2, float p3, float t) {
 }  // namespace
 
 struct Mixer::Feed {
+    // Opened, sought and given its ring by whoever fills it first (the decoder thread), never under the
+    // mixer's lock, so the audio callback is not held up by a file being opened.
+    ClipPtr clip;
+    std::int64_t from = 0;
+    bool opened = false;
     std::unique_ptr<AudioStream> stream;
     int channels = 1;
     std::size_t capacity = 0;  // frames
@@ -145,24 +150,12 @@ void Mixer::StartLocked(Voice& v, std::int64_t at, std::uint64_t group) {
     v.anchorValid = false;
     if (v.clip->IsStreamed() && (v.feedStale || !v.feed)) {
         auto f = std::make_shared<Feed>();
-        f->stream = v.clip->OpenStream();
+        f->clip = v.clip;
+        f->from = static_cast<std::int64_t>(std::floor(v.startFrame));
         f->channels = v.clip->Channels();
         f->capacity = static_cast<std::size_t>(
             std::max(2.0 * kChunkFrames, config_.streamBufferSeconds * v.clip->SampleRate()));
-        f->ring.assign(f->capacity * static_cast<std::size_t>(f->channels), 0.0f);
         f->loop.store(v.loop);
-        std::int64_t from = static_cast<std::int64_t>(std::floor(v.startFrame));
-        if (!f->stream) {
-            f->eof.store(true);
-        } else if (from > 0 && !f->stream->Seek(from)) {
-            // A decoder that cannot seek: read up to the position.
-            std::vector<float> scratch(static_cast<std::size_t>(kChunkFrames * f->channels));
-            for (std::int64_t left = from; left > 0;) {
-                std::int64_t got = f->stream->Read(scratch.data(), std::min<std::int64_t>(left, kChunkFrames));
-                if (got <= 0) break;
-                left -= got;
-            }
-        }
         v.feed = f;
         v.feedStale = false;
         if (!config_.decodeInline) {
@@ -328,6 +321,24 @@ double Mixer::PlayedTime(VoiceId id, double now, double latency) const {
 
 void Mixer::FillFeed(Feed& f) {
     if (f.capacity == 0) return;
+    if (!f.opened) {
+        f.opened = true;
+        f.ring.assign(f.capacity * static_cast<std::size_t>(f.channels), 0.0f);
+        f.stream = f.clip->OpenStream();
+        if (f.stream && f.from > 0 && !f.stream->Seek(f.from)) {
+            // A decoder that cannot seek: read up to the position.
+            std::vector<float> scratch(static_cast<std::size_t>(kChunkFrames * f.channels));
+            for (std::int64_t left = f.from; left > 0;) {
+                std::int64_t got = f.stream->Read(scratch.data(), std::min<std::int64_t>(left, kChunkFrames));
+                if (got <= 0) break;
+                left -= got;
+            }
+        }
+        if (!f.stream) {
+            f.eof.store(true, std::memory_order_release);
+            return;
+        }
+    }
     int emptyReads = 0;
     while (!f.retired.load(std::memory_order_acquire)) {
         std::uint64_t w = f.written.load(std::memory_order_relaxed);
