@@ -113,6 +113,7 @@ TEST_F(EngineTest, DestroyWaitsForTheEndOfTheFrame) {
     EXPECT_EQ(log.Take(), (Lines{"v:Update", "v:LateUpdate", "v:OnDisable", "v:OnDestroy"}));
     EXPECT_FALSE(ref);
     EXPECT_EQ(GameObject::Find("v"), nullptr);
+    EXPECT_TRUE(victim->IsDestroyed()) << "a pointer held across the frame's end can still be asked";
 }
 
 TEST_F(EngineTest, DelayedDestroyCountsGameSeconds) {

@@ -17,7 +17,9 @@
 // wake up together once the scene is activated, so Awake can find the rest of the scene.
 //
 // Destroy is deferred to the end of the frame (or to a later frame, with a delay). Until then the object
-// still exists and is still updated. Hold a Ref (obj->ref()) to learn that an object is gone.
+// still exists and is still updated. Afterwards its memory lingers through one more frame, where
+// IsDestroyed() answers true; after that a plain pointer to it dangles. Hold a Ref (obj->ref()) to learn
+// at any time that an object is gone.
 
 #include <cstdint>
 #include <functional>
@@ -52,7 +54,7 @@ public:
     void SetEnabled(bool on);
     // Switched on: awoken, enabled, and its object active in the hierarchy of a live scene.
     bool IsActiveAndEnabled() const { return on_; }
-    // Destroyed (its memory lives on only until the end of the frame).
+    // Destroyed (its memory lingers only until the end of the next frame).
     bool IsDestroyed() const { return destroyed_; }
     // Destroy was asked for; it happens at the end of the frame (or after its delay).
     bool IsDestroyPending() const { return destroyPending_ && !destroyed_; }
@@ -139,7 +141,7 @@ public:
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
     Scene* scene() const { return scene_; }
-    // Destroyed (its memory lives on only until the end of the frame).
+    // Destroyed (its memory lingers only until the end of the next frame).
     bool IsDestroyed() const { return destroyed_; }
     // Destroy was asked for (for it or an ancestor); it happens at the end of the frame.
     bool IsDestroyPending() const { return destroyPending_ && !destroyed_; }

@@ -48,7 +48,9 @@ World::World(RoutineScheduler& routines) : routines_(routines) {
     componentDestroyQueue_.reserve(16);
     delayed_.reserve(16);
     graveyard_.reserve(64);
+    lingeringObjects_.reserve(64);
     componentGraveyard_.reserve(16);
+    lingeringComponents_.reserve(16);
     pendingLoads_.reserve(4);
     asyncLoads_.reserve(4);
 }
@@ -350,17 +352,24 @@ void World::ProcessDestroys() {
 }
 
 void World::EndFrame() {
+    // What died a frame ago is freed now. What died in this frame lingers for one more frame, so that a
+    // pointer held across the end of the frame can still be asked IsDestroyed().
+    lingeringObjects_.clear();
+    lingeringObjects_.swap(graveyard_);
+    lingeringComponents_.clear();
+    lingeringScenes_.clear();
+    lingeringScenes_.swap(sceneGraveyard_);
     // Components destroyed alone leave their object's list now that no callback is running.
     for (Component* c : componentGraveyard_) {
         GameObject* owner = c->owner_;
         if (owner->destroyed_) continue;  // goes with its object
         auto& list = owner->components_;
         auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
-        if (it != list.end()) list.erase(it);
+        if (it == list.end()) continue;
+        lingeringComponents_.push_back(std::move(*it));
+        list.erase(it);
     }
     componentGraveyard_.clear();
-    graveyard_.clear();
-    sceneGraveyard_.clear();
     CompactComponents();
 }
 
@@ -457,6 +466,7 @@ void World::DestroyEverything() {
     delayed_.clear();
     startQueue_.clear();
     startBatch_.clear();
+    EndFrame();
     EndFrame();
     objects_.clear();
     for (auto& op : asyncLoads_) op->built_ = nullptr;

@@ -109,10 +109,14 @@ private:
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
     std::vector<Doomed> delayed_;
-    // Destroyed this frame; freed at the end of the frame, when no callback can still be using them.
+    // Destroyed this frame, then lingering through the next one; freed after that, when no callback can
+    // still be using them.
     std::vector<std::unique_ptr<GameObject>> graveyard_;
+    std::vector<std::unique_ptr<GameObject>> lingeringObjects_;
     std::vector<Component*> componentGraveyard_;
+    std::vector<std::unique_ptr<Component>> lingeringComponents_;
     std::vector<std::unique_ptr<Scene>> sceneGraveyard_;
+    std::vector<std::unique_ptr<Scene>> lingeringScenes_;
 
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::unique_ptr<Scene> keptOwner_;
