@@ -17,7 +17,7 @@ double DuracionDeNivel(const LevelData& nivel, const std::vector<double>& beats,
     return fin + cola;
 }
 
-EscenaGameplay::EscenaGameplay(Opciones o) : opciones(o) {}
+EscenaGameplay::EscenaGameplay(Opciones o) : opciones(o) { teclado.UsarAjustesDelJuego(); }
 
 EscenaGameplay::~EscenaGameplay() {
     vidaYPuntos.OnDestroy();

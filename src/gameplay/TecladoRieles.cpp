@@ -1,5 +1,6 @@
 #include "gameplay/TecladoRieles.h"
 
+#include "engine/core/Settings.h"
 #include "engine/core/Time.h"
 #include "gameplay/MngGameplay.h"
 #include "gameplay/MngInputBasico.h"
@@ -58,6 +59,14 @@ bool Valida(const std::vector<KeyCode>& teclas, int rieles) {
 }
 
 }  // namespace
+
+void TecladoRieles::UsarAjustesDelJuego() {
+    leerAjuste = [](const std::string& clave) -> std::optional<std::string> {
+        if (!Settings::HasKey(clave)) return std::nullopt;
+        return Settings::GetString(clave);
+    };
+    guardarAjuste = [](const std::string& clave, const std::string& valor) { Settings::SetString(clave, valor); };
+}
 
 std::vector<KeyCode> TecladoRieles::Teclas(int rieles) const {
     if (leerAjuste) {

@@ -27,7 +27,9 @@ public:
     static KeyCode TeclaDeNombre(std::string_view nombre);  // KeyCode::None when unknown
     static std::string ClaveDeAjuste(int rieles) { return "teclasRieles" + std::to_string(rieles); }
 
-    // Where bindings are stored (the game's settings); without them only the defaults are used.
+    // Bindings kept in the game's stored settings.
+    void UsarAjustesDelJuego();
+    // Where bindings are stored; without them only the defaults are used.
     std::function<std::optional<std::string>(const std::string& clave)> leerAjuste;
     std::function<void(const std::string& clave, const std::string& valor)> guardarAjuste;
 

@@ -1,6 +1,8 @@
 // The bot plays through the input dispatcher; keyboard lanes press rails like touches.
 #include "GameplayFixture.h"
 
+#include "engine/core/Settings.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -89,6 +91,15 @@ TEST(KeyboardLanes, DefaultsAndStoredBindings) {
     EXPECT_FALSE(t.AsignarTeclas(3, {K::Q, K::W}));        // too few
     ajustes["teclasRieles4"] = "D,F,J,Nada";               // damaged: defaults
     EXPECT_EQ(t.Teclas(4), TecladoRieles::TeclasPorDefecto(4));
+    // The game's own settings keep a binding across runs.
+    TecladoRieles juego;
+    juego.UsarAjustesDelJuego();
+    EXPECT_TRUE(juego.AsignarTeclas(2, {K::Z, K::M}));
+    Settings::Reload();
+    TecladoRieles otra;
+    otra.UsarAjustesDelJuego();
+    EXPECT_EQ(otra.Teclas(2), (std::vector<K>{K::Z, K::M}));
+    Settings::DeleteKey(TecladoRieles::ClaveDeAjuste(2));
 }
 
 TEST(KeyboardLanes, KeysPressHoldAndReleaseRails) {
