@@ -27,6 +27,17 @@ TEST_F(EngineTest, RunUntilStopsWhenTheConditionHoldsOrAtTheLimit) {
     }
 }
 
+TEST_F(EngineTest, TapSpansTwoFrames) {
+    headless.Tap(2, {30, 40}, 0.005);
+    std::vector<TouchPhase> phases;
+    for (int i = 0; i < 3; ++i) {
+        headless.RunFrame();
+        phases.push_back(Input::TouchCount() > 0 ? Input::GetTouch(0).phase : TouchPhase::Stationary);
+    }
+    EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Ended, TouchPhase::Stationary}));
+    EXPECT_EQ(Input::TouchCount(), 0);
+}
+
 TEST_F(EngineTest, QuitRequestStopsTheRun) {
     struct Quitter : Component {
         void Update() override {

@@ -93,7 +93,8 @@ public:
     static std::string_view InputString();
 
     // Whether the pointer of a finger (kMouseFingerId for the mouse) is over a user-interface control.
-    // The UI installs the answer; until then no pointer is over a control.
+    // The UI installs the answer (after the engine is made: a new engine clears it); until then no pointer
+    // is over a control.
     static bool IsPointerOverUi(int fingerId);
     static void SetPointerOverUiQuery(std::function<bool(int fingerId)> query);
 };

@@ -1,5 +1,6 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
 
@@ -7,6 +8,8 @@ namespace rieles {
 
 HeadlessBackend::HeadlessBackend(Engine& engine, double stepSeconds) : engine_(engine), step_(1.0 / 60.0) {
     SetStepSeconds(stepSeconds);
+    // Sound goes nowhere: a device left installed by an earlier window run gives way to the silent one.
+    if (auto device = Audio::Device(); device == nullptr || !device->IsSilent()) Audio::Install(nullptr);
 }
 
 HeadlessBackend::~HeadlessBackend() = default;
@@ -53,6 +56,10 @@ void HeadlessBackend::KeyUp(KeyCode k, double o) { InputInjector::KeyUp(k, Stamp
 void HeadlessBackend::KeyPress(KeyCode k, double o) {
     KeyDown(k, o);
     KeyUp(k, o);
+}
+void HeadlessBackend::Tap(int id, glm::vec2 p, double o) {
+    TouchBegin(id, p, o);
+    TouchEnd(id, p, o);
 }
 void HeadlessBackend::Text(std::string_view utf8, double o) { InputInjector::Text(utf8, StampInNextFrame(o)); }
 

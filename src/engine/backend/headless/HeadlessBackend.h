@@ -46,6 +46,8 @@ public:
     void TouchMove(int fingerId, glm::vec2 position, double offset = 0.0);
     void TouchEnd(int fingerId, glm::vec2 position, double offset = 0.0);
     void TouchCancel(int fingerId, double offset = 0.0);
+    // Down in the next frame and up in the one after.
+    void Tap(int fingerId, glm::vec2 position, double offset = 0.0);
     void MouseMove(glm::vec2 position, double offset = 0.0);
     void MouseButtonDown(int button, double offset = 0.0);
     void MouseButtonUp(int button, double offset = 0.0);
