@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cmath>
 #include <vector>
+
+#include "engine/core/Time.h"
 
 namespace rieles {
 namespace {
@@ -113,6 +116,7 @@ bool ValidKey(KeyCode k) { return k != KeyCode::None && static_cast<std::size_t>
 bool ValidButton(int b) { return b >= 0 && b < kMouseButtons; }
 
 void Push(Pending e) {
+    if (!std::isfinite(e.time)) e.time = Time::RealtimeSinceStartup();  // a broken stamp means "now"
     auto& q = S().pending;
     // Kept in time order; events with equal stamps keep the order they came in.
     auto it = std::upper_bound(q.begin(), q.end(), e.time, [](double t, const Pending& p) { return t < p.time; });
