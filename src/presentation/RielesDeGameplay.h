@@ -3,6 +3,7 @@
 // combo bonus step for the notes' material, hands the level clock in every frame and draws while shown.
 
 #include "engine/core/Event.h"
+#include "engine/scene/GameObject.h"
 #include "gameplay/MngGameplay.h"
 #include "gameplay/MngVidaYPuntos.h"
 #include "gameplay/Puertos.h"
@@ -57,6 +58,22 @@ private:
     FuenteMngGameplay fuente_;
     ListenerHandle bonus_ = kNoListener;
     bool visible_ = true;
+};
+
+// The renderer as a scene component: hands in the clock and draws late in every frame, after the gameplay
+// components' own late work (create it after them).
+class GameRielesRendererComponente final : public Component {
+public:
+    GameRielesRendererComponente(MngGameplay& gameplay, MngVidaYPuntos* keeper, EscenaPlayfield& escena)
+        : rieles_(gameplay, keeper, escena) {}
+    RielesDeGameplay& Rieles() { return rieles_; }
+
+protected:
+    void Start() override { rieles_.ClipStart(); }
+    void LateUpdate() override { rieles_.LateUpdate(); }
+
+private:
+    RielesDeGameplay rieles_;
 };
 
 }  // namespace rieles

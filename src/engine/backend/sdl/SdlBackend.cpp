@@ -89,8 +89,9 @@ bool SdlBackend::Step() {
     const double now = input_->Now();
     for (const auto& e : input_->Poll()) Apply(e);
     if (closed_) return false;
-    const double dt = std::max(now - lastFrame_, 0.0);
-    lastFrame_ = now;
+    double dt = std::max(now - lastFrame_, 0.0);
+    if (stepLimit_) dt = std::clamp(stepLimit_(dt), 0.0, dt);
+    lastFrame_ += dt;
     engine_.RunFrame(dt);
     window_->Swap();
     limiter_.Wait();

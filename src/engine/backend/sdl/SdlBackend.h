@@ -48,6 +48,10 @@ public:
     // Where F12 writes: <data>/screenshots/rieles-<date>-<time>.png.
     static std::filesystem::path ScreenshotPath();
 
+    // Lets the program shorten the coming frame's step (seconds of real time); the rest carries over to the
+    // next frame. For instance to land a frame exactly on a chosen clock time.
+    void SetStepLimit(std::function<double(double step)> limit) { stepLimit_ = std::move(limit); }
+
     // Used when no main camera exists.
     Camera& fallbackCamera() { return fallbackCamera_; }
 
@@ -64,6 +68,7 @@ private:
     bool closed_ = false;
     std::string error_;
     std::unique_ptr<SdlInput> input_;
+    std::function<double(double)> stepLimit_;
     double lastFrame_ = 0.0;
     struct PendingShot {
         std::filesystem::path file;

@@ -1,0 +1,248 @@
+// `rieles play`: a level in a window. The level file (or a campaign level) is played with the mouse, touches
+// or the rail keys, or by the bot with --autoplay; --screenshot-at writes the frame at a clock time as a PNG.
+#include "app/Commands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/backend/sdl/ScreenText.h"
+#include "engine/backend/sdl/SdlBackend.h"
+#include "engine/backend/sdl/VirtualDisplay.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/scene/GameObject.h"
+#include "gameplay/ComponentesDeGameplay.h"
+#include "gameplay/EscenaGameplay.h"
+#include "gameplay/PreparacionDeNivel.h"
+#include "presentation/EscenaPlayfield.h"
+#include "presentation/RielesDeGameplay.h"
+#include "progress/GlobalData.h"
+
+namespace rieles::app {
+namespace {
+
+struct OpcionesPlay {
+    std::string archivo;
+    int campania = -1;
+    std::string cancion;
+    int rieles = 0;
+    bool autoplay = false;
+    std::vector<std::string> captura;  // SECONDS FILE
+    double salirEn = -1.0;
+    int ancho = 1280;
+    int alto = 720;
+    bool pantallaCompleta = false;
+    bool sinVsync = false;
+    double topeFps = 0.0;
+    bool pantallaVirtual = false;
+};
+
+void Fallo(const std::string& what) { std::fprintf(stderr, "rieles play: %s\n", what.c_str()); }
+
+// The window's own layer over the level: the camera follows the drawable's size, the status line, pause and
+// quit keys, the screenshot at a clock time and the end of the run.
+class ControlDePartida final : public Component {
+public:
+    ControlDePartida(EscenaGameplay& escena, EscenaPlayfield& playfield, float longitud, sdl::SdlBackend& backend,
+                     const OpcionesPlay& o)
+        : escena_(escena), playfield_(playfield), longitud_(longitud), backend_(backend), salirEn_(o.salirEn),
+          texto_(sdl::Font::Default(22, &errorFuente_)) {
+        if (!errorFuente_.empty()) Log::Warning("no text on screen: {}", errorFuente_);
+    }
+
+    // The clock time of the frame to save as a PNG.
+    void CapturarEn(double segundos, std::filesystem::path archivo) {
+        capturaEn_ = segundos;
+        capturaArchivo_ = std::move(archivo);
+        capturaPendiente_ = true;
+        // Land a frame exactly on that clock time: shorten the step that would pass it.
+        backend_.SetStepLimit([this](double dt) {
+            const auto& reloj = escena_.reloj;
+            const double ritmo = reloj.PlaybackSpeed() * static_cast<double>(Time::TimeScale());
+            if (capturaPendiente_ && reloj.IsPlaying() && ritmo > 0.0 && reloj.Time() < capturaEn_ &&
+                reloj.Time() + dt * ritmo > capturaEn_)
+                return (capturaEn_ - reloj.Time()) / ritmo;
+            return dt;
+        });
+    }
+    int codigo = 0;
+
+protected:
+    void Start() override { Encuadrar(); }
+    void Update() override {
+        auto& g = escena_.gameplay;
+        if (Input::GetKeyDown(KeyCode::Q)) Salir();
+        if ((Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::P)) && !g.ganaste && !g.perdiste) {
+            if (escena_.reloj.IsPlaying()) g.Pause();
+            else if (!g.goingBackwards && escena_.reloj.Time() > 0.0) g.ResumeFromPause();
+        }
+    }
+    void LateUpdate() override {
+        const glm::ivec2 size = backend_.window().DrawableSize();
+        if (size.x != escena_.camara.pixelWidth || size.y != escena_.camara.pixelHeight) Encuadrar();
+        const auto& k = escena_.vidaYPuntos;
+        const double clock = escena_.gameplay.Tiempo();
+        char linea[160];
+        std::snprintf(linea, sizeof linea, "score %.0f   combo %d   life %.0f%%   %.1f s", k.Puntos(), k.Combo(),
+                      k.VidaMaxima() > 0 ? 100.0 * k.Vida() / k.VidaMaxima() : 0.0, clock);
+        texto_.Draw(escena_.camara, linea, 16, 12);
+        const bool termino = escena_.gameplay.ganaste || escena_.eventosPerder > 0;
+        if (termino)
+            texto_.Draw(escena_.camara, escena_.gameplay.ganaste ? "Level complete" : "Level lost", 16, 44);
+        else if (!escena_.reloj.IsPlaying() && clock > 0.0 && !escena_.gameplay.goingBackwards)
+            texto_.Draw(escena_.camara, "Paused: Esc to go on, Q to quit", 16, 44);
+        texto_.EndFrame();
+
+        if (capturaPendiente_ && clock >= capturaEn_ - 1e-9) {
+            capturaPendiente_ = false;
+            backend_.ScreenshotNextFrame(capturaArchivo_, [this, clock](bool ok, const std::filesystem::path& p) {
+                if (ok) {
+                    std::printf("rieles play: frame at %.3f s written to %s\n", clock, p.c_str());
+                } else {
+                    codigo = 1;
+                }
+                if (salirEn_ < 0.0) Salir();
+            });
+        }
+        if (salirEn_ >= 0.0 && clock >= salirEn_) Salir();
+        const double ahora = Time::RealtimeSinceStartup();
+        if (termino && finEn_ < 0.0) finEn_ = ahora + 3.0;
+        if (finEn_ >= 0.0 && ahora >= finEn_) {
+            if (capturaPendiente_) {
+                Fallo("the level ended before its clock reached the screenshot time");
+                codigo = 1;
+            }
+            Salir();
+        }
+    }
+
+private:
+    void Encuadrar() {
+        const glm::ivec2 size = backend_.window().DrawableSize();
+        playfield_.EncuadrarCamara(escena_.gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)), longitud_, size.x,
+                                   size.y);
+        // Portrait windows see the rails more from above.
+        playfield_.camara.fieldOfView = size.y > size.x ? 65.0f : 50.0f;
+        escena_.camara = playfield_.camara;  // touches are placed with the camera that draws
+    }
+    static void Salir() {
+        if (Engine* e = Engine::Current()) e->RequestQuit();
+    }
+
+    EscenaGameplay& escena_;
+    EscenaPlayfield& playfield_;
+    float longitud_;
+    sdl::SdlBackend& backend_;
+    double salirEn_;
+    std::string errorFuente_;
+    sdl::ScreenText texto_;
+    bool capturaPendiente_ = false;
+    double capturaEn_ = 0.0;
+    std::filesystem::path capturaArchivo_;
+    double finEn_ = -1.0;
+};
+
+int Jugar(const OpcionesPlay& o) {
+    double capturaEn = 0.0;
+    if (!o.captura.empty()) {
+        char* end = nullptr;
+        capturaEn = std::strtod(o.captura[0].c_str(), &end);
+        if (!end || *end || !std::isfinite(capturaEn) || capturaEn < 0.0) {
+            Fallo("--screenshot-at takes SECONDS FILE (seconds of the level clock, 0 or more)");
+            return 1;
+        }
+    }
+    std::unique_ptr<sdl::VirtualDisplay> pantalla;
+    if (o.pantallaVirtual) {
+        pantalla = std::make_unique<sdl::VirtualDisplay>();
+        std::string error;
+        if (!pantalla->Start(&error, std::max(o.ancho, 640), std::max(o.alto, 480))) return Fallo(error), 1;
+    } else if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        Fallo("no display found (--virtual-display draws into a private Xvfb)");
+        return 1;
+    }
+
+    Engine engine;
+    Time::Reset();
+    std::string error;
+    struct Limpieza {
+        ~Limpieza() {
+            Camera::SetMain(nullptr);
+            GlobalData::nivelDeUsuario.reset();
+        }
+    } limpieza;
+    if (!PrepararJuegoYNivel({o.archivo, o.campania, o.cancion, o.rieles}, &error)) return Fallo(error), 1;
+
+    sdl::WindowOptions wo;
+    wo.width = o.ancho;
+    wo.height = o.alto;
+    wo.fullscreen = o.pantallaCompleta;
+    wo.vsync = !o.sinVsync;
+    // The bot plans each frame from the length of the last one, so it plays best at a steady rate.
+    const double tope = o.topeFps > 0.0 || !o.autoplay ? o.topeFps : 60.0;
+    sdl::SdlBackend backend(engine, wo, tope);
+    if (!backend.ok()) return Fallo(backend.error()), 1;
+
+    MngInputBasicoComponente::Inicializar();
+    EscenaGameplayComponente::Config config;
+    const glm::ivec2 size = backend.window().DrawableSize();
+    config.opciones.anchoPantalla = size.x;
+    config.opciones.altoPantalla = size.y;
+    config.anticipoPermitido = config.retrasoPermitido = 0.15;
+    config.guardarNivelDeUsuario = false;  // playing a file leaves the player's level folder alone
+    if (o.autoplay) config.bot = BotAutoplay::Opciones{.perfecto = true};
+    auto* juego = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
+    EscenaGameplay& escena = *juego->Escena();
+    if (!escena.gameplay.errorDeCarga.empty()) return Fallo("the level cannot be played: " + escena.gameplay.errorDeCarga), 1;
+
+    EscenaPlayfield playfield;
+    auto* rieles = GameObject::Create("GameRielesRenderer")
+                       ->AddComponent<GameRielesRendererComponente>(escena.gameplay, &escena.vidaYPuntos, playfield);
+    escena.gameplay.gameRielesRenderer = &rieles->Rieles();
+    auto* control = GameObject::Create("Partida")->AddComponent<ControlDePartida>(
+        escena, playfield, rieles->Rieles().renderer.longitudTotal, backend, o);
+    if (!o.captura.empty()) control->CapturarEn(capturaEn, o.captura[1]);
+    Camera::SetMain(&escena.camara);
+
+    backend.Run();
+    std::fputs(escena.Resultado().ToTexto().c_str(), stdout);
+    return control->codigo;
+}
+
+CommandRegistrar play(200, [](CLI::App& cli, int* exitCode) {
+    auto o = std::make_shared<OpcionesPlay>();
+    auto* cmd = cli.add_subcommand("play", "Play a level in a window (mouse, touch or the rail keys; --autoplay for the bot)");
+    auto* file = cmd->add_option("level", o->archivo, "Level file (level JSON form)");
+    auto* camp = cmd->add_option("--campaign", o->campania, "Campaign level index (from 0)")->excludes(file);
+    cmd->add_option("--song", o->cancion, "Song of the level file (default: its songId)");
+    cmd->add_option("--rails", o->rieles, "Rail count for the level file")->check(CLI::Range(2, 6));
+    cmd->add_flag("--autoplay", o->autoplay, "Let the bot play");
+    cmd->add_option("--screenshot-at", o->captura, "Write the frame at this clock time as a PNG: SECONDS FILE")
+        ->expected(2);
+    cmd->add_option("--quit-at", o->salirEn, "Quit when the level clock reaches this time (seconds)")
+        ->check(CLI::Range(0.0, 1e7));
+    cmd->add_option("--width", o->ancho, "Window width")->check(CLI::Range(160, 16384));
+    cmd->add_option("--height", o->alto, "Window height")->check(CLI::Range(120, 16384));
+    cmd->add_flag("--fullscreen", o->pantallaCompleta, "Start in fullscreen (F11 switches)");
+    cmd->add_flag("--no-vsync", o->sinVsync, "Do not wait for the display's refresh");
+    cmd->add_option("--fps-cap", o->topeFps, "At most this many frames a second (0: no cap; 60 with --autoplay)")->check(CLI::Range(0.0, 1000.0));
+    cmd->add_flag("--virtual-display", o->pantallaVirtual, "Draw into a private Xvfb (no screen needed)");
+    cmd->callback([o, exitCode, file, camp] {
+        if (file->count() == 0 && camp->count() == 0) {
+            std::fputs("rieles play: give a level file or --campaign N\n", stderr);
+            *exitCode = 1;
+            return;
+        }
+        *exitCode = Jugar(*o);
+    });
+});
+
+}  // namespace
+}  // namespace rieles::app
