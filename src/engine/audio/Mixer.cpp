@@ -168,16 +168,25 @@ void Mixer::StartLocked(Voice& v, std::int64_t at, std::uint64_t group) {
     }
 }
 
+void Mixer::ResumeLocked(Voice& v) {
+    v.pending = Voice::Pending::None;
+    if (v.started && !v.feedStale) {
+        v.state = VoiceState::Playing;
+        return;
+    }
+    // Moved while paused: start at the new place once it has data.
+    v.state = VoiceState::Stopped;
+    StartLocked(v, -1, 0);
+}
+
 void Mixer::Play(VoiceId id) {
     std::lock_guard lock(mutex_);
     Voice* v = Find(id);
     if (!v) return;
-    if (v->state == VoiceState::Paused || (v->state == VoiceState::Playing && v->pending == Voice::Pending::Pause)) {
-        v->state = VoiceState::Playing;
-        v->pending = Voice::Pending::None;
-        return;
-    }
-    StartLocked(*v, -1, 0);
+    if (v->state == VoiceState::Paused || (v->state == VoiceState::Playing && v->pending == Voice::Pending::Pause))
+        ResumeLocked(*v);
+    else
+        StartLocked(*v, -1, 0);
 }
 
 void Mixer::PlayTogether(std::span<const VoiceId> ids) { PlayAt(ids, -1); }
@@ -221,8 +230,8 @@ void Mixer::Resume(VoiceId id) {
     std::lock_guard lock(mutex_);
     Voice* v = Find(id);
     if (!v) return;
-    if (v->state == VoiceState::Paused) v->state = VoiceState::Playing;
-    if (v->pending == Voice::Pending::Pause) v->pending = Voice::Pending::None;
+    if (v->state == VoiceState::Paused || (v->state == VoiceState::Playing && v->pending == Voice::Pending::Pause))
+        ResumeLocked(*v);
 }
 
 void Mixer::SetVolume(VoiceId id, float volume) {
@@ -257,14 +266,22 @@ void Mixer::SeekLocked(Voice& v, double seconds, std::uint64_t group) {
     if (!v.clip) return;
     double frame = std::isfinite(seconds) ? seconds * v.clip->SampleRate() : 0.0;
     frame = std::clamp(frame, 0.0, static_cast<double>(v.clip->Frames()));
+    bool playing = v.state == VoiceState::Playing && v.pending == Voice::Pending::None;
+    bool paused = v.state == VoiceState::Paused || (v.state == VoiceState::Playing && v.pending == Voice::Pending::Pause);
     Rewind(v, frame);
-    if (v.state == VoiceState::Stopped) return;
-    // Keep playing (or paused) from the new place: the voice starts again there once it has data (with the
-    // others of its group).
-    VoiceState state = v.state == VoiceState::Playing && v.pending == Voice::Pending::Pause ? VoiceState::Paused : v.state;
-    v.state = VoiceState::Stopped;
-    StartLocked(v, -1, group);
-    v.state = state;
+    if (paused) {
+        // Stays paused at the new place; its data is fetched when it resumes (a rewind moves it every frame).
+        v.state = VoiceState::Paused;
+        v.pending = Voice::Pending::None;
+        v.started = false;
+    } else if (playing) {
+        // Goes on from the new place once it has data, with the others of its group.
+        v.state = VoiceState::Stopped;
+        StartLocked(v, -1, group);
+    } else {
+        v.state = VoiceState::Stopped;
+        v.pending = Voice::Pending::None;
+    }
 }
 
 void Mixer::SetTime(VoiceId id, double seconds) {

@@ -97,6 +97,7 @@ private:
     void StartLocked(Voice& v, std::int64_t at, std::uint64_t group);
     void Rewind(Voice& v, double frame);
     void SeekLocked(Voice& v, double seconds, std::uint64_t group);
+    void ResumeLocked(Voice& v);
     void Retire(Voice& v);
     void FillFeed(Feed& f);
     void DecoderLoop();
