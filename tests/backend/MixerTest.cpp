@@ -279,6 +279,22 @@ TEST(Mixer, SeekAndVoiceHandles) {
     int at = FirstNonZero(out);
     ASSERT_GE(at, 0);
     EXPECT_FLOAT_EQ(out[static_cast<std::size_t>(at)], (kRate / 2 + 1) / 65536.0f) << "starts at the seek point";
+    // Moved while paused (as a rewind does every frame), it resumes at the last place it was moved to.
+    m.Pause(a);
+    Render(m, 512);
+    m.SetTime(a, 0.25);
+    m.SetTime(a, 0.125);
+    EXPECT_EQ(m.State(a), VoiceState::Paused);
+    EXPECT_NEAR(m.Time(a), 0.125, 1e-9);
+    m.Resume(a);
+    out.clear();
+    for (int i = 0; i < 200 && FirstNonZero(out) < 0; ++i) {
+        out = Left(Render(m, 256));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    at = FirstNonZero(out);
+    ASSERT_GE(at, 0);
+    EXPECT_NEAR(out[static_cast<std::size_t>(at)] * 65536.0f, kRate / 8 + 1, 1.0f);
     // Past the end of the clip the time is clamped; bad values are taken as 0.
     m.SetTime(a, 1e9);
     EXPECT_NEAR(m.Time(a), 1.0, 1e-9);
