@@ -86,10 +86,13 @@ TEST_F(EngineTest, RoutineWaitsForTheOneItStarts) {
         RoutineHandle other = h->StartRoutine(inner(3));
         co_await other;  // started on its own
         trace.push_back("after handle@" + std::to_string(Time::FrameCount()));
+        co_await h->StartRoutine(inner(1));  // started and awaited in one expression
+        trace.push_back("after both@" + std::to_string(Time::FrameCount()));
     };
     h->StartRoutine(outer());
     headless.RunFrames(10);
-    EXPECT_EQ(trace, (std::vector<std::string>{"inner@2", "after inline@2", "inner@5", "after handle@6"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"inner@2", "after inline@2", "inner@5", "after handle@6", "inner@7",
+                                               "after both@8"}));
 }
 
 TEST_F(EngineTest, RoutinesEndWithTheirComponentOrObject) {

@@ -63,7 +63,7 @@ public:
     bool operator()() const { return call_ == nullptr || call_(storage_); }
 
 private:
-    static constexpr std::size_t kSize = 48;
+    static constexpr std::size_t kSize = 64;
     alignas(std::max_align_t) unsigned char storage_[kSize] = {};
     bool (*call_)(const void*) = nullptr;
 };
