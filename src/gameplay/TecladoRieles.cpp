@@ -61,6 +61,7 @@ bool Valida(const std::vector<KeyCode>& teclas, int rieles) {
 }  // namespace
 
 void TecladoRieles::UsarAjustesDelJuego() {
+    rielesLeidos_ = -1;
     leerAjuste = [](const std::string& clave) -> std::optional<std::string> {
         if (!Settings::HasKey(clave)) return std::nullopt;
         return Settings::GetString(clave);
@@ -68,7 +69,10 @@ void TecladoRieles::UsarAjustesDelJuego() {
     guardarAjuste = [](const std::string& clave, const std::string& valor) { Settings::SetString(clave, valor); };
 }
 
-std::vector<KeyCode> TecladoRieles::Teclas(int rieles) const {
+const std::vector<KeyCode>& TecladoRieles::Teclas(int rieles) const {
+    if (rieles == rielesLeidos_) return teclasLeidas_;
+    rielesLeidos_ = rieles;
+    teclasLeidas_ = TeclasPorDefecto(rieles);
     if (leerAjuste) {
         if (auto valor = leerAjuste(ClaveDeAjuste(rieles))) {
             std::vector<KeyCode> teclas;
@@ -80,10 +84,10 @@ std::vector<KeyCode> TecladoRieles::Teclas(int rieles) const {
                 rest.remove_prefix(coma + 1);
             }
             // A damaged stored binding falls back to the defaults.
-            if (Valida(teclas, rieles)) return teclas;
+            if (Valida(teclas, rieles)) teclasLeidas_ = std::move(teclas);
         }
     }
-    return TeclasPorDefecto(rieles);
+    return teclasLeidas_;
 }
 
 bool TecladoRieles::AsignarTeclas(int rieles, const std::vector<KeyCode>& teclas) {
@@ -91,6 +95,7 @@ bool TecladoRieles::AsignarTeclas(int rieles, const std::vector<KeyCode>& teclas
     std::string valor;
     for (KeyCode k : teclas) valor += (valor.empty() ? "" : ",") + NombreDeTecla(k);
     if (guardarAjuste) guardarAjuste(ClaveDeAjuste(rieles), valor);
+    rielesLeidos_ = -1;
     return true;
 }
 
@@ -109,7 +114,7 @@ Touch ToqueDeTecla(MngGameplay& g, int riel, TouchPhase fase, double tiempo) {
 }  // namespace
 
 void TecladoRieles::TeclaAbajo(MngGameplay& g, KeyCode tecla, double tiempo) {
-    const auto teclas = Teclas(g.CantidadSeccionesRiel());
+    const auto& teclas = Teclas(g.CantidadSeccionesRiel());
     const auto it = std::find(teclas.begin(), teclas.end(), tecla);
     if (it == teclas.end()) return;
     if (std::any_of(presionadas_.begin(), presionadas_.end(), [&](const Presionada& p) { return p.tecla == tecla; }))

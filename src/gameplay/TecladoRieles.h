@@ -33,8 +33,9 @@ public:
     std::function<std::optional<std::string>(const std::string& clave)> leerAjuste;
     std::function<void(const std::string& clave, const std::string& valor)> guardarAjuste;
 
-    // The keys for a rail count: the stored binding when it is valid, else the defaults.
-    std::vector<KeyCode> Teclas(int rieles) const;
+    // The keys for a rail count: the stored binding when it is valid, else the defaults. Read from the store
+    // once per rail count (and again after AsignarTeclas or a change of store).
+    const std::vector<KeyCode>& Teclas(int rieles) const;
     // Stores a binding: one distinct known key per rail; returns false (storing nothing) otherwise.
     bool AsignarTeclas(int rieles, const std::vector<KeyCode>& teclas);
 
@@ -53,6 +54,8 @@ private:
         bool nueva;
     };
     std::vector<Presionada> presionadas_;
+    mutable int rielesLeidos_ = -1;
+    mutable std::vector<KeyCode> teclasLeidas_;
 };
 
 }  // namespace rieles
