@@ -94,4 +94,8 @@ void ArcoRenderer::Dibujar(const glm::mat4& localToWorld, int layer) {
     if (material) Graphics::DrawMesh(*malla_, localToWorld, *material, nullptr, layer);
 }
 
+void ArcoRenderer::Update() {
+    if (GameObject* o = gameObject()) Dibujar(o->transform().LocalToWorldMatrix(), o->layer());
+}
+
 }  // namespace rieles

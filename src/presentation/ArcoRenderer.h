@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "engine/render/Graphics.h"
+#include "engine/scene/GameObject.h"
 
 namespace rieles {
 
-class ArcoRenderer {
+// A scene component: every frame it draws with its object's local-to-world matrix and layer.
+class ArcoRenderer : public Component {
 public:
     // Settings.
     const Material* material = nullptr;
@@ -32,7 +34,7 @@ public:
 
     // Start-up check (also after settings change): at least one segment; arrays of the wrong size are
     // dropped so the next frame rebuilds them.
-    void Start();
+    void Start() override;
     // One frame: refresh the vertices and the mesh, then submit it with `localToWorld`.
     void Dibujar(const glm::mat4& localToWorld, int layer = 0);
 
@@ -45,6 +47,9 @@ public:
 
     const Mesh* malla() const { return malla_.get(); }
     const std::vector<glm::vec3>& vertices() const { return vertices_; }
+
+protected:
+    void Update() override;
 
 private:
     float angIni_ = 0.0f;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/Engine.h"
 #include "presentation/ArcoRenderer.h"
 
 namespace rieles {
@@ -64,6 +65,24 @@ TEST(ArcoRenderer, ReversedAnglesAndVertexColours) {
     arco.ActualizarColores();
     arco.Dibujar(glm::mat4(1.0f));
     EXPECT_EQ(arco.malla()->colors[0], Color(0, 1, 0, 1));
+    Graphics::Pending().Clear();
+}
+
+TEST(ArcoRenderer, DrawsEveryFrameWhereItsObjectIs) {
+    Engine engine;
+    Material mat;
+    GameObject* obj = GameObject::Create("Arco");
+    obj->transform().SetPosition({2.0f, 0.0f, 0.0f});
+    auto* arco = obj->AddComponent<ArcoRenderer>();
+    arco->material = &mat;
+    arco->cantSegmentos = -3;
+    engine.RunFrame(1.0 / 60);
+    ASSERT_EQ(Graphics::Pending().size(), 1u);
+    EXPECT_EQ(arco->cantSegmentos, 1) << "at least one segment";
+    EXPECT_FLOAT_EQ(Graphics::Pending()[0].matrix[3][0], 2.0f);
+    arco->anguloFinal = 90.0f;
+    engine.RunFrame(1.0 / 60);
+    EXPECT_NEAR(arco->vertices()[2].y, 0.5f, 1e-5f) << "the new angle shows on the next frame";
     Graphics::Pending().Clear();
 }
 
