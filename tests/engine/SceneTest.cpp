@@ -34,8 +34,12 @@ TEST_F(SceneTest, LoadReplacesTheSceneAndKeepsKeptObjects) {
     DontDestroyOnLoad(kept);
     headless.RunFrame();
     log.Take();
+    std::vector<std::string> scenes;
+    SceneManager::SceneUnloaded().AddListener([&](const std::string& name) { scenes.push_back("-" + name); });
+    SceneManager::SceneLoaded().AddListener([&](Scene* s) { scenes.push_back("+" + s->name()); });
     SceneManager::LoadScene("Dos");
     EXPECT_EQ(log.Take(), (Lines{"a:OnDisable", "b:OnDisable", "b:OnDestroy", "a:OnDestroy", "z:Awake", "z:OnEnable"}));
+    EXPECT_EQ(scenes, (std::vector<std::string>{"-Uno", "+Dos"}));
     EXPECT_EQ(GameObject::Find("kept"), kept);
     EXPECT_EQ(GameObject::Find("a"), nullptr);
     EXPECT_EQ(SceneManager::GetActiveScene()->name(), "Dos");

@@ -79,4 +79,10 @@ Event<Scene*>& SceneManager::SceneLoaded() {
     return w != nullptr ? w->SceneLoadedEvent() : none;
 }
 
+Event<const std::string&>& SceneManager::SceneUnloaded() {
+    static Event<const std::string&> none;
+    World* w = World::Current();
+    return w != nullptr ? w->SceneUnloadedEvent() : none;
+}
+
 }  // namespace rieles

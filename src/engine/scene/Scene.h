@@ -94,6 +94,8 @@ public:
 
     // Raised after a scene has been loaded and activated (with the scene).
     static Event<Scene*>& SceneLoaded();
+    // Raised after a scene's objects have been destroyed, with its name (the scene itself is going away).
+    static Event<const std::string&>& SceneUnloaded();
 };
 
 }  // namespace rieles

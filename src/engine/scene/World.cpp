@@ -513,8 +513,10 @@ void World::UnloadScene(Scene* s) {
         }
         DestroyNow(go);
     }
+    const bool wasLive = s->live_;
     s->live_ = false;
     if (active_ == s) active_ = nullptr;
+    if (wasLive) sceneUnloaded_.Invoke(s->name_);
     for (auto it = scenes_.begin(); it != scenes_.end(); ++it) {
         if (it->get() == s) {
             sceneGraveyard_.push_back(std::move(*it));

@@ -69,6 +69,7 @@ public:
     void RunPendingLoads();
     void SetBackgroundLoadFrames(int frames) { loadFrames_ = frames < 1 ? 1 : frames; }
     Event<Scene*>& SceneLoadedEvent() { return sceneLoaded_; }
+    Event<const std::string&>& SceneUnloadedEvent() { return sceneUnloaded_; }
 
     std::size_t ObjectCount() const { return objects_.size(); }
     void VisitComponents(bool includeInactive, ComponentVisitor visit, void* context) const;
@@ -133,6 +134,7 @@ private:
     int loadFrames_ = 2;
     int loading_ = 0;
     Event<Scene*> sceneLoaded_;
+    Event<const std::string&> sceneUnloaded_;
     bool inFrame_ = false;
 };
 
