@@ -6,6 +6,9 @@
 #include <filesystem>
 
 #include "engine/backend/sdl/GlRenderer.h"
+#include "engine/backend/sdl/SdlBackend.h"
+#include "engine/backend/sdl/SdlMedia.h"
+#include "gameplay/ComponentesDeGameplay.h"
 #include "engine/backend/sdl/SdlWindow.h"
 #include "engine/backend/sdl/VirtualDisplay.h"
 #include "presentation/EscenaPlayfield.h"
@@ -160,6 +163,64 @@ TEST_F(RielesWindow, PlayedLevelAtAChosenClock) {
     rieles.LateUpdate();
     EXPECT_EQ(Graphics::Pending().size(), 0u);
     Graphics::Pending().Clear();
+}
+
+TEST_F(RielesWindow, EngineLoopDrawsTheLevelAtAChosenClock) {
+    test::MundoDeJuego mundo;
+    mundo.Usuario({{1, 2.0}, {3, 2.5, 1.0}}, 4);
+    sdl::WindowOptions o;
+    o.width = 480;
+    o.height = 360;
+    o.vsync = false;
+    sdl::SdlBackend backend(mundo.engine, o);
+    ASSERT_TRUE(backend.ok()) << backend.error();
+    MngInputBasicoComponente::Inicializar();
+    EscenaGameplayComponente::Config config;
+    const glm::ivec2 size = backend.window().DrawableSize();
+    config.opciones.anchoPantalla = size.x;
+    config.opciones.altoPantalla = size.y;
+    config.serviciosReales = false;
+    config.guardarNivelDeUsuario = false;
+    EscenaGameplay& escena = *GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config)->Escena();
+    ASSERT_TRUE(escena.gameplay.errorDeCarga.empty()) << escena.gameplay.errorDeCarga;
+    EscenaPlayfield playfield;
+    auto* rieles = GameObject::Create("Rieles")->AddComponent<GameRielesRendererComponente>(
+        escena.gameplay, &escena.vidaYPuntos, playfield);
+    escena.gameplay.gameRielesRenderer = &rieles->Rieles();
+    playfield.EncuadrarCamara(glm::mat4(1.0f), 12.0f, size.x, size.y);
+    escena.camara = playfield.camara;
+    Camera::SetMain(&escena.camara);
+
+    // Real-time frames, the last one shortened to land on the chosen clock; then the clock holds there.
+    const double elegido = 1.0;
+    backend.SetStepLimit([&](double dt) {
+        const double t = escena.reloj.Time();
+        if (!escena.reloj.IsPlaying()) return dt;
+        return t + dt >= elegido ? std::max(elegido - t, 0.0) : dt;
+    });
+    for (int i = 0; i < 2000 && escena.reloj.Time() < elegido; ++i) ASSERT_TRUE(backend.Step());
+    ASSERT_DOUBLE_EQ(escena.reloj.Time(), elegido);
+    const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" / "rieles-engine-frame.png";
+    bool saved = false;
+    backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
+    ASSERT_TRUE(backend.Step());
+    ASSERT_TRUE(saved);
+    std::printf("engine loop frame at clock %.3f s: %s\n", escena.reloj.Time(), file.c_str());
+    EXPECT_EQ(Graphics::Recorder().LastFrame().size(), 4u * 5 + 3 * 2);
+    EXPECT_LE(backend.renderer().stats().drawCalls, 10u);
+
+    std::string error;
+    auto picture = sdl::LoadPicture(file, &error);
+    ASSERT_NE(picture, nullptr) << error;
+    const auto& r = rieles->Rieles().renderer;
+    const auto px = picture->pixels();
+    EXPECT_GT(At(px, r.Pos3DEnDestinoSpace(r.ProgresoDeTiempo(2.0), 1) + glm::vec3(0, 0.1f, 0)).r, 150)
+        << "the tap note due at 2 s on rail 1";
+    EXPECT_GT(At(px, r.Pos3DEnDestinoSpace(r.ProgresoDeTiempo(3.0), 3) + glm::vec3(0, 0.1f, 0)).r, 150)
+        << "the long note's body on rail 3";
+    EXPECT_LT(At(px, r.Pos3DEnDestinoSpace(r.ProgresoDeTiempo(2.0), 0) + glm::vec3(0, 0.1f, 0)).r, 130)
+        << "rail 0 is bare";
+    Camera::SetMain(nullptr);
 }
 
 }  // namespace
