@@ -113,3 +113,27 @@ TEST(LanguageManagerGame, ChoiceIsStoredInTheSettingsAndSurvivesARestart) {
 
 }  // namespace
 }  // namespace rieles
+
+namespace rieles {
+namespace {
+
+// Every name the shipped data shows the player is a key of the table: garments and precision levels.
+TEST(LanguagesTable, CoversTheGarmentsAndPrecisionLevelsWeShip) {
+    auto read = [](const char* file) {
+        auto text = Files::ReadFile(test::SourceDir() / "assets" / file);
+        EXPECT_TRUE(text) << file;
+        return nlohmann::json::parse(text.value_or("{}"));
+    };
+    const auto table = read("Languages.json");
+    std::vector<std::string> keys;
+    for (const auto& [cat, list] : read("clothes.json").items())
+        if (list.is_array())
+            for (const auto& g : list) keys.push_back(g.value("identificadorUnico", ""));
+    for (const auto& p : read("scoring.json").value("valorDePrecisions", nlohmann::json::array()))
+        keys.push_back(p.value("nombreDePrecision", ""));
+    EXPECT_GE(keys.size(), 25u);
+    for (const auto& k : keys) EXPECT_TRUE(table.contains(k)) << k;
+}
+
+}  // namespace
+}  // namespace rieles
