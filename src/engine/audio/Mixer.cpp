@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace rieles {
 
@@ -54,6 +55,7 @@ struct Mixer::Voice {
     double startFrame = 0.0;
     bool primed = false;
     std::int64_t readPos = 0;
+    std::int64_t wrapPos = 0;  // readPos within the clip, for looping clips in memory
     double frac = 0.0;
     float hist[4][2] = {};
     std::shared_ptr<Feed> feed;
@@ -248,6 +250,7 @@ void Mixer::SetLoop(VoiceId id, bool loop) {
     std::lock_guard lock(mutex_);
     if (Voice* v = Find(id)) {
         v->loop = loop;
+        SyncWrap(*v);
         if (v->feed) v->feed->loop.store(loop);
     }
 }
@@ -409,6 +412,11 @@ bool Mixer::HasData(const Voice& v, int frames) const {
 
 // --- rendering -------------------------------------------------------------------------------------------
 
+void Mixer::SyncWrap(Voice& v) {
+    std::int64_t n = v.clip ? v.clip->Frames() : 0;
+    v.wrapPos = n > 0 ? ((v.readPos % n) + n) % n : 0;
+}
+
 bool Mixer::Pull(Voice& v, float* frame) {
     const AudioClip& c = *v.clip;
     int ch = c.Channels();
@@ -427,7 +435,11 @@ bool Mixer::Pull(Voice& v, float* frame) {
     }
     std::int64_t n = c.Frames();
     if (c.IsSilent() || n <= 0) return true;
-    if (v.loop) idx = ((idx % n) + n) % n;
+    if (v.loop) {
+        // The wrapped index runs alongside (no division per frame).
+        idx = v.wrapPos;
+        if (++v.wrapPos >= n) v.wrapPos = 0;
+    }
     if (idx < 0 || idx >= n) return false;
     const float* s = &c.Samples()[static_cast<std::size_t>(idx * ch)];
     frame[0] = s[0];
@@ -445,6 +457,7 @@ void Mixer::RenderVoice(Voice& v, float* out, int begin, int frames, double now)
             v.hist[0][0] = v.hist[0][1] = 0.0f;
         } else {
             --v.readPos;
+            SyncWrap(v);
             Pull(v, v.hist[0]);
         }
         for (int k = 1; k < 4; ++k) Pull(v, v.hist[k]);
@@ -457,33 +470,47 @@ void Mixer::RenderVoice(Voice& v, float* out, int begin, int frames, double now)
     const float gainStep = 1.0f / static_cast<float>(rampFrames_);
     const double targetStep = static_cast<double>(c.SampleRate()) / config_.sampleRate * v.pitch;
     const double dStep = (targetStep - v.step) / std::max(1, frames - begin);
+    // The loop works on local copies (the output buffer could otherwise alias the history, forcing reloads),
+    // and mono clips interpolate one channel.
+    float h[4][2];
+    std::copy(&v.hist[0][0], &v.hist[0][0] + 8, &h[0][0]);
+    float gain = v.gain;
+    double frac = v.frac, step = v.step;
+    const bool stopping = v.pending != Voice::Pending::None;
+    const double endAt = v.loop ? std::numeric_limits<double>::infinity() : total + 3.0;
     int i = begin;
-    for (; i < frames; ++i) {
-        if (v.gain != targetGain)
-            v.gain = v.gain < targetGain ? std::min(targetGain, v.gain + gainStep) : std::max(targetGain, v.gain - gainStep);
-        float t = static_cast<float>(v.frac);
-        float l = Cubic(v.hist[0][0], v.hist[1][0], v.hist[2][0], v.hist[3][0], t);
-        float r = Cubic(v.hist[0][1], v.hist[1][1], v.hist[2][1], v.hist[3][1], t);
-        out[2 * i] += l * v.gain;
-        out[2 * i + 1] += r * v.gain;
-        v.step += dStep;
-        v.frac += v.step;
-        while (v.frac >= 1.0) {
-            v.hist[0][0] = v.hist[1][0]; v.hist[0][1] = v.hist[1][1];
-            v.hist[1][0] = v.hist[2][0]; v.hist[1][1] = v.hist[2][1];
-            v.hist[2][0] = v.hist[3][0]; v.hist[2][1] = v.hist[3][1];
-            Pull(v, v.hist[3]);
-            v.frac -= 1.0;
+    auto mix = [&]<int kChannels>() {
+        for (; i < frames; ++i) {
+            if (gain != targetGain)
+                gain = gain < targetGain ? std::min(targetGain, gain + gainStep) : std::max(targetGain, gain - gainStep);
+            float t = static_cast<float>(frac);
+            float l = Cubic(h[0][0], h[1][0], h[2][0], h[3][0], t);
+            float r = kChannels == 1 ? l : Cubic(h[0][1], h[1][1], h[2][1], h[3][1], t);
+            out[2 * i] += l * gain;
+            out[2 * i + 1] += r * gain;
+            step += dStep;
+            frac += step;
+            while (frac >= 1.0) {
+                for (int k = 0; k < 3; ++k) {
+                    h[k][0] = h[k + 1][0];
+                    h[k][1] = h[k + 1][1];
+                }
+                Pull(v, h[3]);
+                frac -= 1.0;
+            }
+            if ((stopping && gain == 0.0f) || static_cast<double>(v.readPos) + frac >= endAt) {
+                ++i;
+                break;
+            }
         }
-        if (v.pending != Voice::Pending::None && v.gain == 0.0f) {
-            ++i;
-            break;
-        }
-        if (!v.loop && v.Position() >= total) {
-            ++i;
-            break;
-        }
-    }
+    };
+    if (c.Channels() == 1)
+        mix.template operator()<1>();
+    else
+        mix.template operator()<2>();
+    std::copy(&h[0][0], &h[0][0] + 8, &v.hist[0][0]);
+    v.gain = gain;
+    v.frac = frac;
     v.step = targetStep;
     double posEnd = v.Position();
     v.anchorValid = i > begin;

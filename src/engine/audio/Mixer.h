@@ -104,6 +104,7 @@ private:
     bool HasData(const Voice& v, int frames) const;
     void RenderVoice(Voice& v, float* out, int begin, int frames, double now);
     bool Pull(Voice& v, float* frame);
+    static void SyncWrap(Voice& v);
 
     MixerConfig config_;
     mutable std::mutex mutex_;
