@@ -3,6 +3,7 @@
 #include "HeadlessFixture.h"
 #include "engine/core/Time.h"
 #include "engine/routine/Routine.h"
+#include "engine/scene/Scene.h"
 
 namespace rieles::test {
 namespace {
@@ -142,12 +143,22 @@ TEST_F(EngineTest, RoutineCanStopItselfAndDeactivateItsObject) {
     EXPECT_EQ(h->steps, 2);
 }
 
-TEST_F(EngineTest, RoutineOnInactiveObjectIsRefused) {
+TEST_F(EngineTest, RoutineIsRefusedWhereItCouldNotRun) {
+    auto body = []() -> Routine { co_await NextFrame{}; };
     GameObject* go = GameObject::Create("off");
     Host* h = go->AddComponent<Host>();
     go->SetActive(false);
-    auto body = []() -> Routine { co_return; };
-    EXPECT_FALSE(h->StartRoutine(body()));
+    EXPECT_FALSE(h->StartRoutine(body())) << "inactive object";
+
+    bool startedWhileBuilding = true;
+    SceneManager::Register("Held", [&](Scene& s) {
+        startedWhileBuilding = static_cast<bool>(s.CreateObject("h")->AddComponent<Host>()->StartRoutine(body()));
+    });
+    auto op = SceneManager::LoadSceneAsync("Held");
+    op->SetAllowSceneActivation(false);
+    headless.RunFrames(3);
+    EXPECT_FALSE(startedWhileBuilding) << "scene still held";
+    EXPECT_EQ(engine.routines().RunningCount(), 0u);
 }
 
 TEST_F(EngineTest, ExceptionInANestedRoutineReachesItsCaller) {

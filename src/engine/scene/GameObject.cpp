@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/World.h"
 
 namespace rieles {
@@ -55,6 +56,10 @@ RoutineHandle Component::StartRoutine(Routine routine) {
     }
     if (destroyed_ || !owner_->ActiveInHierarchy()) {
         Log::Warning("Routine not started on \"{}\": the object is inactive", name());
+        return {};
+    }
+    if (owner_->scene() == nullptr || !owner_->scene()->IsLoaded()) {
+        Log::Warning("Routine not started on \"{}\": its scene is not loaded yet", name());
         return {};
     }
     return engine->routines().Start(this, std::move(routine));

@@ -60,7 +60,7 @@ public:
     bool IsDestroyPending() const { return destroyPending_ && !destroyed_; }
 
     // Starts a routine owned by this component. Refused (empty handle, warning) when the object is not
-    // active or the component is being destroyed.
+    // active, its scene is still being built or held, or the component has been destroyed.
     RoutineHandle StartRoutine(Routine routine);
     void StopRoutine(RoutineHandle h);
     void StopAllRoutines();
