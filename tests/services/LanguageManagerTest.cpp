@@ -126,9 +126,9 @@ TEST(LanguagesTable, CoversTheGarmentsAndPrecisionLevelsWeShip) {
     };
     const auto table = read("Languages.json");
     std::vector<std::string> keys;
-    for (const auto& [cat, list] : read("clothes.json").items())
-        if (list.is_array())
-            for (const auto& g : list) keys.push_back(g.value("identificadorUnico", ""));
+    const auto clothes = read("clothes.json");
+    for (const char* cat : {"ropaTop", "ropaBot", "ropaFeet", "ropaFace"})
+        for (const auto& g : clothes.value(cat, nlohmann::json::array())) keys.push_back(g.value("identificadorUnico", ""));
     for (const auto& p : read("scoring.json").value("valorDePrecisions", nlohmann::json::array()))
         keys.push_back(p.value("nombreDePrecision", ""));
     EXPECT_GE(keys.size(), 25u);
