@@ -53,11 +53,14 @@ int DifficultyBaseNote(ChartDifficulty d) { return 60 + 12 * static_cast<int>(d)
 
 GuitarPart ExtractGuitarPart(const MidiFile& file) {
     GuitarPart part;
-    bool named = std::any_of(file.tracks.begin(), file.tracks.end(),
-                             [](const MidiTrack& t) { return Upper(t.name) == "PART GUITAR"; });
-    for (const auto& t : file.tracks) {
+    // "T1 GEMS" is the guitar track's name in charts of the first games of the kind.
+    auto isGuitar = [](const MidiTrack& t) {
         std::string name = Upper(t.name);
-        if (named ? name != "PART GUITAR" : name.rfind("PART ", 0) == 0) continue;
+        return name == "PART GUITAR" || name == "T1 GEMS";
+    };
+    bool named = std::any_of(file.tracks.begin(), file.tracks.end(), isGuitar);
+    for (const auto& t : file.tracks) {
+        if (named ? !isGuitar(t) : Upper(t.name).rfind("PART ", 0) == 0) continue;
         ReadTrackNotes(t, part);
     }
     for (auto& notes : part.notes) {

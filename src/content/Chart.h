@@ -35,8 +35,8 @@ struct GuitarPart {
     bool Has(ChartDifficulty d) const { return !notes[static_cast<int>(d)].empty(); }
 };
 
-// The guitar part: the track named "PART GUITAR" when there is one; otherwise (charts from before parts were
-// named) every track that is not another instrument's "PART ..." track.
+// The guitar part: the track named "PART GUITAR" (or "T1 GEMS") when there is one; otherwise (charts from
+// before parts were named) every track that is not another instrument's "PART ..." track.
 GuitarPart ExtractGuitarPart(const MidiFile& file);
 
 // A note held for no more than this many beats is a tap (the chart format's own rule: sustains shorter than

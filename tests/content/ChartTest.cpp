@@ -113,10 +113,29 @@ TEST(GuitarChart, ConvertsSustainsChordsAndDifficulties) {
     EXPECT_DOUBLE_EQ(easy[0].duracion, 1.0);
 }
 
-TEST(GuitarChart, UnnamedTracksAreTheGuitarWhenNoTrackIsNamedSo) {
-    auto file = ParseMidi(MidiFileBytes({TempoTrack(), MidiTrackBuilder().Name("notes").On(0, 72).Off(10, 72).Chunk()}));
-    ASSERT_TRUE(file);
-    EXPECT_TRUE(ExtractGuitarPart(*file).Has(ChartDifficulty::Medium));
+TEST(GuitarChart, TheGuitarTrackIsFoundByNameOrElseAmongUnnamedTracks) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> tracks;
+        ChartDifficulty want;
+    } cases[] = {
+        {"unnamed", {MidiTrackBuilder().Name("notes").On(0, 72).Off(10, 72).Chunk()}, ChartDifficulty::Medium},
+        {"old name wins over an unnamed track",
+         {MidiTrackBuilder().On(0, 72).Off(10, 72).Chunk(), MidiTrackBuilder().Name("T1 GEMS").On(0, 60).Off(10, 60).Chunk()},
+         ChartDifficulty::Easy},
+        {"other parts are not the guitar",
+         {MidiTrackBuilder().Name("PART BASS").On(0, 72).Off(10, 72).Chunk(), MidiTrackBuilder().On(0, 84).Off(10, 84).Chunk()},
+         ChartDifficulty::Hard},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> chunks = {TempoTrack()};
+        chunks.insert(chunks.end(), c.tracks.begin(), c.tracks.end());
+        auto file = ParseMidi(MidiFileBytes(chunks));
+        ASSERT_TRUE(file) << c.name;
+        GuitarPart part = ExtractGuitarPart(*file);
+        for (int d = 0; d < kChartDifficulties; ++d)
+            EXPECT_EQ(part.Has(static_cast<ChartDifficulty>(d)), static_cast<ChartDifficulty>(d) == c.want) << c.name << " " << d;
+    }
 }
 
 }  // namespace
