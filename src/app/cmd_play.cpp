@@ -66,7 +66,7 @@ public:
         backend_.SetStepLimit([this](double dt) {
             const auto& reloj = escena_.reloj;
             const double ritmo = reloj.PlaybackSpeed() * static_cast<double>(Time::TimeScale());
-            if (capturaPendiente_ && reloj.IsPlaying() && ritmo > 0.0 && reloj.Time() < capturaEn_ &&
+            if (capturaPendiente_ && reloj.IsPlaying() && ritmo > 0.0 && reloj.Time() < capturaEn_ - 1e-6 &&
                 reloj.Time() + dt * ritmo > capturaEn_)
                 return (capturaEn_ - reloj.Time()) / ritmo;
             return dt;
@@ -100,7 +100,7 @@ protected:
             texto_.Draw(escena_.camara, "Paused: Esc to go on, Q to quit", 16, 44);
         texto_.EndFrame();
 
-        if (capturaPendiente_ && clock >= capturaEn_ - 1e-9) {
+        if (capturaPendiente_ && clock >= capturaEn_ - 1e-6) {  // the clock steps by float deltas
             capturaPendiente_ = false;
             backend_.ScreenshotNextFrame(capturaArchivo_, [this, clock](bool ok, const std::filesystem::path& p) {
                 if (ok) {

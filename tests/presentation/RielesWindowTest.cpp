@@ -191,15 +191,16 @@ TEST_F(RielesWindow, EngineLoopDrawsTheLevelAtAChosenClock) {
     escena.camara = playfield.camara;
     Camera::SetMain(&escena.camara);
 
-    // Real-time frames, the last one shortened to land on the chosen clock; then the clock holds there.
+    // Real-time frames, the last one shortened to land on the chosen clock; then the clock holds there (the
+    // clock steps by the frame's float delta, so "on" means within a microsecond).
     const double elegido = 1.0;
     backend.SetStepLimit([&](double dt) {
         const double t = escena.reloj.Time();
         if (!escena.reloj.IsPlaying()) return dt;
         return t + dt >= elegido ? std::max(elegido - t, 0.0) : dt;
     });
-    for (int i = 0; i < 2000 && escena.reloj.Time() < elegido; ++i) ASSERT_TRUE(backend.Step());
-    ASSERT_DOUBLE_EQ(escena.reloj.Time(), elegido);
+    for (int i = 0; i < 2000 && escena.reloj.Time() < elegido - 1e-6; ++i) ASSERT_TRUE(backend.Step());
+    ASSERT_NEAR(escena.reloj.Time(), elegido, 1e-6);
     const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" / "rieles-engine-frame.png";
     bool saved = false;
     backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
