@@ -6,7 +6,7 @@
 // its time, as the game does each frame. Half-way a loss slow-down (speed 1 → 0 over 3 s, out-circular) and a
 // revive (speed back to 1, a rewind of 1.4 s) happen. Afterwards each reading is compared with the position
 // the device was playing at that moment: the device consumes each block between its callback and the next
-// one, so the played position is interpolated between the logged callbacks. Prints the largest, 99th
+// one, so the played position is interpolated between the logged callbacks. Prints the largest, 99.9th and 99th
 // percentile and mean difference, and how often the clock went backwards while playing.
 
 #include <algorithm>
@@ -146,7 +146,10 @@ int main(int argc, char** argv) {
     mean /= static_cast<double>(errors.size());
     std::printf("driver %s, buffer %d frames (%.2f ms), %zu callbacks, %zu frame readings over %.0f s\n",
                 dev->Driver().c_str(), dev->BufferFrames(), dev->BufferFrames() / 48.0, nb, errors.size(), seconds);
-    std::printf("clock vs played samples: max %.3f ms, p99 %.3f ms, mean %.3f ms; backwards steps while playing: %d\n",
-                errors.back(), errors[errors.size() * 99 / 100], mean, backwards);
+    auto over = static_cast<long>(errors.end() - std::upper_bound(errors.begin(), errors.end(), 1.5));
+    std::printf("clock vs played samples: max %.3f ms, p99.9 %.3f ms, p99 %.3f ms, mean %.3f ms; %ld readings over "
+                "1.5 ms; backwards steps while playing: %d\n",
+                errors.back(), errors[errors.size() * 999 / 1000], errors[errors.size() * 99 / 100], mean, over,
+                backwards);
     return errors.back() <= 1.5 && backwards == 0 ? 0 : 2;
 }
