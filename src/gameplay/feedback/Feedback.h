@@ -1,0 +1,121 @@
+#pragma once
+// Small components that turn the keeper's combo and life changes into animation parameters and events, and
+// place effect objects in space, so that the character, the lights and the effects react without code of
+// their own. What a scene connects to their events is scene data.
+#include "engine/anim/Animator.h"
+#include "engine/core/Event.h"
+#include "engine/core/Random.h"
+#include "engine/scene/GameObject.h"
+#include "gameplay/Puertos.h"
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <string>
+
+namespace rieles {
+
+class MngGameplay;
+class MngVidaYPuntos;
+
+// An animator carried by a scene object: its states advance with the frame time.
+class ComponenteAnimator final : public Component {
+public:
+    Animator animator;
+
+protected:
+    void Update() override;
+};
+
+// Combo → a float animation parameter (combo / comboMaximo, not capped) and rise / fall events.
+class ControlAnimPorCombo final : public Component {
+public:
+    MngGameplay* gameplay = nullptr;  // MngGameplay::Singleton() when not set
+    int32_t comboMaximo = 30;
+    std::string floatValorCombo;
+    std::string animEjecutada;
+    Event<> AlSubir;
+    Event<> AlPerder;
+    int32_t ultimoCombo = 0;
+    Animator* animator = nullptr;  // the object's own animator when not set
+
+    // Plays animEjecutada from its start on the default layer.
+    void EjecutarAnimacion();
+    // One combo value from the keeper.
+    void AlVariarCombo(int32_t combo);
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    MngVidaYPuntos* suscrito_ = nullptr;
+    ListenerHandle handle_ = kNoListener;
+};
+
+// Life change → heal, hurt (a loss no larger than an empty tap's damage) or hard-hurt events.
+class EventoPorVida final : public Component {
+public:
+    MngGameplay* gameplay = nullptr;  // MngGameplay::Singleton() when not set
+    Event<> AlCurar;
+    Event<> AlLastimar;
+    Event<> AlLastimarFull;
+    float ultimaVida = 1.0f;
+
+    void AlVariarVida(float vida);
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    MngVidaYPuntos* Keeper() const;
+    MngVidaYPuntos* suscrito_ = nullptr;
+    ListenerHandle handle_ = kNoListener;
+};
+
+// Puts the object on the line of sight through `proyeccion`, as far from the camera as `origen` is, pushed
+// `distancia` further.
+class ExtrapoladorDePosicion final : public Component {
+public:
+    Transform* origen = nullptr;
+    Transform* proyeccion = nullptr;
+    float distancia = 15.0f;
+
+    void ActualizarManual();
+
+protected:
+    void LateUpdate() override { ActualizarManual(); }
+};
+
+// Follows the target across the floor: (target x, own y, target z).
+class Kaioken_VFX final : public Component {
+public:
+    Transform* target = nullptr;
+
+protected:
+    void LateUpdate() override;
+};
+
+// Shakes a transform for a time. It is the gameplay manager's camera shake, whose strength the manager sets
+// (0 on pause, win and loss keeps the camera at rest while the time runs out).
+class CameraShakeDeCamara final : public Component, public CameraShake {
+public:
+    CameraShakeDeCamara() { shakeAmount = 0.7f; }
+    Transform* camTransform = nullptr;  // its own transform when not set
+    float shakeDuration = 0.0f;
+    float decreaseFactor = 1.0f;
+    glm::vec3 originalPos{0.0f};
+    Random* random = nullptr;  // Random::Global() when not set
+
+    void Shake(float tiempo) { shakeDuration = tiempo; }
+
+protected:
+    void Awake() override;
+    void OnEnable() override;
+    void Update() override;
+};
+
+}  // namespace rieles
