@@ -141,6 +141,14 @@ TEST_F(AudioManagerTest, EffectsSwitchIsStoredAndSparesMusic) {
     EXPECT_EQ(Stored(), 0) << "in the settings file";
     m->PlaySound(AudioId::SettingsButton);
     EXPECT_EQ(Playing(*m, AudioId::SettingsButton), nullptr);
+    // A loop started before the switch keeps playing, and can still be stopped.
+    m->SetSfxState(true);
+    m->PlaySound(AudioId::CofreLoop);
+    m->SetSfxState(false);
+    headless.RunFrames(100);
+    ASSERT_NE(Playing(*m, AudioId::CofreLoop), nullptr);
+    m->StopSound(AudioId::CofreLoop);
+    EXPECT_EQ(Playing(*m, AudioId::CofreLoop), nullptr);
     m->PlaySound(AudioId::MainMenu);
     ASSERT_NE(Playing(*m, AudioId::MainMenu), nullptr);
     EXPECT_EQ(Playing(*m, AudioId::MainMenu), m->MainThemePlayer()) << "music replaces the theme on its player";

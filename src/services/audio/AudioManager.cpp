@@ -136,7 +136,8 @@ Routine AudioManager::StopSource(float delay, AudioPlayer* audioPlayer) {
 }
 
 void AudioManager::StopSound(AudioId clipId) {
-    if (!_audioLibrary.contains(clipId) || !_sfxOn) return;
+    // Also with effects switched off: a looping effect started before the switch must still be stoppable.
+    if (!_audioLibrary.contains(clipId)) return;
     if (AudioPlayer* p = FindActiveSource(clipId)) p->Stop();
 }
 
