@@ -86,7 +86,7 @@ protected:
     }
     void LateUpdate() override {
         const glm::ivec2 size = backend_.window().DrawableSize();
-        if (size.x != escena_.camara.pixelWidth || size.y != escena_.camara.pixelHeight) Encuadrar();
+        if (size != encuadrado_) Encuadrar();
         const auto& k = escena_.vidaYPuntos;
         const double clock = escena_.gameplay.Tiempo();
         char linea[160];
@@ -126,6 +126,7 @@ protected:
 private:
     void Encuadrar() {
         const glm::ivec2 size = backend_.window().DrawableSize();
+        encuadrado_ = size;
         playfield_.EncuadrarCamara(escena_.gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)), longitud_, size.x,
                                    size.y);
         // Portrait windows see the rails more from above.
@@ -147,6 +148,7 @@ private:
     double capturaEn_ = 0.0;
     std::filesystem::path capturaArchivo_;
     double finEn_ = -1.0;
+    glm::ivec2 encuadrado_{0, 0};  // the drawable size the camera was framed for
 };
 
 int Jugar(const OpcionesPlay& o) {

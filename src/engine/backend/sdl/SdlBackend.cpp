@@ -75,12 +75,13 @@ void SdlBackend::Draw() {
     gl_.Clear(cam->backgroundColor, size.x, size.y);
     gl_.Render(Graphics::Pending(), *cam);
     Graphics::EndFrame();
-    if (shot_) {
+    std::vector<PendingShot> shots;
+    shots.swap(shots_);
+    for (auto& shot : shots) {
         std::string err;
-        const bool ok = window_->SaveScreenshot(shot_->file, &err);
-        if (!ok) Log::Error("screenshot {} failed: {}", shot_->file.string(), err);
-        if (shot_->done) shot_->done(ok, shot_->file);
-        shot_.reset();
+        const bool ok = window_->SaveScreenshot(shot.file, &err);
+        if (!ok) Log::Error("screenshot {} failed: {}", shot.file.string(), err);
+        if (shot.done) shot.done(ok, shot.file);
     }
 }
 
@@ -105,7 +106,7 @@ void SdlBackend::Run() {
 
 void SdlBackend::ScreenshotNextFrame(std::filesystem::path file,
                                      std::function<void(bool, const std::filesystem::path&)> done) {
-    shot_ = PendingShot{std::move(file), std::move(done)};
+    shots_.push_back(PendingShot{std::move(file), std::move(done)});
 }
 
 std::filesystem::path SdlBackend::ScreenshotPath() {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
+#include <vector>
 #include <string>
 
 #include "engine/backend/sdl/GlRenderer.h"
@@ -74,7 +74,7 @@ private:
         std::filesystem::path file;
         std::function<void(bool, const std::filesystem::path&)> done;
     };
-    std::optional<PendingShot> shot_;
+    std::vector<PendingShot> shots_;  // all taken from the next drawn frame
 };
 
 }  // namespace rieles::sdl
