@@ -313,10 +313,13 @@ ImportReport ImportSongs(const std::vector<fs::path>& roots, const fs::path& out
     }
     std::sort(report.songs.begin(), report.songs.end(), [](auto& a, auto& b) { return a.id < b.id; });
 
-    std::string err = Files::WriteFileAtomic(out / "manifest.json", Dump(manifest));
-    std::string songsText = Dump(SongsFile(report.songs));
-    auto old = Files::ReadFile(report.songsFile);
-    if (err.empty() && (!old || *old != songsText)) err = Files::WriteFileAtomic(report.songsFile, songsText);
+    // Each file is rewritten only when its content changed, so a start-up with nothing new writes nothing.
+    auto writeIfChanged = [](const fs::path& path, const std::string& text) {
+        auto old = Files::ReadFile(path);
+        return old && *old == text ? std::string() : Files::WriteFileAtomic(path, text);
+    };
+    std::string err = writeIfChanged(out / "manifest.json", Dump(manifest));
+    if (err.empty()) err = writeIfChanged(report.songsFile, Dump(SongsFile(report.songs)));
     if (!err.empty()) Log::Error("Imported songs could not be recorded: {}", err);
     return report;
 }
