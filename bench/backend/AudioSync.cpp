@@ -7,7 +7,8 @@
 // revive (speed back to 1, a rewind of 1.4 s) happen. Afterwards each reading is compared with the position
 // the device was playing at that moment: the device consumes each block between its callback and the next
 // one, so the played position is interpolated between the logged callbacks. Prints the largest, 99.9th and 99th
-// percentile and mean difference, and how often the clock went backwards while playing.
+// percentile and mean difference, and how often the clock went backwards while playing; and, as the baseline
+// of the same run, the difference of the song position as last rendered (no interpolation).
 
 #include <algorithm>
 #include <atomic>
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     timeline.Play();
     struct Reading {
         double time, clock;
+        double raw;  // baseline: the song position as last rendered, without interpolation
     };
     std::vector<Reading> readings;
     readings.reserve(static_cast<std::size_t>(seconds * 61));
@@ -117,7 +119,7 @@ int main(int argc, char** argv) {
         double t = timeline.Time();
         if (t < last) ++backwards;
         last = t;
-        readings.push_back({Steady(), t});
+        readings.push_back({Steady(), t, dev->GetMixer().Time(voice)});
         if (elapsed > seconds + 30) break;  // safety
     }
     dev->SetBlockObserver(nullptr);
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
 
     // The played position at time t: block i (logged at blocks[i].time, ending at blocks[i].position) is
     // heard from its callback to the next one.
-    std::vector<double> errors;
+    std::vector<double> errors, rawErrors;
     std::size_t i = 1;
     for (const Reading& r : readings) {
         while (i + 1 < nb && blocks[i + 1].time <= r.time) ++i;
@@ -135,15 +137,20 @@ int main(int argc, char** argv) {
         if (p1 < p0 || p1 - p0 > 4.0 * buffer / 48000.0) continue;  // a seek inside this block
         double truth = p0 + (r.time - t0) / (t1 - t0) * (p1 - p0);
         errors.push_back(std::fabs(r.clock - truth) * 1000.0);
+        rawErrors.push_back(std::fabs(r.raw - truth) * 1000.0);
     }
     if (errors.empty()) {
         std::fprintf(stderr, "no readings\n");
         return 1;
     }
     std::sort(errors.begin(), errors.end());
-    double mean = 0;
-    for (double e : errors) mean += e;
-    mean /= static_cast<double>(errors.size());
+    std::sort(rawErrors.begin(), rawErrors.end());
+    auto meanOf = [](const std::vector<double>& v) {
+        double sum = 0;
+        for (double e : v) sum += e;
+        return sum / static_cast<double>(v.size());
+    };
+    double mean = meanOf(errors);
     std::printf("driver %s, buffer %d frames (%.2f ms), %zu callbacks, %zu frame readings over %.0f s\n",
                 dev->Driver().c_str(), dev->BufferFrames(), dev->BufferFrames() / 48.0, nb, errors.size(), seconds);
     auto over = static_cast<long>(errors.end() - std::upper_bound(errors.begin(), errors.end(), 1.5));
@@ -151,5 +158,8 @@ int main(int argc, char** argv) {
                 "1.5 ms; backwards steps while playing: %d\n",
                 errors.back(), errors[errors.size() * 999 / 1000], errors[errors.size() * 99 / 100], mean, over,
                 backwards);
+    std::printf("baseline (position as last rendered, not interpolated): max %.3f ms, p99 %.3f ms, mean %.3f ms; "
+                "interpolated mean error is %.1fx smaller\n",
+                rawErrors.back(), rawErrors[rawErrors.size() * 99 / 100], meanOf(rawErrors), meanOf(rawErrors) / mean);
     return errors.back() <= 1.5 && backwards == 0 ? 0 : 2;
 }
