@@ -1,0 +1,90 @@
+#pragma once
+// The one picture the user interface draws from: a white block for plain fills, the shapes drawn in code
+// (rounded panels, circles, star, lock, chest, coin, gem, play, pause, tick, cross) and the glyphs of the
+// texts at the sizes they are shown. Everything the canvas draws from it goes into one mesh, one draw.
+//
+// Pixels are added on first use; the texture is rebuilt only after something was added.
+
+#include "engine/render/Material.h"
+#include "engine/ui/TextRasterizer.h"
+
+#include <glm/glm.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace rieles {
+
+enum class UiShape : std::uint8_t {
+    None,  // a plain fill
+    RoundedPanel,  // nine-sliced: corners keep their size
+    Circle,
+    Ring,
+    Star,
+    Lock,
+    Chest,
+    Coin,
+    Gem,
+    Play,
+    Pause,
+    Tick,
+    Cross,
+    Count
+};
+
+struct UiRegion {
+    glm::vec2 uvMin{0.0f};
+    glm::vec2 uvMax{0.0f};
+    glm::vec2 size{0.0f};     // pixels in the atlas
+    float border = 0.0f;      // nine-slice border in atlas pixels (0: stretched)
+};
+
+struct UiGlyph {
+    UiRegion region;
+    float advance = 0.0f;
+    float bearingX = 0.0f;
+    float bearingY = 0.0f;
+    bool visible = false;
+};
+
+class UiAtlas {
+public:
+    static constexpr int kSize = 2048;
+    UiAtlas();
+
+    const UiRegion& White() const { return white_; }
+    const UiRegion& Shape(UiShape s);
+    // Null when the character cannot be drawn.
+    const UiGlyph* Glyph(char32_t c, int pixelSize);
+    float Ascent(int pixelSize) { return TextRasterizer::Current().Ascent(pixelSize); }
+    float LineHeight(int pixelSize) { return TextRasterizer::Current().LineHeight(pixelSize); }
+
+    // The texture with everything added so far (rebuilt only after an addition).
+    const std::shared_ptr<Texture>& texture();
+    // Increases whenever the glyphs were dropped to make room: laid-out texts must be laid out again.
+    std::uint32_t generation() const { return generation_; }
+    std::size_t glyphCount() const { return glyphs_.size(); }
+
+    static UiAtlas& Shared();
+
+private:
+    bool Place(int w, int h, glm::ivec2& at);
+    UiRegion Add(int w, int h, const std::vector<std::uint8_t>& alpha, float border);
+    void ResetGlyphs();
+
+    std::vector<std::uint8_t> rgba_;
+    std::shared_ptr<Texture> texture_;
+    bool dirty_ = true;
+    int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
+    int glyphAreaY_ = 0;  // where the glyphs start (shapes stay when glyphs are dropped)
+    UiRegion white_;
+    UiRegion shapes_[static_cast<int>(UiShape::Count)];
+    bool shapeMade_[static_cast<int>(UiShape::Count)] = {};
+    std::unordered_map<std::uint64_t, UiGlyph> glyphs_;
+    std::uint32_t generation_ = 0;
+    GlyphBitmap scratch_;
+};
+
+}  // namespace rieles

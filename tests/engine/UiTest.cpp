@@ -1,0 +1,327 @@
+// The interface layer: colour tags, rectangles, the canvas scale, pointer routing and the "over a control"
+// answer, text layout only on change, batching into one draw, sliders and text fields.
+
+#include <gtest/gtest.h>
+
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/core/Engine.h"
+#include "engine/render/Graphics.h"
+#include "engine/ui/Ui.h"
+
+namespace rieles {
+namespace {
+
+// A rectangle of `size` centred on a point of the canvas.
+void Centred(RectTransform* rt, glm::vec2 size, glm::vec2 center) {
+    rt->Place({0, 0}, size, center);
+    rt->pivot = {0.5f, 0.5f};
+}
+
+TEST(UiRichText, ColourTagsSplitRuns) {
+    struct Case {
+        const char* in;
+        std::vector<std::pair<std::string, int>> runs;  // text, colour as 0xRRGGBB (-1: none)
+    } cases[] = {
+        {"plain", {{"plain", -1}}},
+        {"<color=#777>Best</color> 12", {{"Best", 0x777777}, {" 12", -1}}},
+        {"Score <color=#A4A4A4>{0}</color>", {{"Score ", -1}, {"{0}", 0xA4A4A4}}},
+        {"<color=#ff0000>a<color=#00FF00>b</color>c</color>", {{"a", 0xFF0000}, {"b", 0x00FF00}, {"c", 0xFF0000}}},
+        {"<color=red>x</color>", {{"x", 0xFF0000}}},
+        // Broken or unknown tags show as written.
+        {"a<color=#zz>b", {{"a<color=#zz>b", -1}}},
+        {"1 < 2 </color>", {{"1 < 2 </color>", -1}}},
+        {"<b>x</b>", {{"<b>x</b>", -1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        const auto runs = ParseRichText(c.in);
+        ASSERT_EQ(runs.size(), c.runs.size());
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            EXPECT_EQ(U32ToUtf8(runs[i].text), c.runs[i].first);
+            EXPECT_EQ(runs[i].hasColor, c.runs[i].second >= 0);
+            if (c.runs[i].second >= 0) {
+                const int rgb = static_cast<int>(std::lround(runs[i].color.r * 255)) << 16 |
+                                static_cast<int>(std::lround(runs[i].color.g * 255)) << 8 |
+                                static_cast<int>(std::lround(runs[i].color.b * 255));
+                EXPECT_EQ(rgb, c.runs[i].second);
+            }
+        }
+    }
+}
+
+TEST(UiRect, AnchorsOffsetsPivotAndSize) {
+    const UiRect parent{{0, 0}, {200, 100}};
+    struct Case {
+        glm::vec2 aMin, aMax, pivot, pos, size;
+        UiRect want;
+    } cases[] = {
+        {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {20, 10}, {{90, 45}, {110, 55}}},
+        {{0, 1}, {0, 1}, {0, 1}, {10, -5}, {30, 20}, {{10, 75}, {40, 95}}},    // top-left corner
+        {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20}, {{10, 10}, {190, 90}}},  // stretched, inset
+        {{0, 0}, {1, 0}, {0.5f, 0}, {0, 8}, {0, 12}, {{0, 8}, {200, 20}}},      // bottom strip
+    };
+    Engine engine;
+    HeadlessBackend headless(engine);
+    auto* rt = NewUiObject("r", nullptr);
+    for (const auto& c : cases) {
+        rt->anchorMin = c.aMin;
+        rt->anchorMax = c.aMax;
+        rt->pivot = c.pivot;
+        rt->anchoredPosition = c.pos;
+        rt->sizeDelta = c.size;
+        const UiRect r = rt->RectIn(parent);
+        EXPECT_EQ(r.min, c.want.min);
+        EXPECT_EQ(r.max, c.want.max);
+    }
+}
+
+TEST(UiCanvas, ScalesWithTheWindow) {
+    Engine engine;
+    HeadlessBackend headless(engine);
+    auto* canvas = GameObject::Create("c")->AddComponent<Canvas>();
+    canvas->referenceResolution = {720, 1280};
+    struct Case {
+        glm::ivec2 screen;
+        float match, scale;
+    } cases[] = {{{720, 1280}, 0.5f, 1.0f}, {{1440, 2560}, 0.5f, 2.0f}, {{2160, 3840}, 1.0f, 3.0f},
+                 {{1280, 720}, 0.0f, 1280.0f / 720.0f}, {{1280, 720}, 1.0f, 0.5625f},
+                 {{1280, 720}, 0.5f, 1.0f}};
+    for (const auto& c : cases) {
+        canvas->screenSize = c.screen;
+        canvas->matchWidthOrHeight = c.match;
+        EXPECT_NEAR(canvas->ScaleFactor(), c.scale, 1e-4f) << c.screen.x << "x" << c.screen.y << " match " << c.match;
+        EXPECT_NEAR(canvas->RootRect().max.x * canvas->ScaleFactor(), static_cast<float>(c.screen.x), 1e-2f);
+    }
+}
+
+// Two overlapping buttons and a panel behind them on a 720 × 1280 canvas.
+class UiScreen : public ::testing::Test {
+protected:
+    UiScreen() {
+        canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
+        canvas->screenSize = {720, 1280};
+        panel = AddImage("panel", {360, 640}, {600, 600});
+        a = AddButton("A", {300, 640});
+        b = AddButton("B", {400, 640});  // later sibling: drawn over A where they overlap
+        a->onClick.AddListener([this] { clicks.push_back("A"); });
+        b->onClick.AddListener([this] { clicks.push_back("B"); });
+        headless.RunFrame();
+    }
+    Image* AddImage(const char* name, glm::vec2 center, glm::vec2 size) {
+        auto* rt = NewUiObject(name, &canvas->transform());
+        Centred(rt, size, center);
+        return rt->gameObject()->AddComponent<Image>();
+    }
+    Button* AddButton(const char* name, glm::vec2 center) {
+        Image* img = AddImage(name, center, {200, 100});
+        img->shape = UiShape::RoundedPanel;
+        auto* button = img->gameObject()->AddComponent<Button>();
+        button->targetGraphic = img;
+        return button;
+    }
+    void Tap(glm::vec2 p) {
+        headless.TouchBegin(3, p);
+        headless.RunFrame();
+        headless.TouchEnd(3, p);
+        headless.RunFrame();
+    }
+    Engine engine;
+    HeadlessBackend headless{engine};
+    Canvas* canvas = nullptr;
+    Image* panel = nullptr;
+    Button *a = nullptr, *b = nullptr;
+    std::vector<std::string> clicks;
+};
+
+TEST_F(UiScreen, PointersReachTheTopmostControl) {
+    struct Case {
+        glm::vec2 at;
+        const char* clicked;  // "" for none
+        bool overUi;
+    } cases[] = {
+        {{250, 640}, "A", true},   // only A
+        {{350, 640}, "B", true},   // the overlap: B is on top
+        {{480, 640}, "B", true},
+        {{360, 400}, "", true},    // the panel: a control's backdrop, no click
+        {{20, 20}, "", false},     // bare screen
+    };
+    for (const auto& c : cases) {
+        clicks.clear();
+        headless.TouchBegin(3, c.at);
+        headless.RunFrame();
+        EXPECT_EQ(Input::IsPointerOverUi(3), c.overUi) << c.at.x << "," << c.at.y;
+        headless.TouchEnd(3, c.at);
+        headless.RunFrame();
+        EXPECT_EQ(clicks.empty() ? "" : clicks[0], std::string(c.clicked)) << c.at.x << "," << c.at.y;
+        EXPECT_LE(clicks.size(), 1u);
+    }
+}
+
+TEST_F(UiScreen, ReleaseElsewhereDisabledAndHiddenDoNotClick) {
+    headless.TouchBegin(3, {250, 640});
+    headless.RunFrame();
+    EXPECT_TRUE(a->pressed());
+    headless.TouchMove(3, {480, 640});
+    headless.RunFrame();
+    headless.TouchEnd(3, {480, 640});
+    headless.RunFrame();
+    EXPECT_TRUE(clicks.empty()) << "released over another control";
+    EXPECT_FALSE(a->pressed());
+
+    b->SetInteractable(false);
+    Tap({480, 640});
+    EXPECT_TRUE(clicks.empty()) << "disabled";
+    Tap({350, 640});
+    EXPECT_TRUE(clicks.empty()) << "a disabled control still covers the one below";
+
+    b->gameObject()->SetActive(false);
+    headless.RunFrame();
+    Tap({350, 640});
+    EXPECT_EQ(clicks, std::vector<std::string>{"A"}) << "a hidden control lets the one below take the press";
+}
+
+TEST_F(UiScreen, MouseIsFingerMinusOne) {
+    headless.MouseMove({480, 640});
+    headless.RunFrame();
+    EXPECT_TRUE(Input::IsPointerOverUi(kMouseFingerId));
+    EXPECT_TRUE(b->hovered());
+    headless.MouseButtonDown(0);
+    headless.RunFrame();
+    headless.MouseButtonUp(0);
+    headless.RunFrame();
+    EXPECT_EQ(clicks, std::vector<std::string>{"B"});
+    headless.MouseMove({10, 10});
+    headless.RunFrame();
+    EXPECT_FALSE(Input::IsPointerOverUi(kMouseFingerId));
+    EXPECT_FALSE(b->hovered());
+}
+
+TEST_F(UiScreen, OneDrawAndNoUploadWhenIdle) {
+    for (int i = 0; i < 20; ++i) {
+        auto* rt = NewUiObject("t", &canvas->transform());
+        rt->Place({0.5f, 0.5f}, {300, 40}, {0.0f, static_cast<float>(i * 40 - 400)});
+        auto* t = rt->gameObject()->AddComponent<Text>();
+        t->SetText("<color=#777>Row</color> " + std::to_string(i));
+        t->shadow = true;
+    }
+    headless.RunFrames(2);
+    EXPECT_EQ(Graphics::Recorder().LastFrame().size(), 1u) << "shapes, fills and glyphs share one mesh";
+    const auto uploads = canvas->uploads();
+    headless.RunFrames(10);
+    EXPECT_EQ(canvas->uploads(), uploads) << "nothing changed, nothing sent again";
+    a->GetComponent<Image>()->color = Colors::Red;
+    headless.RunFrame();
+    EXPECT_EQ(canvas->uploads(), uploads + 1);
+}
+
+TEST_F(UiScreen, TextIsLaidOutOnlyWhenItChanges) {
+    auto* rt = NewUiObject("score", &canvas->transform());
+    rt->Place({0.5f, 0.5f}, {300, 60});
+    auto* t = rt->gameObject()->AddComponent<Text>();
+    t->SetText("000000");
+    headless.RunFrames(5);
+    EXPECT_EQ(t->layoutCount(), 1u);
+    t->SetText("000000");
+    headless.RunFrames(3);
+    EXPECT_EQ(t->layoutCount(), 1u) << "the same text again";
+    t->SetText("000013");
+    headless.RunFrame();
+    EXPECT_EQ(t->layoutCount(), 2u);
+    rt->sizeDelta = {400, 60};
+    headless.RunFrame();
+    EXPECT_EQ(t->layoutCount(), 3u) << "a new size lays it out again";
+    canvas->screenSize = {1440, 2560};
+    headless.RunFrame();
+    EXPECT_EQ(t->layoutCount(), 4u) << "a new scale lays it out again";
+    // Headless box glyphs: six characters of 0.6 × size.
+    EXPECT_NEAR(t->PreferredSize().x, 6 * 0.6f * 32.0f, 3.0f);  // whole-pixel advances
+}
+
+TEST(UiText, AlignmentPlacesTheBlock) {
+    Engine engine;
+    HeadlessBackend headless(engine);
+    auto* canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
+    canvas->screenSize = {720, 1280};
+    auto* rt = NewUiObject("t", &canvas->transform());
+    Centred(rt, {200, 100}, {100, 50});  // 0..200 × 0..100
+    auto* t = rt->gameObject()->AddComponent<Text>();
+    t->fontSize = 10;  // glyph advance 6
+    t->SetText("abcd");  // 24 wide, 12 tall
+    struct Case {
+        TextAnchor a;
+        float left, top;
+    } cases[] = {{TextAnchor::UpperLeft, 0, 100}, {TextAnchor::MiddleCenter, 88, 56}, {TextAnchor::LowerRight, 176, 12}};
+    for (const auto& c : cases) {
+        t->alignment = c.a;
+        headless.RunFrame();
+        EXPECT_NEAR(t->CaretPosition(0).x, c.left, 0.5f) << static_cast<int>(c.a);
+        EXPECT_NEAR(t->CaretPosition(0).y, c.top - 8.0f, 0.5f) << static_cast<int>(c.a);  // baseline below ascent
+        EXPECT_NEAR(t->CaretPosition(4).x - t->CaretPosition(0).x, 24.0f, 0.5f);
+    }
+}
+
+TEST(UiControls, SliderFollowsTheDragAndTextFieldValidates) {
+    Engine engine;
+    HeadlessBackend headless(engine);
+    auto* canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
+    canvas->screenSize = {720, 1280};
+    auto* srt = NewUiObject("slider", &canvas->transform());
+    Centred(srt, {400, 40}, {360, 200});  // x 160 .. 560
+    auto* bg = srt->gameObject()->AddComponent<Image>();
+    auto* slider = srt->gameObject()->AddComponent<Slider>();
+    slider->targetGraphic = bg;
+    auto* fill = NewUiObject("fill", srt->gameObject() ? &srt->transform() : nullptr);
+    fill->gameObject()->AddComponent<Image>()->raycastTarget = false;
+    slider->fillRect = fill;
+    std::vector<float> changes;
+    slider->onValueChanged.AddListener([&](float v) { changes.push_back(v); });
+    headless.RunFrame();
+    headless.TouchBegin(1, {260, 200});
+    headless.RunFrame();
+    headless.TouchMove(1, {460, 200});
+    headless.RunFrame();
+    headless.TouchMove(1, {900, 200});  // past the end: clamped
+    headless.RunFrame();
+    headless.TouchEnd(1, {900, 200});
+    headless.RunFrame();
+    EXPECT_EQ(changes, (std::vector<float>{0.25f, 0.75f, 1.0f}));
+    slider->SetValueWithoutNotify(0.5f);
+    headless.RunFrame();
+    EXPECT_EQ(changes.size(), 3u);
+    EXPECT_FLOAT_EQ(fill->anchorMax.x, 0.5f);
+
+    auto* frt = NewUiObject("field", &canvas->transform());
+    Centred(frt, {400, 60}, {360, 600});
+    auto* fieldBg = frt->gameObject()->AddComponent<Image>();
+    auto* field = frt->gameObject()->AddComponent<InputField>();
+    field->targetGraphic = fieldBg;
+    auto* trt = NewUiObject("text", &frt->transform());
+    trt->Stretch();
+    field->textComponent = trt->gameObject()->AddComponent<Text>();
+    field->characterLimit = 5;
+    // Letters only, upper-cased.
+    field->onValidateInput = [](const std::u32string&, std::size_t, char32_t c) -> char32_t {
+        if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+        return (c >= 'A' && c <= 'Z') ? c : 0;
+    };
+    headless.RunFrame();
+    headless.Text("ab");
+    headless.RunFrame();
+    EXPECT_EQ(field->text(), "") << "not focused yet";
+    headless.Tap(1, {360, 600});
+    headless.RunFrames(2);
+    ASSERT_TRUE(field->isFocused());
+    headless.Text("a1b!cdefg");
+    headless.RunFrame();
+    EXPECT_EQ(field->text(), "ABCDE");
+    headless.KeyPress(KeyCode::Backspace);
+    headless.RunFrames(2);
+    EXPECT_EQ(field->text(), "ABCD");
+    EXPECT_EQ(field->textComponent->text(), "ABCD");
+    headless.Tap(1, {20, 20});  // a press elsewhere ends the editing
+    headless.RunFrames(2);
+    EXPECT_FALSE(field->isFocused());
+}
+
+}  // namespace
+}  // namespace rieles
