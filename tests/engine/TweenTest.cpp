@@ -29,6 +29,9 @@ namespace {
 std::atomic<long> gAllocations{0};
 }
 #if RIELES_COUNT_ALLOCATIONS
+// GCC pairs the inlined malloc of the replacement new with this free and warns at -O2; the pair is right.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
     ++gAllocations;
     if (void* p = std::malloc(n ? n : 1)) return p;
@@ -36,6 +39,7 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 #endif
 
 namespace rieles {
