@@ -1,5 +1,6 @@
 #include "gameplay/PreparacionDeNivel.h"
 
+#include "content/SongImporter.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -11,7 +12,6 @@
 #include "progress/CampaniaData.h"
 #include "progress/GlobalData.h"
 
-#include <filesystem>
 
 namespace rieles {
 
@@ -28,13 +28,9 @@ bool PrepararJuegoYNivel(const EleccionDeNivel& o, std::string* error) {
     if (dificultades.empty()) Log::Warning("No difficulties: {}", why);
     auto songs = SongList::CargarDeAssets(&why);
     if (!songs || songs->Count() == 0) return fail("no songs: " + why);
-    const auto importados = Paths::DataDir() / "imported";
-    if (std::filesystem::exists(importados / "songs.json")) {
-        if (auto extra = SongList::CargarDeArchivo(importados / "songs.json", &why))
-            songs->canciones.insert(songs->canciones.end(), extra->canciones.begin(), extra->canciones.end());
-        else
-            Log::Warning("Imported songs skipped: {}", why);
-    }
+    // The installed song packs: imported when their files changed (cached otherwise), then added.
+    content::AgregarCancionesInstaladas(*songs);
+    const auto importados = content::ImportedSongsDir();
     auto songList = std::make_shared<const SongList>(std::move(*songs));
     DefinicionDePuntajesCombosEtc::EstablecerActual(def);
     LevelData::SetBuscadorDeCancion([songList](std::string_view id) { return (*songList)[id]; });
