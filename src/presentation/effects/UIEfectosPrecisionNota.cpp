@@ -1,0 +1,114 @@
+#include "presentation/effects/UIEfectosPrecisionNota.h"
+
+#include "gameplay/MngGameplay.h"
+#include "gameplay/feedback/Escucha.h"
+#include "services/LanguageManager.h"
+
+namespace rieles {
+
+// --- Texts and their animation ----------------------------------------------------------------------------
+
+TextoEmergente* TextoEmergente::Clonar(Transform* padre) const {
+    GameObject* go = GameObject::Create(gameObject()->name(), padre);
+    go->SetActive(false);
+    go->transform().SetLocalPosition(transform().LocalPosition());
+    go->transform().SetLocalScale(transform().LocalScale());
+    auto* t = go->AddComponent<TextoEmergente>();
+    t->texto = texto;
+    t->color = color;
+    t->posicionPantalla = posicionPantalla;
+    t->tamanio = tamanio;
+    t->estadoPop = estadoPop;
+    if (auto* a = GetComponent<ComponenteAnimator>()) go->AddComponent<ComponenteAnimator>()->animator = a->animator;
+    if (auto* f = GetComponent<OnCompleteAnimHit>()) go->AddComponent<OnCompleteAnimHit>()->estado = f->estado;
+    return t;
+}
+
+void TextoEmergente::OnEnable() {
+    if (auto* a = GetComponent<ComponenteAnimator>(); a && !estadoPop.empty()) a->animator.Play(estadoPop, 0, 0.0f);
+}
+
+void OnCompleteAnimHit::LateUpdate() {
+    auto* a = GetComponent<ComponenteAnimator>();
+    if (!a) return;
+    const AnimatorStateInfo& s = a->animator.CurrentState(0);
+    const bool dentro = s.name == estado && s.normalizedTime < 1.0f;
+    if (dentro) {
+        entro_ = true;
+    } else if (entro_) {
+        entro_ = false;
+        gameObject()->SetActive(false);
+    }
+}
+
+void NoteHit::Animate(const std::string& nombre) {
+    if (noteAnim) noteAnim->animator.SetTrigger("note_" + nombre);
+}
+
+// --- The pop-up pool --------------------------------------------------------------------------------------
+
+MngGameplay* UIEfectosPrecisionNota::Gameplay() const { return gameplay ? gameplay : MngGameplay::Singleton(); }
+
+void UIEfectosPrecisionNota::Start() {
+    if (templateTexto) {
+        templateTexto->gameObject()->SetActive(false);
+        for (int32_t i = 0; i < cantPool; ++i) textsUI.push_back(templateTexto->Clonar(templateTexto->transform().Parent()));
+    }
+    if (MngGameplay* g = Gameplay()) {
+        suscrito_ = g;
+        hTocar_ = EscucharMientrasViva(g->AlTocarNota, *this, [this](Nota* n) { AlTocarNota(n); });
+        hPerder_ = EscucharMientrasViva(g->AlPerderNota, *this, [this](Nota* n) { AlPerderNota(n); });
+        if (!mainCamera) mainCamera = g->camara;
+    }
+    if (!mainCamera) mainCamera = Camera::Main();
+}
+
+void UIEfectosPrecisionNota::OnDestroy() {
+    if (suscrito_ && MngGameplay::Singleton() == suscrito_) {
+        suscrito_->AlTocarNota.RemoveListener(hTocar_);
+        suscrito_->AlPerderNota.RemoveListener(hPerder_);
+    }
+    suscrito_ = nullptr;
+}
+
+TextoEmergente* UIEfectosPrecisionNota::Libre() {
+    for (TextoEmergente* t : textsUI)
+        if (t && (!t->enabled() || !t->gameObject()->ActiveSelf())) return t;
+    if (!templateTexto) return nullptr;
+    textsUI.push_back(templateTexto->Clonar(templateTexto->transform().Parent()));
+    return textsUI.back();
+}
+
+void UIEfectosPrecisionNota::Mostrar(int32_t riel, const ValorDePrecision* nivel) {
+    MngGameplay* g = Gameplay();
+    if (!g || !nivel) return;
+    TextoEmergente* t = Libre();
+    if (!t) return;
+    const glm::vec3 w = g->BotonEnMundo(riel);
+    const glm::vec3 pantalla = mainCamera ? mainCamera->WorldToScreenPoint(w) : w;
+    // Switched off first, so that an active text restarts its animation.
+    if (t->gameObject()->ActiveSelf()) t->gameObject()->SetActive(false);
+    t->SetEnabled(true);
+    t->posicionPantalla = pantalla;
+    t->texto = LanguageManager::Trad(nivel->nombreDePrecision);
+    t->color = nivel->colorDePrecision;
+    t->gameObject()->SetActive(true);
+}
+
+void UIEfectosPrecisionNota::AlTocarNota(Nota* nota) {
+    // The press on a long note shows nothing: its text comes when it completes or is released.
+    if (!nota || (nota->duracion > 0.0 && nota->duracionTocado == 0.0)) return;
+    MngGameplay* g = Gameplay();
+    if (!g) return;
+    const ValorDePrecision* p = nota->tipoDePrecision;
+    if (!p) p = g->Definicion().PrecisionDeNota(g->PrecisionDeToque(nota->segundo, g->Tiempo()), true);
+    Mostrar(nota->posicion, p);
+}
+
+void UIEfectosPrecisionNota::AlPerderNota(Nota* nota) {
+    MngGameplay* g = Gameplay();
+    if (!nota || !g || g->Editando()) return;
+    Mostrar(nota->posicion, g->Definicion().PrecisionDeNota(-1.0f, true));
+}
+
+}  // namespace rieles
