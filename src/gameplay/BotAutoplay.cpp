@@ -60,7 +60,8 @@ std::vector<Touch> BotAutoplay::Cuadro(MngGameplay& g, double tDesde, double tHa
         // rewind) are dropped.
         while (siguiente_ < planes_.size() && planes_[siguiente_].presion <= tHasta) {
             Plan& p = planes_[siguiente_];
-            if (p.presion > tDesde) {
+            // A note due at the clock's very start is pressed the moment the clock starts.
+            if (p.presion > tDesde || (tDesde <= 0.0 && p.presion >= 0.0)) {
                 p.estado = 1;
                 p.dedo = proximoDedo_++;
                 p.recienBajado = true;

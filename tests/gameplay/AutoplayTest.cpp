@@ -34,6 +34,16 @@ TEST(Autoplay, PerfectRunWinsWithFullComboAndMaximumScore) {
     EXPECT_FLOAT_EQ(r.vida, 1000.0f);
 }
 
+TEST(Autoplay, NoteDueAtTheClocksStartIsHitToo) {
+    MundoDeJuego mundo;
+    mundo.Campania({{0, 0.0, 0.0}, {2, 0.0, 0.0}, {1, 0.5, 0.0}}, 4, TypeOfObjective::None, 0, 1000.0f);
+    Partida p(0.15);
+    p.escena.UsarBot({});
+    p.Empezar();
+    p.escena.JugarHastaElFinal(Partida::kDt, 20000);
+    EXPECT_EQ(p.escena.Resultado().maxCombo, 3);
+}
+
 TEST(Autoplay, JudgementFollowsTheMomentOfThePressAtAnyFrameRate) {
     std::vector<ResultadoDePartida> resultados;
     for (float fps : {30.0f, 60.0f, 240.0f}) {
