@@ -1,5 +1,6 @@
 #include "presentation/effects/ConstruirEfectos.h"
 
+#include "engine/ui/Ui.h"
 #include "gameplay/MngGameplay.h"
 
 namespace rieles {
@@ -73,8 +74,14 @@ EfectosDeNotas ConstruirEfectos(MngGameplay& gameplay, Transform* padre) {
 
     // The pop-up: a text that pops for a little over half a second and then returns to the pool.
     auto* canvas = GameObject::Create("CanvasPrecision", raiz);
-    auto* plantilla = GameObject::Create("TextoPrecision", &canvas->transform());
+    canvas->AddComponent<Canvas>()->routePointers = false;
+    GameObject* plantilla = NewUiObject("TextoPrecision", &canvas->transform())->gameObject();
+    plantilla->GetComponent<RectTransform>()->sizeDelta = {320.0f, 80.0f};
+    auto* ui = plantilla->AddComponent<Text>();
+    ui->shadow = true;
+    ui->fontSize = 52.0f;
     auto* texto = plantilla->AddComponent<TextoEmergente>();
+    texto->tamanio = ui->fontSize;
     plantilla->AddComponent<ComponenteAnimator>()->animator.SetStateLength(texto->estadoPop, 0.55f);
     plantilla->AddComponent<OnCompleteAnimHit>()->estado = texto->estadoPop;
     auto* precision = canvas->AddComponent<UIEfectosPrecisionNota>();

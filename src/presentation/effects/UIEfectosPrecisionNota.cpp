@@ -1,6 +1,7 @@
 #include "presentation/effects/UIEfectosPrecisionNota.h"
 
 #include "gameplay/MngGameplay.h"
+#include "engine/ui/Ui.h"
 #include "gameplay/feedback/Escucha.h"
 #include "services/LanguageManager.h"
 
@@ -8,9 +9,43 @@ namespace rieles {
 
 // --- Texts and their animation ----------------------------------------------------------------------------
 
+void TextoEmergente::Aplicar() {
+    auto* ui = GetComponent<Text>();
+    if (!ui) return;
+    ui->SetText(texto);
+    ui->color = color;
+    ui->fontSize = tamanio;
+    if (auto* r = GetComponent<RectTransform>()) {
+        const Canvas* canvas = gameObject()->GetComponentInParent<Canvas>();
+        const glm::vec2 p = canvas ? canvas->ScreenToCanvas(glm::vec2(posicionPantalla)) : glm::vec2(posicionPantalla);
+        r->anchorMin = r->anchorMax = glm::vec2(0.0f);
+        r->anchoredPosition = p;
+    }
+}
+
 TextoEmergente* TextoEmergente::Clonar(Transform* padre) const {
     GameObject* go = GameObject::Create(gameObject()->name(), padre);
     go->SetActive(false);
+    if (const auto* r = GetComponent<RectTransform>()) {
+        auto* copia = go->AddComponent<RectTransform>();
+        copia->anchorMin = r->anchorMin;
+        copia->anchorMax = r->anchorMax;
+        copia->pivot = r->pivot;
+        copia->anchoredPosition = r->anchoredPosition;
+        copia->sizeDelta = r->sizeDelta;
+        copia->scale = r->scale;
+    }
+    if (const auto* ui = GetComponent<Text>()) {
+        auto* copia = go->AddComponent<Text>();
+        copia->fontSize = ui->fontSize;
+        copia->alignment = ui->alignment;
+        copia->richText = ui->richText;
+        copia->shadow = ui->shadow;
+        copia->shadowOffset = ui->shadowOffset;
+        copia->shadowColor = ui->shadowColor;
+        copia->color = ui->color;
+        copia->raycastTarget = ui->raycastTarget;
+    }
     go->transform().SetLocalPosition(transform().LocalPosition());
     go->transform().SetLocalScale(transform().LocalScale());
     auto* t = go->AddComponent<TextoEmergente>();
@@ -92,6 +127,7 @@ void UIEfectosPrecisionNota::Mostrar(int32_t riel, const ValorDePrecision* nivel
     t->posicionPantalla = pantalla;
     t->texto = LanguageManager::Trad(nivel->nombreDePrecision);
     t->color = nivel->colorDePrecision;
+    t->Aplicar();
     t->gameObject()->SetActive(true);
 }
 

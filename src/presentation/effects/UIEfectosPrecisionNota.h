@@ -19,8 +19,9 @@ namespace rieles {
 
 class MngGameplay;
 
-// A text placed at a screen point (x, y in pixels, depth), with a colour. Switched on, it plays its pop
-// animation from the start on the object's animator, when there is one.
+// A text placed at a screen point (x, y in pixels from the bottom left, depth), with a colour, drawn by the
+// object's interface text when it has one. Switched on, it plays its pop animation from the start on the
+// object's animator, when there is one.
 class TextoEmergente final : public Component {
 public:
     std::string texto;
@@ -29,6 +30,8 @@ public:
     float tamanio = 48.0f;
     std::string estadoPop = "pop";
 
+    // Shows the text, colour and place on the object's interface text, when it has one.
+    void Aplicar();
     // A copy of this text's object (its text, animator and end-of-animation hook) under `padre`, inactive.
     TextoEmergente* Clonar(Transform* padre) const;
 
