@@ -90,6 +90,21 @@ TEST_F(FeedbackMundo, LifeLossesAreHurtOrHardHurtByTheEmptyTapDamage) {
     }
 }
 
+TEST_F(FeedbackMundo, BuiltFeedbackShakesTheSceneCameraOnAHardHurtAndPutsItBack) {
+    auto& escena = partida.escena;
+    const glm::vec3 reposo = escena.camara.position;
+    FeedbackDeJuego f = ConstruirFeedback(escena);
+    EXPECT_EQ(escena.gameplay.cameraShake, f.shake);
+    mundo.engine.RunFrame(kDt);
+    partida.k().AlVariarCombo.Invoke(6);
+    EXPECT_NEAR(f.animator->animator.GetFloat("combo"), 0.2f, 1e-5f);
+    partida.k().AlVariarVida.Invoke(partida.k().VidaMaxima() - 500.0f);
+    mundo.engine.RunFrame(kDt);
+    EXPECT_NE(escena.camara.position, reposo);
+    for (int i = 0; i < 30; ++i) mundo.engine.RunFrame(kDt);
+    EXPECT_EQ(escena.camara.position, reposo);
+}
+
 TEST(Feedback, ShakeRunsForItsTimeOverTheDecreaseFactorThenRestsExactly) {
     Engine engine;
     auto* go = GameObject::Create("Camara");

@@ -178,6 +178,23 @@ TEST(Effects, TimedBurstsWaitTheirDelayRepeatTheirCyclesAndKeepTheirOdds) {
     EXPECT_EQ(s->forma.rotacion, glm::vec3(-90, 0, 0));  // a cone points its emission up
 }
 
+TEST(Effects, PlayingSystemRepeatsItsBurstsEachLoopAndEmitsItsRateUntilStopped) {
+    MundoDeJuego mundo;
+    HeadlessBackend headless{mundo.engine, 0.125};
+    auto* s = GameObject::Create("Bonus")->AddComponent<SistemaDeParticulas>();
+    s->emision.rateOverTime = 4.0f;  // half a particle a frame
+    s->emision.bursts = {{0.0f, 10, 10, 1, 0.01f, 1.0f}};
+    s->duracion = 1.0f;
+    headless.RunFrame();
+    s->Play();
+    EXPECT_EQ(s->particulasEmitidas, 10);
+    headless.RunFrames(8);  // one second: the rate's 4 and the next loop's burst
+    EXPECT_EQ(s->particulasEmitidas, 24);
+    s->Stop();
+    headless.RunFrames(8);
+    EXPECT_EQ(s->particulasEmitidas, 24);
+}
+
 TEST(Effects, ErasedLongNoteEmitsFourTimesInOneFrame) {
     EscenaConEfectos e({{0, 50.0}});
     MngGameplay::elegirModoDeJuego = ModoDeJuego::Editando;

@@ -1,4 +1,5 @@
 #include "gameplay/feedback/Feedback.h"
+#include "gameplay/feedback/Escucha.h"
 
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
@@ -12,15 +13,6 @@ namespace {
 MngVidaYPuntos* KeeperDe(MngGameplay* gameplay) {
     MngGameplay* g = gameplay ? gameplay : MngGameplay::Singleton();
     return g ? g->mngVidaYPuntos : nullptr;
-}
-
-// A listener that calls the component only while it lives, so a keeper that outlives it (or one that went
-// first, taking its event along) never reaches a dead component.
-template <class... A, class F>
-ListenerHandle Escuchar(Event<A...>& evento, Component& c, F f) {
-    return evento.AddListener([r = c.ref(), f](A... a) {
-        if (r && !r->IsDestroyed()) f(a...);
-    });
 }
 
 // Removes the listener while the keeper is still the live scene's one; a keeper already gone took its
@@ -42,7 +34,7 @@ void ControlAnimPorCombo::Awake() {
     if (!animator)
         if (auto* c = GetComponent<ComponenteAnimator>()) animator = &c->animator;
     suscrito_ = KeeperDe(gameplay);
-    if (suscrito_) handle_ = Escuchar(suscrito_->AlVariarCombo, *this, [this](int32_t c) { AlVariarCombo(c); });
+    if (suscrito_) handle_ = EscucharMientrasViva(suscrito_->AlVariarCombo, *this, [this](int32_t c) { AlVariarCombo(c); });
 }
 
 void ControlAnimPorCombo::Start() {
@@ -75,7 +67,7 @@ MngVidaYPuntos* EventoPorVida::Keeper() const { return KeeperDe(gameplay); }
 
 void EventoPorVida::Awake() {
     suscrito_ = Keeper();
-    if (suscrito_) handle_ = Escuchar(suscrito_->AlVariarVida, *this, [this](float v) { AlVariarVida(v); });
+    if (suscrito_) handle_ = EscucharMientrasViva(suscrito_->AlVariarVida, *this, [this](float v) { AlVariarVida(v); });
 }
 
 void EventoPorVida::Start() {
@@ -140,6 +132,42 @@ void CameraShakeDeCamara::Update() {
         shakeDuration = 0.0f;
         camTransform->SetLocalPosition(originalPos);
     }
+}
+
+}  // namespace rieles
+
+#include "gameplay/EscenaGameplay.h"
+
+namespace rieles {
+
+void CamaraEnTransform::LateUpdate() {
+    if (camara) camara->position = transform().Position();
+}
+
+FeedbackDeJuego ConstruirFeedback(EscenaGameplay& escena) {
+    FeedbackDeJuego f;
+    f.camara = GameObject::Create("CamaraPrincipal");
+    f.camara->transform().SetPosition(escena.camara.position);
+    f.shake = f.camara->AddComponent<CameraShakeDeCamara>();
+    f.shake->shakeAmount = escena.shake.shakeAmount > 0.0f ? escena.shake.shakeAmount : 0.7f;
+    f.camara->AddComponent<CamaraEnTransform>()->camara = &escena.camara;
+    escena.gameplay.cameraShake = f.shake;
+
+    f.personaje = GameObject::Create("Personaje");
+    f.animator = f.personaje->AddComponent<ComponenteAnimator>();
+    f.animator->animator.SetStateLength("celebrar", 0.8f);
+    f.combo = f.personaje->AddComponent<ControlAnimPorCombo>();
+    f.combo->gameplay = &escena.gameplay;
+    f.combo->floatValorCombo = "combo";
+    f.combo->animEjecutada = "celebrar";
+    f.vida = f.personaje->AddComponent<EventoPorVida>();
+    f.vida->gameplay = &escena.gameplay;
+    // Scene wiring: a hard hurt gives a short shake (its strength is the manager's).
+    CameraShakeDeCamara* shake = f.shake;
+    f.vida->AlLastimarFull.AddListener([r = shake->ref(), shake] {
+        if (r && !r->IsDestroyed()) shake->Shake(0.25f);
+    });
+    return f;
 }
 
 }  // namespace rieles

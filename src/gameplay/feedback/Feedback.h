@@ -119,3 +119,33 @@ protected:
 };
 
 }  // namespace rieles
+
+namespace rieles {
+
+class EscenaGameplay;
+class Camera;
+
+// Puts a camera where the object is (after the shake of this frame moved it).
+class CamaraEnTransform final : public Component {
+public:
+    Camera* camara = nullptr;
+
+protected:
+    void LateUpdate() override;
+};
+
+struct FeedbackDeJuego {
+    GameObject* camara = nullptr;
+    CameraShakeDeCamara* shake = nullptr;
+    GameObject* personaje = nullptr;
+    ComponenteAnimator* animator = nullptr;
+    ControlAnimPorCombo* combo = nullptr;
+    EventoPorVida* vida = nullptr;
+};
+
+// The feedback of a gameplay scene in one call: the scene camera on a shaking object (the manager's camera
+// shake), and the character's animator driven by the combo ("combo" float, "celebrar" state) and the life
+// (a short shake on a hard hurt).
+FeedbackDeJuego ConstruirFeedback(EscenaGameplay& escena);
+
+}  // namespace rieles

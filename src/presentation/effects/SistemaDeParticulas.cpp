@@ -63,7 +63,43 @@ void SistemaDeParticulas::Emitir(int cantidad) {
     particulasEmitidas += cantidad;
 }
 
-void SistemaDeParticulas::Update() { particulas.Update(DeltaTiempo()); }
+void SistemaDeParticulas::Play() {
+    reproduciendo_ = true;
+    tiempoReproducido_ = 0.0f;
+    restoRate_ = 0.0f;
+    Rafagas(-1.0f, 0.0f);
+}
+
+// Fires every burst cycle whose time falls in (desde, hasta] of the current play.
+void SistemaDeParticulas::Rafagas(float desde, float hasta) {
+    for (const auto& b : emision.bursts)
+        for (int c = 0; c < b.ciclos; ++c) {
+            const float t = b.tiempo + b.intervalo * static_cast<float>(c);
+            if (t > desde && t <= hasta && random_.Value() <= b.probabilidad)
+                Emitir(static_cast<int>(std::lround(b.maximo)));
+        }
+}
+
+void SistemaDeParticulas::Update() {
+    const float dt = DeltaTiempo();
+    if (reproduciendo_) {
+        float desde = tiempoReproducido_;
+        tiempoReproducido_ += dt;
+        if (loop && duracion > 0.0f && tiempoReproducido_ >= duracion) {
+            Rafagas(desde, duracion);
+            tiempoReproducido_ = std::fmod(tiempoReproducido_, duracion);
+            desde = -1.0f;
+        } else if (!loop && tiempoReproducido_ >= duracion) {
+            reproduciendo_ = false;
+        }
+        Rafagas(desde, tiempoReproducido_);
+        restoRate_ += emision.rateOverTime * dt;
+        const int n = static_cast<int>(restoRate_);
+        restoRate_ -= static_cast<float>(n);
+        Emitir(n);
+    }
+    particulas.Update(dt);
+}
 
 void SistemaDeParticulas::LateUpdate() {
     if (!material || particulas.AliveCount() == 0) return;

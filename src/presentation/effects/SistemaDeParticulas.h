@@ -64,6 +64,13 @@ public:
     void ColorInicial(const Color& c) { particulas.settings.startColor = c; }
     float DeltaTiempo() const;
 
+    // Playing on its own: its bursts once from the start, then its rate every frame (and the bursts again
+    // every `duracion` seconds while looping). Stopping ends the emission; live particles fade out.
+    void Play();
+    void Stop() { reproduciendo_ = false; }
+    bool IsPlaying() const { return reproduciendo_; }
+    float duracion = 1.0f;
+
     // Emits `cantidad` particles from the shape as it is placed now.
     void Emitir(int cantidad);
 
@@ -77,7 +84,11 @@ protected:
     void LateUpdate() override;
 
 private:
+    void Rafagas(float desde, float hasta);
     Random random_{17};
+    bool reproduciendo_ = false;
+    float tiempoReproducido_ = 0.0f;
+    float restoRate_ = 0.0f;
     float fasePingPong_ = 0.0f;
 };
 
