@@ -92,6 +92,13 @@ TEST(UiCanvas, ScalesWithTheWindow) {
         EXPECT_NEAR(canvas->ScaleFactor(), c.scale, 1e-4f) << c.screen.x << "x" << c.screen.y << " match " << c.match;
         EXPECT_NEAR(canvas->RootRect().max.x * canvas->ScaleFactor(), static_cast<float>(c.screen.x), 1e-2f);
     }
+    // Expanding: the reference area fits both ways.
+    canvas->expand = true;
+    for (glm::ivec2 screen : {glm::ivec2{1280, 720}, glm::ivec2{1080, 2400}, glm::ivec2{3840, 2160}}) {
+        canvas->screenSize = screen;
+        EXPECT_GE(canvas->RootRect().max.x, 720.0f - 1e-3f);
+        EXPECT_GE(canvas->RootRect().max.y, 1280.0f - 1e-3f);
+    }
 }
 
 // Two overlapping buttons and a panel behind them on a 720 × 1280 canvas.

@@ -37,6 +37,7 @@ glm::vec2 Canvas::ScreenPixels() const {
 float Canvas::ScaleFactor() const {
     const glm::vec2 s = ScreenPixels();
     if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f) return 1.0f;
+    if (expand) return std::min(s.x / referenceResolution.x, s.y / referenceResolution.y);
     // Between the width's and the height's ratio, on a logarithmic scale.
     const float lw = std::log2(s.x / referenceResolution.x), lh = std::log2(s.y / referenceResolution.y);
     const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);

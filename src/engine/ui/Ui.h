@@ -298,6 +298,8 @@ class Canvas : public Component {
 public:
     glm::vec2 referenceResolution{720.0f, 1280.0f};
     float matchWidthOrHeight = 0.5f;  // 0: scale by width, 1: by height
+    // The whole reference area always fits (the smaller of the two ratios; matchWidthOrHeight unused).
+    bool expand = false;
     int sortingOrder = 0;             // canvases with a higher order are on top for pointers
     // The screen size in pixels; (0, 0): the main camera's, or the reference resolution without one.
     glm::ivec2 screenSize{0};

@@ -1,0 +1,111 @@
+#include "engine/backend/sdl/SdlTextRasterizer.h"
+
+#include "engine/backend/sdl/SdlMedia.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace rieles::sdl {
+
+std::shared_ptr<SdlTextRasterizer> SdlTextRasterizer::Create(std::string* error, std::string_view pattern) {
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        if (error) *error = std::string("SDL_ttf: ") + TTF_GetError();
+        return nullptr;
+    }
+    auto file = FindFont(pattern);
+    if (!file) file = FindFont();
+    if (!file) {
+        if (error) *error = "no font found through fontconfig";
+        return nullptr;
+    }
+    std::shared_ptr<SdlTextRasterizer> r(new SdlTextRasterizer());
+    r->file_ = *file;
+    if (!r->FontFor(32)) {
+        if (error) *error = "cannot open font " + file->string() + ": " + TTF_GetError();
+        return nullptr;
+    }
+    return r;
+}
+
+bool SdlTextRasterizer::Install(std::string* error) {
+    auto r = Create(error);
+    if (!r) return false;
+    TextRasterizer::SetCurrent(r);
+    return true;
+}
+
+SdlTextRasterizer::~SdlTextRasterizer() {
+    if (!TTF_WasInit()) return;  // closed along with the library
+    for (auto& [size, f] : fonts_)
+        if (f) TTF_CloseFont(f);
+}
+
+TTF_Font* SdlTextRasterizer::FontFor(int px) {
+    px = std::clamp(px, 1, 512);
+    auto it = fonts_.find(px);
+    if (it != fonts_.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(file_.string().c_str(), px);
+    if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+    fonts_.emplace(px, f);
+    return f;
+}
+
+float SdlTextRasterizer::Ascent(int px) {
+    TTF_Font* f = FontFor(px);
+    return f ? static_cast<float>(TTF_FontAscent(f)) : static_cast<float>(px) * 0.8f;
+}
+
+float SdlTextRasterizer::LineHeight(int px) {
+    TTF_Font* f = FontFor(px);
+    return f ? static_cast<float>(TTF_FontLineSkip(f)) : static_cast<float>(px) * 1.2f;
+}
+
+bool SdlTextRasterizer::Glyph(char32_t c, int px, GlyphBitmap& out) {
+    TTF_Font* f = FontFor(px);
+    if (!f || c < 0x20) return false;
+    const auto ch = static_cast<Uint32>(c);
+    if (!TTF_GlyphIsProvided32(f, ch)) return false;
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    if (TTF_GlyphMetrics32(f, ch, &minx, &maxx, &miny, &maxy, &advance) != 0) return false;
+    out.advance = static_cast<float>(advance);
+    out.alpha.clear();
+    out.width = out.height = 0;
+    if (c == U' ' || maxx <= minx) return true;
+    SDL_Surface* s = TTF_RenderGlyph32_Blended(f, ch, SDL_Color{255, 255, 255, 255});
+    if (!s) return true;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(s);
+    if (!rgba) return true;
+    // The rendered glyph is a box of the font's height with the pen at x = 0 and the ascent at the top:
+    // crop it to its inked pixels.
+    SDL_LockSurface(rgba);
+    const int w = rgba->w, h = rgba->h;
+    const auto* pixels = static_cast<const std::uint8_t*>(rgba->pixels);
+    int x0 = w, x1 = -1, y0 = h, y1 = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (pixels[y * rgba->pitch + x * 4 + 3] > 0) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    if (x1 >= x0 && y1 >= y0) {
+        out.width = x1 - x0 + 1;
+        out.height = y1 - y0 + 1;
+        out.bearingX = x0;
+        out.bearingY = TTF_FontAscent(f) - y0;
+        out.alpha.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x)
+                out.alpha[static_cast<std::size_t>(y * out.width + x)] = pixels[(y0 + y) * rgba->pitch + (x0 + x) * 4 + 3];
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return true;
+}
+
+}  // namespace rieles::sdl

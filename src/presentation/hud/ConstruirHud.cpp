@@ -1,0 +1,389 @@
+#include "presentation/hud/ConstruirHud.h"
+
+#include "gameplay/EscenaGameplay.h"
+#include "gameplay/MngGameplay.h"
+#include "gameplay/MngVidaYPuntos.h"
+#include "services/LanguageManager.h"
+
+namespace rieles {
+namespace {
+
+constexpr Color kPanel{0.06f, 0.05f, 0.12f, 0.72f};
+constexpr Color kPanelClaro{0.16f, 0.14f, 0.28f, 0.92f};
+constexpr Color kTexto{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr Color kTextoSuave{0.80f, 0.80f, 0.88f, 1.0f};
+
+// A localised text, or the fallback while the table has no entry for the key.
+std::string Etiqueta(std::string_view clave, std::string_view respaldo) {
+    const std::string& s = LanguageManager::Trad(clave);
+    return s.empty() || s == LanguageManager::kNoWord ? std::string(respaldo) : s;
+}
+
+struct Hoja {
+    // A rectangle placed at an anchor of its parent: `offset` moves its anchored corner (pivot = anchor).
+    static RectTransform* Rect(Transform* padre, const char* nombre, glm::vec2 anchor, glm::vec2 size, glm::vec2 offset = {0, 0}) {
+        auto* rt = NewUiObject(nombre, padre);
+        rt->Place(anchor, size, offset);
+        return rt;
+    }
+    static RectTransform* Lleno(Transform* padre, const char* nombre, float inset = 0.0f) {
+        auto* rt = NewUiObject(nombre, padre);
+        rt->Stretch(inset);
+        return rt;
+    }
+    static Image* Imagen(RectTransform* rt, UiShape forma, Color c, bool recibePunteros = false) {
+        auto* img = rt->gameObject()->AddComponent<Image>();
+        img->shape = forma;
+        img->color = c;
+        img->raycastTarget = recibePunteros;
+        return img;
+    }
+    static Text* Texto(RectTransform* rt, std::string_view s, float size, TextAnchor a, Color c = kTexto, bool sombra = true) {
+        auto* t = rt->gameObject()->AddComponent<Text>();
+        t->SetText(s);
+        t->fontSize = size;
+        t->alignment = a;
+        t->color = c;
+        t->shadow = sombra;
+        t->bestFit = true;
+        return t;
+    }
+    // A rounded button with an icon (or none) and a label (or none).
+    static Button* Boton(Transform* padre, const char* nombre, glm::vec2 anchor, glm::vec2 size, glm::vec2 offset,
+                         UiShape icono, std::string_view etiqueta, Color fondo = kPanelClaro, Text** texto = nullptr) {
+        auto* rt = Rect(padre, nombre, anchor, size, offset);
+        auto* bg = Imagen(rt, UiShape::RoundedPanel, fondo, true);
+        bg->borderScale = std::min(size.x, size.y) / 96.0f;
+        auto* b = rt->gameObject()->AddComponent<Button>();
+        b->targetGraphic = bg;
+        const bool conTexto = !etiqueta.empty();
+        if (icono != UiShape::None) {
+            const float lado = std::min(size.y * 0.55f, conTexto ? size.y * 0.42f : size.x * 0.55f);
+            auto* irt = Rect(&rt->transform(), "Icono", {0.5f, conTexto ? 0.68f : 0.5f}, {lado, lado});
+            irt->pivot = {0.5f, 0.5f};
+            Imagen(irt, icono, kTexto);
+        }
+        if (conTexto) {
+            auto* trt = Lleno(&rt->transform(), "Texto", 6.0f);
+            if (icono != UiShape::None) {
+                trt->anchorMax.y = 0.42f;
+                trt->sizeDelta.y = 0.0f;
+                trt->anchoredPosition.y = 4.0f;
+            }
+            Text* t = Texto(trt, etiqueta, icono != UiShape::None ? 20.0f : 28.0f, TextAnchor::MiddleCenter);
+            if (texto) *texto = t;
+        }
+        return b;
+    }
+    // A pop-up: a dimmed screen that takes every press, with a panel in its middle.
+    static RectTransform* Popup(Transform* padre, const char* nombre, glm::vec2 panel, std::string_view titulo, Text** textoTitulo = nullptr) {
+        auto* root = Lleno(padre, nombre);
+        Imagen(root, UiShape::None, {0.0f, 0.0f, 0.0f, 0.62f}, true);
+        auto* p = Rect(&root->transform(), "Panel", {0.5f, 0.5f}, panel);
+        p->pivot = {0.5f, 0.5f};
+        Imagen(p, UiShape::RoundedPanel, kPanelClaro, true)->borderScale = 1.4f;
+        auto* trt = Rect(&p->transform(), "Titulo", {0.5f, 1.0f}, {panel.x - 40.0f, 90.0f}, {0.0f, -24.0f});
+        trt->pivot = {0.5f, 1.0f};
+        Text* t = Texto(trt, titulo, 52.0f, TextAnchor::MiddleCenter);
+        if (textoTitulo) *textoTitulo = t;
+        root->gameObject()->SetActive(false);
+        return p;
+    }
+};
+
+ActivadorDeParticulas* Efecto(const char* nombre, Color color, glm::vec3 origen, float porSegundo) {
+    auto* go = GameObject::Create(nombre);
+    auto* e = go->AddComponent<ActivadorDeParticulas>();
+    ParticleSettings s;
+    s.startColor = color;
+    s.endColor = {color.r, color.g, color.b, 0.0f};
+    s.gravity = {0.0f, 1.6f, 0.0f};  // sparks rise
+    s.maxParticles = 600;
+    e->sistemas.push_back(std::make_unique<ParticleSystem>(s, 7u));
+    e->particulas.push_back(e->sistemas.back().get());
+    e->origen = origen;
+    e->dispersion = {1.6f, 0.1f, 1.2f};
+    e->porSegundo = porSegundo;
+    e->material.depthTest = true;
+    go->SetActive(false);
+    return e;
+}
+
+}  // namespace
+
+std::vector<Color> ColoresBonusPorDefecto() {
+    return {{0.22f, 0.72f, 0.96f, 1.0f}, {0.36f, 0.88f, 0.42f, 1.0f}, {1.0f, 0.62f, 0.16f, 1.0f}, {1.0f, 0.26f, 0.50f, 1.0f}};
+}
+
+UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, const OpcionesHud& o) {
+    using H = Hoja;
+    auto* raiz = GameObject::Create("UIGameplay");
+    auto* canvas = raiz->AddComponent<Canvas>();
+    canvas->referenceResolution = {720.0f, 1280.0f};
+    canvas->expand = true;
+    canvas->screenSize = o.pantalla;
+    canvas->sortingOrder = 10;
+    Transform* T = &raiz->transform();
+
+    auto* ui = raiz->AddComponent<UIGameplay>();
+    ui->gameplay = &gameplay;
+    ui->vidaYPuntos = &vidaYPuntos;
+    ui->camara = o.camara;
+    ui->audio = o.audio;
+    ui->voskMaterials = o.voskMaterials;
+    ui->coloresBonus = ColoresBonusPorDefecto();
+
+    // Behind everything: the bonus smoke screens at the foot of the screen.
+    for (int i = 0; i < 2; ++i) {
+        auto* rt = H::Rect(T, i == 0 ? "SmokeScreen3" : "SmokeScreen4", {0.5f, 0.0f}, {1500.0f, 760.0f}, {0.0f, -420.0f});
+        rt->pivot = {0.5f, 0.0f};
+        const Color c = ui->coloresBonus[static_cast<std::size_t>(2 + i)];
+        H::Imagen(rt, UiShape::Circle, {c.r, c.g, c.b, 0.22f});
+        ui->smokeScreen[static_cast<std::size_t>(i)] = rt->gameObject();
+    }
+
+    // --- Top left: pause, level name, life, stars.
+    ui->botonPausa = H::Boton(T, "BotonPausa", {0.0f, 1.0f}, {92.0f, 92.0f}, {24.0f, -24.0f}, UiShape::Pause, "");
+    {
+        auto* rt = H::Rect(T, "LevelName", {0.0f, 1.0f}, {330.0f, 44.0f}, {132.0f, -26.0f});
+        ui->textLevelName = H::Texto(rt, "", 34.0f, TextAnchor::MiddleLeft);
+    }
+    {
+        auto* lrt = H::Rect(T, "LogoVosk", {0.0f, 1.0f}, {34.0f, 34.0f}, {132.0f, -78.0f});
+        ui->logoVosk = H::Imagen(lrt, UiShape::Circle, kTexto);
+        auto* srt = H::Rect(T, "SliderVida", {0.0f, 1.0f}, {250.0f, 22.0f}, {176.0f, -84.0f});
+        auto* bg = H::Imagen(srt, UiShape::RoundedPanel, kPanel);
+        bg->borderScale = 0.45f;
+        auto* fill = H::Lleno(&srt->transform(), "Fill", 0.0f);
+        ui->sliderVidaFill = H::Imagen(fill, UiShape::RoundedPanel, kTexto);
+        ui->sliderVidaFill->borderScale = 0.45f;
+        ui->sliderVida = srt->gameObject()->AddComponent<Slider>();
+        ui->sliderVida->SetInteractable(false);  // shows only
+        ui->sliderVida->disabledColor = Colors::White;
+        ui->sliderVida->fillRect = fill;
+        ui->sliderVida->SetValueWithoutNotify(1.0f);
+    }
+    {
+        auto* fila = H::Rect(T, "Estrellas", {0.0f, 1.0f}, {240.0f, 42.0f}, {132.0f, -118.0f});
+        ui->padreDeAnimatorsEstrellas = &fila->transform();
+        for (int i = 0; i < 5; ++i) {
+            auto* srt = H::Rect(&fila->transform(), "Estrella", {0.0f, 0.5f}, {42.0f, 42.0f}, {static_cast<float>(i) * 48.0f, 0.0f});
+            srt->pivot = {0.0f, 0.5f};
+            H::Imagen(srt, UiShape::Star, {0.0f, 0.0f, 0.0f, 0.55f});
+            auto* est = srt->gameObject()->AddComponent<EstrellaHud>();
+            est->animator.SetFloat(est->parametro, 0.15f);
+            auto* frt = H::Lleno(&srt->transform(), "Relleno");
+            est->relleno = H::Imagen(frt, UiShape::Star, {1.0f, 0.84f, 0.22f, 1.0f});
+            est->relleno->fill = ImageFill::Vertical;
+            est->relleno->fillAmount = 0.0f;
+            auto* brt = H::Lleno(&srt->transform(), "Brillo", -6.0f);
+            est->brillo = H::Imagen(brt, UiShape::Star, {1.0f, 0.95f, 0.6f, 0.35f});
+            est->brillo->SetEnabled(false);
+        }
+    }
+
+    // --- Top right: score, combo, bonus.
+    {
+        auto* box = H::Rect(T, "ContScore", {1.0f, 1.0f}, {250.0f, 96.0f}, {-24.0f, -24.0f});
+        H::Imagen(box, UiShape::RoundedPanel, kPanel)->borderScale = 0.8f;
+        ui->contScore = box->gameObject();
+        auto* trt = H::Lleno(&box->transform(), "Puntos", 10.0f);
+        ui->textPuntos = H::Texto(trt, "000000", 50.0f, TextAnchor::MiddleCenter);
+
+        auto* crt = H::Rect(T, "BgCombo", {1.0f, 1.0f}, {150.0f, 64.0f}, {-124.0f, -132.0f});
+        ui->bgCombo = H::Imagen(crt, UiShape::RoundedPanel, kTexto);
+        ui->bgCombo->borderScale = 0.6f;
+        auto* ctr = H::Lleno(&crt->transform(), "Combo", 6.0f);
+        ui->textCombos = H::Texto(ctr, "0", 38.0f, TextAnchor::MiddleCenter);
+        ctr->gameObject()->AddComponent<PulsoAumenta>();
+
+        auto* brt = H::Rect(T, "BgBonus", {1.0f, 1.0f}, {92.0f, 64.0f}, {-24.0f, -132.0f});
+        ui->bgBonus = H::Imagen(brt, UiShape::RoundedPanel, kTexto);
+        ui->bgBonus->borderScale = 0.6f;
+        auto* btr = H::Lleno(&brt->transform(), "Bonus", 6.0f);
+        ui->textBonus = H::Texto(btr, "x1", 34.0f, TextAnchor::MiddleCenter);
+        btr->gameObject()->AddComponent<PulsoAumenta>();
+    }
+
+    // --- Play mode: the objective box and the hit-error bar.
+    auto* jugando = H::Lleno(T, "UIJugando");
+    jugando->gameObject()->GetComponent<RectTransform>();
+    ui->uiJugando = jugando->gameObject();
+    {
+        auto* box = H::Rect(&jugando->transform(), "ContObjetivo", {0.0f, 1.0f}, {420.0f, 124.0f}, {24.0f, -176.0f});
+        ui->contObjetivo = box->gameObject();
+        ui->bgObjetivo = H::Imagen(box, UiShape::RoundedPanel, kTexto);
+        ui->bgObjetivo->borderScale = 0.8f;
+        auto* dim = H::Lleno(&box->transform(), "Fondo", 3.0f);
+        H::Imagen(dim, UiShape::RoundedPanel, {0.05f, 0.04f, 0.10f, 0.82f})->borderScale = 0.75f;
+        auto* t1 = H::Rect(&box->transform(), "Titulo", {0.0f, 1.0f}, {320.0f, 34.0f}, {16.0f, -8.0f});
+        ui->textObjetivoTitle = H::Texto(t1, "", 26.0f, TextAnchor::MiddleLeft, kTextoSuave);
+        auto* t2 = H::Rect(&box->transform(), "Objetivo", {0.0f, 1.0f}, {330.0f, 40.0f}, {16.0f, -42.0f});
+        ui->textObjetivo = H::Texto(t2, "", 26.0f, TextAnchor::MiddleLeft);
+        auto* tick = H::Rect(&box->transform(), "Tilde", {1.0f, 1.0f}, {52.0f, 52.0f}, {-14.0f, -14.0f});
+        ui->objetivoTilde = H::Imagen(tick, UiShape::Tick, {0.45f, 1.0f, 0.45f, 1.0f});
+        auto* cruz = H::Rect(&box->transform(), "Cruz", {1.0f, 1.0f}, {52.0f, 52.0f}, {-14.0f, -14.0f});
+        ui->objetivoCruz = H::Imagen(cruz, UiShape::Cross, {1.0f, 0.35f, 0.35f, 1.0f});
+        auto* extra = H::Rect(&box->transform(), "ContObjExtra", {0.0f, 0.0f}, {330.0f, 32.0f}, {16.0f, 8.0f});
+        ui->contObjExtra = extra->gameObject();
+        ui->textObjExtra = H::Texto(extra, "Perdidas: 0", 22.0f, TextAnchor::MiddleLeft, kTextoSuave);
+    }
+    {
+        auto* barra = H::Rect(&jugando->transform(), "BarraErrorDeTiempo", {0.5f, 1.0f}, {340.0f, 30.0f}, {0.0f, -318.0f});
+        barra->pivot = {0.5f, 1.0f};
+        auto* comp = barra->gameObject()->AddComponent<BarraErrorDeTiempo>();
+        comp->gameplay = &gameplay;
+        comp->ventana = std::max(0.05, std::min(gameplay.anticipoPermitido, gameplay.retrasoPermitido));
+        comp->anchoBarra = 320.0f;
+        auto* fondo = H::Rect(&barra->transform(), "Linea", {0.5f, 0.5f}, {320.0f, 4.0f});
+        fondo->pivot = {0.5f, 0.5f};
+        H::Imagen(fondo, UiShape::None, {1.0f, 1.0f, 1.0f, 0.25f});
+        auto* cero = H::Rect(&barra->transform(), "Cero", {0.5f, 0.5f}, {3.0f, 26.0f});
+        cero->pivot = {0.5f, 0.5f};
+        H::Imagen(cero, UiShape::None, {1.0f, 1.0f, 1.0f, 0.6f});
+        for (int i = 0; i < BarraErrorDeTiempo::kMarcas; ++i) {
+            auto* m = H::Rect(&barra->transform(), "Marca", {0.5f, 0.5f}, {4.0f, 20.0f});
+            m->pivot = {0.5f, 0.5f};
+            comp->marcas[static_cast<std::size_t>(i)] = H::Imagen(m, UiShape::None, kTexto);
+            comp->marcas[static_cast<std::size_t>(i)]->SetEnabled(false);
+        }
+        auto* media = H::Rect(&barra->transform(), "Media", {0.5f, 0.0f}, {14.0f, 10.0f}, {0.0f, -6.0f});
+        media->pivot = {0.5f, 1.0f};
+        comp->indicadorMedia = H::Imagen(media, UiShape::Gem, kTexto);
+        comp->indicadorMedia->SetEnabled(false);
+    }
+
+    // --- Editing mode: the control strip at the foot of the screen.
+    auto* editando = H::Lleno(T, "UIEditando");
+    ui->uiEditando = editando->gameObject();
+    {
+        auto* tira = H::Rect(&editando->transform(), "Tira", {0.0f, 0.0f}, {0.0f, 196.0f});
+        tira->anchorMax = {1.0f, 0.0f};
+        H::Imagen(tira, UiShape::None, kPanel, true);
+        auto* srt = H::Rect(&tira->transform(), "SliderCancion", {0.0f, 1.0f}, {0.0f, 30.0f}, {0.0f, -22.0f});
+        srt->anchorMax = {1.0f, 1.0f};
+        srt->sizeDelta = {-48.0f, 30.0f};
+        srt->pivot = {0.5f, 1.0f};
+        auto* bg = H::Imagen(srt, UiShape::RoundedPanel, {1.0f, 1.0f, 1.0f, 0.18f}, true);
+        bg->borderScale = 0.6f;
+        auto* fill = H::Lleno(&srt->transform(), "Fill");
+        H::Imagen(fill, UiShape::RoundedPanel, {0.4f, 0.8f, 1.0f, 0.9f})->borderScale = 0.6f;
+        auto* handle = H::Rect(&srt->transform(), "Handle", {0.0f, 0.5f}, {40.0f, 40.0f});
+        handle->pivot = {0.5f, 0.5f};
+        H::Imagen(handle, UiShape::Circle, kTexto);
+        ui->sliderCancion = srt->gameObject()->AddComponent<Slider>();
+        ui->sliderCancion->targetGraphic = bg;
+        ui->sliderCancion->fillRect = fill;
+        ui->sliderCancion->handleRect = handle;
+        ui->sliderCancion->pressedScale = 1.0f;
+
+        const glm::vec2 b{104.0f, 84.0f};
+        const float paso = 112.0f, x0 = -paso * 2.5f;
+        auto boton = [&](int i, const char* n, UiShape s, std::string_view et, Text** t = nullptr) {
+            auto* btn = H::Boton(&tira->transform(), n, {0.5f, 0.0f}, b, {x0 + paso * static_cast<float>(i), 22.0f}, s, et, kPanelClaro, t);
+            btn->GetComponent<RectTransform>()->pivot = {0.5f, 0.0f};
+            return btn;
+        };
+        ui->botonSaltoAtras = boton(0, "SaltoAtras", UiShape::Play, "-1s");
+        if (auto* icono = ui->botonSaltoAtras->transform().Children()[0]->gameObject()->GetComponent<RectTransform>())
+            icono->scale = {-1.0f, 1.0f};
+        ui->botonSaltoAdelante = boton(1, "SaltoAdelante", UiShape::Play, "+0.8s");
+        ui->botonBorrarNotas = boton(2, "BorrarNotas", UiShape::Cross, Etiqueta("editor_erase", "Borrar"));
+        auto* toggle = ui->botonBorrarNotas->gameObject()->AddComponent<ToggleVisual>();
+        toggle->objetivo = ui->botonBorrarNotas->targetGraphic;
+        toggle->colorInactivo = kPanelClaro;
+        ui->botonDescartarCambios = boton(3, "Deshacer", UiShape::Ring, "", nullptr);
+        ui->botonLimpiarCancion = boton(4, "Limpiar", UiShape::Chest, "", nullptr);
+        ui->botonCompartirCancion = boton(5, "Compartir", UiShape::Gem, Etiqueta("editor_share", "Compartir"));
+        // Labels of clear and undo come from the language table on creation.
+        for (auto [btn, dest] : {std::pair{ui->botonDescartarCambios, &ui->textDescartarCambios},
+                                 std::pair{ui->botonLimpiarCancion, &ui->textLimpiarCancion}}) {
+            auto* trt = H::Lleno(&btn->transform(), "Texto", 6.0f);
+            trt->anchorMax.y = 0.42f;
+            trt->sizeDelta.y = 0.0f;
+            trt->anchoredPosition.y = 4.0f;
+            *dest = H::Texto(trt, "", 20.0f, TextAnchor::MiddleCenter);
+        }
+        auto* sombra = H::Rect(&tira->transform(), "NotasSombra", {1.0f, 1.0f}, {220.0f, 40.0f}, {-22.0f, 44.0f});
+        ui->textCantNotasSombra = H::Texto(sombra, "", 32.0f, TextAnchor::MiddleRight, {0.0f, 0.0f, 0.0f, 0.7f}, false);
+        auto* llena = H::Rect(&tira->transform(), "NotasFill", {1.0f, 1.0f}, {220.0f, 40.0f}, {-24.0f, 46.0f});
+        ui->textCantNotasFill = H::Texto(llena, "", 32.0f, TextAnchor::MiddleRight, kTexto, false);
+    }
+
+    // --- Bonus: the ×4 sign and the particle groups.
+    {
+        auto* rt = H::Rect(T, "KaiokenCartel", {0.5f, 1.0f}, {300.0f, 96.0f}, {0.0f, -372.0f});
+        rt->pivot = {0.5f, 1.0f};
+        H::Imagen(rt, UiShape::RoundedPanel, {1.0f, 0.26f, 0.5f, 0.85f});
+        auto* t = H::Lleno(&rt->transform(), "Texto", 8.0f);
+        H::Texto(t, "x4!", 60.0f, TextAnchor::MiddleCenter);
+        ui->efectoKaiokenCartel = rt->gameObject();
+        rt->gameObject()->SetActive(false);
+    }
+    ui->efectoBonus2 = Efecto("EfectoBonus2", ui->coloresBonus[1], o.origenEfectos, 30.0f);
+    ui->efectoBonus3 = Efecto("EfectoBonus3", ui->coloresBonus[2], o.origenEfectos, 55.0f);
+    ui->efectoBonus4 = Efecto("EfectoBonus4", ui->coloresBonus[3], o.origenEfectos, 90.0f);
+
+    // --- Pop-ups.
+    {
+        auto* panel = H::Popup(T, "PopUpPausa", {520.0f, 540.0f}, Etiqueta("ui_pause", "Pausa"));
+        ui->popUpPausa = panel->transform().Parent()->gameObject();
+        auto* pj = H::Lleno(&panel->transform(), "UIPausaJugando");
+        ui->uiPausaJugando = pj->gameObject();
+        ui->botonResumeFromPause = H::Boton(&pj->transform(), "Resume", {0.5f, 0.5f}, {360.0f, 96.0f}, {-180.0f, 40.0f},
+                                            UiShape::Play, "", ui->coloresBonus[1]);
+        ui->botonReplay.push_back(H::Boton(&pj->transform(), "Replay", {0.5f, 0.5f}, {172.0f, 96.0f}, {-180.0f, -80.0f},
+                                           UiShape::Ring, Etiqueta("ui_replay", "Repetir")));
+        ui->botonVolver.push_back(H::Boton(&pj->transform(), "Volver", {0.5f, 0.5f}, {172.0f, 96.0f}, {8.0f, -80.0f},
+                                           UiShape::Cross, Etiqueta("ui_back", "Salir")));
+        auto* pe = H::Lleno(&panel->transform(), "UIPausaEditando");
+        ui->uiPausaEditando = pe->gameObject();
+        ui->botonPlay.push_back(H::Boton(&pe->transform(), "Play", {0.5f, 0.5f}, {360.0f, 96.0f}, {-180.0f, 40.0f},
+                                         UiShape::Play, "", ui->coloresBonus[1]));
+        ui->botonVolver.push_back(H::Boton(&pe->transform(), "Volver", {0.5f, 0.5f}, {360.0f, 96.0f}, {-180.0f, -80.0f},
+                                           UiShape::Cross, Etiqueta("ui_back", "Salir")));
+    }
+    {
+        Text* titulo = nullptr;
+        auto* panel = H::Popup(T, "PopUpGano", {560.0f, 520.0f}, Etiqueta("ui_level_complete", "¡Nivel completado!"), &titulo);
+        ui->popUpGano = panel->transform().Parent()->gameObject();
+        ui->popupWin = ui->popUpGano->AddComponent<PopupFinDeNivel>();
+        ui->popupWin->titulo = titulo;
+        ui->botonContinue = H::Boton(&panel->transform(), "Continue", {0.5f, 0.5f}, {380.0f, 96.0f}, {-190.0f, 30.0f},
+                                     UiShape::Play, "", ui->coloresBonus[1]);
+        ui->botonReplay.push_back(H::Boton(&panel->transform(), "Replay", {0.5f, 0.5f}, {182.0f, 96.0f}, {-190.0f, -90.0f},
+                                           UiShape::Ring, Etiqueta("ui_replay", "Repetir")));
+        ui->botonVolver.push_back(H::Boton(&panel->transform(), "Volver", {0.5f, 0.5f}, {182.0f, 96.0f}, {8.0f, -90.0f},
+                                           UiShape::Cross, Etiqueta("ui_back", "Salir")));
+    }
+    {
+        auto* panel = H::Popup(T, "PopUpPerdio", {560.0f, 440.0f}, Etiqueta("ui_level_failed", "Nivel fallido"));
+        ui->popUpPerdio = panel->transform().Parent()->gameObject();
+        ui->botonReplay.push_back(H::Boton(&panel->transform(), "Replay", {0.5f, 0.5f}, {380.0f, 96.0f}, {-190.0f, -10.0f},
+                                           UiShape::Ring, Etiqueta("ui_replay", "Repetir"), ui->coloresBonus[1]));
+        ui->botonVolver.push_back(H::Boton(&panel->transform(), "Volver", {0.5f, 0.5f}, {380.0f, 96.0f}, {-190.0f, -130.0f},
+                                           UiShape::Cross, Etiqueta("ui_back", "Salir")));
+    }
+
+    // Topmost: the blocker that marks a navigation under way.
+    {
+        auto* rt = H::Lleno(T, "AdBlockingQuad");
+        ui->adBlockingQuad = H::Imagen(rt, UiShape::None, {0.0f, 0.0f, 0.0f, 0.0f}, true);
+        ui->adBlockingQuad->SetEnabled(false);
+    }
+
+    ui->imgsToFade = {ui->bgCombo, ui->bgBonus, ui->bgObjetivo, ui->logoVosk};
+    ui->textsToFade = {ui->textLevelName, ui->textPuntos, ui->textCombos, ui->textBonus};
+
+    gameplay.UIgameplay = ui;
+    if (!gameplay.punteroSobreUI) gameplay.punteroSobreUI = [](int finger) { return Input::IsPointerOverUi(finger); };
+    return ui;
+}
+
+UIGameplay* ConstruirHud(EscenaGameplay& escena, OpcionesHud o) {
+    if (!o.camara) o.camara = &escena.camara;
+    if (!o.audio) o.audio = escena.gameplay.audio;
+    return ConstruirHud(escena.gameplay, escena.vidaYPuntos, o);
+}
+
+}  // namespace rieles

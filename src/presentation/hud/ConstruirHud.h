@@ -1,0 +1,31 @@
+#pragma once
+// Builds the heads-up display of a gameplay scene in one call: a canvas that keeps the 720 × 1280 layout
+// whole on any window, the level name, score, combo, bonus, life bar, stars, objective box, hit-error bar,
+// pause button and pop-ups, the bonus effects and the editor's control strip, all wired to the scene's
+// gameplay manager (which then reaches the display through its IUIGameplay door).
+
+#include "presentation/hud/UIGameplay.h"
+
+#include <glm/glm.hpp>
+
+#include <vector>
+
+namespace rieles {
+
+class EscenaGameplay;
+
+struct OpcionesHud {
+    Camera* camara = nullptr;          // the main camera when not set
+    IAudioGameplay* audio = nullptr;   // button and objective sounds
+    glm::ivec2 pantalla{0};            // the window size; (0, 0): the camera's
+    glm::vec3 origenEfectos{0.0f, 0.15f, 1.6f};  // where the bonus particles rise, in the world
+    std::vector<Material*> voskMaterials;
+};
+
+UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, const OpcionesHud& opciones = {});
+UIGameplay* ConstruirHud(EscenaGameplay& escena, OpcionesHud opciones = {});
+
+// The colours of the interface for multipliers 1 to 4.
+std::vector<Color> ColoresBonusPorDefecto();
+
+}  // namespace rieles

@@ -1,0 +1,506 @@
+#include "presentation/hud/UIGameplay.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "gameplay/MngGameplay.h"
+#include "gameplay/MngVidaYPuntos.h"
+#include "level/LevelData.h"
+#include "progress/CampaniaData.h"
+#include "progress/GlobalData.h"
+#include "services/LanguageManager.h"
+#include "services/QualityManager.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace rieles {
+
+MngGameplay* UIGameplay::Gameplay() const { return gameplay ? gameplay : MngGameplay::Singleton(); }
+
+MngVidaYPuntos* UIGameplay::VidaYPuntos() const {
+    if (vidaYPuntos) return vidaYPuntos;
+    MngGameplay* g = Gameplay();
+    return g ? g->mngVidaYPuntos : nullptr;
+}
+
+float UIGameplay::VidaNormalizada() const { return sliderVida ? sliderVida->value() : 1.0f; }
+void UIGameplay::VidaNormalizada(float v) {
+    if (sliderVida) sliderVida->SetValue(v);
+}
+
+int64_t UIGameplay::Puntos() const {
+    if (!textPuntos) return 0;
+    int64_t v = 0;
+    const std::string& s = textPuntos->text();
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
+}
+void UIGameplay::Puntos(double v) {
+    if (textPuntos) textPuntos->SetText(FormatearPuntos(v, formatPuntos));
+}
+
+int32_t UIGameplay::Combo() const {
+    if (!textCombos) return 0;
+    int32_t v = 0;
+    const std::string& s = textCombos->text();
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
+}
+void UIGameplay::Combo(int32_t v) {
+    if (textCombos) textCombos->SetText(std::to_string(v));
+}
+
+bool UIGameplay::BorrandoNotas() const { return leerBorrandoNotas ? leerBorrandoNotas() : borrando_; }
+void UIGameplay::BorrandoNotas(bool on) {
+    borrando_ = on;
+    if (escribirBorrandoNotas) escribirBorrandoNotas(on);
+}
+
+void UIGameplay::Sonido(AudioId id) {
+    if (audio) audio->PlaySound(id);
+}
+
+// --- Creation ---------------------------------------------------------------------------------------------
+
+void UIGameplay::Start() {
+    // Screen fit: a wide screen (height / width below 1.7) gets a narrower view.
+    if (Camera* cam = camara ? camara : Camera::Main(); cam && cam->pixelWidth > 0) {
+        const float ratio = static_cast<float>(cam->pixelHeight) / static_cast<float>(cam->pixelWidth);
+        if (ratio < 1.7f) cam->fieldOfView = 42.0f;
+    }
+    if (textLimpiarCancion) textLimpiarCancion->SetText(LanguageManager::Trad("editor_delete"));
+    if (textDescartarCambios) textDescartarCambios->SetText(LanguageManager::Trad("editor_undo"));
+    if (textObjetivoTitle) textObjetivoTitle->SetText(LanguageManager::Trad("ui_objective"));
+    ColorearInterfaz(0);
+
+    MngGameplay* g = Gameplay();
+    std::optional<MngGameplay::NivelDeCampaniaInfo> campania;
+    if (g) campania = g->NivelDeCampaniaEnJuego();
+    if (GlobalData::nivelDeUsuario) {
+        if (textLevelName) textLevelName->SetText(GlobalData::nivelDeUsuario->strName);
+    } else if (campania) {
+        const auto idx = static_cast<std::size_t>(campania->objetivo);
+        const std::string_view clave = idx < CampaniaData::descObjectivos.size() ? CampaniaData::descObjectivos[idx] : "";
+        if (textObjetivo)
+            textObjetivo->SetText(clave.empty() ? std::string()
+                                                : FormatearTexto(LanguageManager::Trad(clave), std::to_string(campania->cantidad)));
+        if (textLevelName) textLevelName->SetText(LanguageManager::Trad("level") + " " + std::to_string(campania->indice + 1));
+    }
+    const bool conObjetivo = !GlobalData::nivelDeUsuario && campania && campania->objetivo != TypeOfObjective::None;
+    Mostrar(contObjetivo, conObjetivo);
+    Mostrar(contObjExtra, conObjetivo && campania->objetivo == TypeOfObjective::NotasPerdidas);
+    if (objetivoTilde) objetivoTilde->SetEnabled(false);
+    if (objetivoCruz) objetivoCruz->SetEnabled(false);
+
+    Suscribir();
+    SwitchUI();
+    DesactivarKaioken();
+}
+
+void UIGameplay::Suscribir() {
+    if (suscrito_) return;
+    suscrito_ = true;
+    auto on = [this](Button* b, void (UIGameplay::*f)(), bool sonidoAntes = true) {
+        if (!b) return;
+        const auto h = b->onClick.AddListener([this, f, sonidoAntes] {
+            if (sonidoAntes) Sonido(AudioId::SettingsButton);
+            (this->*f)();
+        });
+        auto ref = b->ref();
+        bajas_.push_back([ref, h] {
+            if (auto* c = static_cast<Button*>(ref.Get())) c->onClick.RemoveListener(h);
+        });
+    };
+    // Play controls play their sound themselves (the pause adds its own).
+    on(botonResumeFromPause, &UIGameplay::ResumeFromPause, false);
+    for (Button* b : botonPlay) on(b, &UIGameplay::Play, false);
+    on(botonPausa, &UIGameplay::Pausa, false);
+    for (Button* b : botonVolver) on(b, &UIGameplay::NavegarAtras);
+    for (Button* b : botonReplay) on(b, &UIGameplay::Replay);
+    on(botonContinue, &UIGameplay::GoToNextLevel);
+    on(botonLimpiarCancion, &UIGameplay::LimpiarCancion, false);
+    on(botonDescartarCambios, &UIGameplay::DeshacerCambiosNivel, false);
+    on(botonCompartirCancion, &UIGameplay::CompartirCancion, false);
+    on(botonBorrarNotas, &UIGameplay::ToggleBorrar, false);
+    on(botonSaltoAdelante, &UIGameplay::SaltoAdelante, false);
+    on(botonSaltoAtras, &UIGameplay::SaltoAtras, false);
+    if (sliderCancion) {
+        const auto h = sliderCancion->onValueChanged.AddListener([this](float v) { SaltoTemporal(v); });
+        auto ref = sliderCancion->ref();
+        bajas_.push_back([ref, h] {
+            if (auto* s = static_cast<Slider*>(ref.Get())) s->onValueChanged.RemoveListener(h);
+        });
+    }
+    if (MngGameplay* g = Gameplay()) {
+        const auto hg = g->AlGanar.AddListener([this] { AlGanar(); });
+        const auto hp = g->AlPerder.AddListener([this] { AlPerder(); });
+        // The manager may be gone first (the scene is torn down in any order): then so are its events.
+        bajas_.push_back([g, hg, hp] {
+            if (MngGameplay::Singleton() != g) return;
+            g->AlGanar.RemoveListener(hg);
+            g->AlPerder.RemoveListener(hp);
+        });
+    }
+    if (MngVidaYPuntos* v = VidaYPuntos()) {
+        const auto h1 = v->AlVariarVidaNormalizada.AddListener([this](float x) { AlVariarVidaNormalizada(x); });
+        const auto h2 = v->AlVariarPuntaje.AddListener([this](float x) { AlVariarPuntos(x); });
+        const auto h3 = v->AlVariarCombo.AddListener([this](int32_t x) { AlVariarCombo(x); });
+        const auto h4 = v->AlVariarEstrellas.AddListener([this](int32_t e, float p) { AlVariarEstrellas(e, p); });
+        const auto h5 = v->AlVariarBonus.AddListener([this](const ComboBonus* a, const ComboBonus* n) { AlVariarBonus(a, n); });
+        MngGameplay* g = Gameplay();
+        bajas_.push_back([g, v, h1, h2, h3, h4, h5] {
+            if (g && MngGameplay::Singleton() != g) return;  // the keeper goes with its scene's manager
+            v->AlVariarVidaNormalizada.RemoveListener(h1);
+            v->AlVariarPuntaje.RemoveListener(h2);
+            v->AlVariarCombo.RemoveListener(h3);
+            v->AlVariarEstrellas.RemoveListener(h4);
+            v->AlVariarBonus.RemoveListener(h5);
+        });
+    }
+}
+
+void UIGameplay::Desuscribir() {
+    for (auto& baja : bajas_) baja();
+    bajas_.clear();
+    suscrito_ = false;
+}
+
+void UIGameplay::OnDestroy() {
+    Desuscribir();
+    if (MngGameplay* g = Gameplay(); g && MngGameplay::Singleton() == g && g->UIgameplay == this) g->UIgameplay = nullptr;
+}
+
+// --- The door -----------------------------------------------------------------------------------------------
+
+void UIGameplay::SwitchUI() {
+    MngGameplay* g = Gameplay();
+    const bool editando = g ? g->Editando() : false;
+    Mostrar(uiEditando, editando);
+    Mostrar(uiPausaEditando, editando);
+    Mostrar(uiJugando, !editando);
+    Mostrar(uiPausaJugando, !editando);
+}
+
+void UIGameplay::DesactivarKaioken() {
+    for (ActivadorDeParticulas* e : {efectoBonus2, efectoBonus3, efectoBonus4})
+        if (e) e->DesactivarParticulas();
+    Mostrar(efectoKaiokenCartel, false);
+    for (Material* m : voskMaterials)
+        if (m) m->SetColor("_color", Colors::Black);
+    Mostrar(smokeScreen[0], false);
+    Mostrar(smokeScreen[1], false);
+}
+
+void UIGameplay::InvocarKaioken(int bonus) {
+    DesactivarKaioken();
+    if (QualityManager::currentSettings == GraphicsQuality::Low) return;
+    switch (bonus) {
+        case 4:
+            if (efectoBonus4) efectoBonus4->ActivarParticulas();
+            Mostrar(efectoKaiokenCartel, true);
+            Mostrar(smokeScreen[0], false);
+            Mostrar(smokeScreen[1], true);
+            for (Material* m : voskMaterials)
+                if (m) {
+                    m->SetColor("_color", colorKaiokenVosk);
+                    m->SetFloat("_power", 1.5f);
+                }
+            break;
+        case 3:
+            if (efectoBonus3) efectoBonus3->ActivarParticulas();
+            Mostrar(smokeScreen[0], true);
+            break;
+        case 2:
+            if (efectoBonus2) efectoBonus2->ActivarParticulas();
+            break;
+        default: break;
+    }
+}
+
+int UIGameplay::EfectosActivos() const {
+    int n = 0;
+    for (ActivadorDeParticulas* e : {efectoBonus2, efectoBonus3, efectoBonus4}) n += e && e->Emitiendo();
+    for (GameObject* o : {efectoKaiokenCartel, smokeScreen[0], smokeScreen[1]}) n += o && o->ActiveSelf();
+    return n;
+}
+
+void UIGameplay::MarcarObjetivoCompletado() {
+    const bool yaMostrado = objetivoTilde && objetivoTilde->enabled();
+    if (!yaMostrado) {
+        MngGameplay* g = Gameplay();
+        auto info = g ? g->NivelDeCampaniaEnJuego() : std::nullopt;
+        if (info && info->objetivo == TypeOfObjective::ComboMayor) Sonido(AudioId::ObjetivoCompletado);
+    }
+    if (objetivoTilde) objetivoTilde->SetEnabled(true);
+    if (objetivoCruz) objetivoCruz->SetEnabled(false);
+}
+
+void UIGameplay::MarcarObjetivoFallado() {
+    if (objetivoTilde) objetivoTilde->SetEnabled(false);
+    if (objetivoCruz) objetivoCruz->SetEnabled(true);
+}
+
+void UIGameplay::ActualizarNotasPerdidas(int32_t cuentaMiss) {
+    if (cuentaMiss >= 0 && textObjExtra) textObjExtra->SetText("Perdidas: " + std::to_string(cuentaMiss));
+}
+
+void UIGameplay::DesactivarBtnPausa() {
+    if (botonPausa) botonPausa->gameObject()->SetActive(false);
+}
+void UIGameplay::ActivarBtnPausa() {
+    if (botonPausa) botonPausa->gameObject()->SetActive(true);
+}
+
+// --- Score, life, combo, stars, bonus ------------------------------------------------------------------------
+
+void UIGameplay::AlVariarVidaNormalizada(float vidaNorm) {
+    if (sliderVida) sliderVida->SetValue(vidaNorm);
+}
+
+void UIGameplay::AlVariarPuntos(float puntos) { Puntos(puntos); }
+
+void UIGameplay::BuscarAnimators() {
+    if (animsBuscados_) return;
+    animsBuscados_ = true;
+    if (textCombos)
+        if (auto* a = textCombos->gameObject()->GetComponent<AnimatorUI>()) animCombo_ = &a->animator;
+    if (textBonus)
+        if (auto* a = textBonus->gameObject()->GetComponent<AnimatorUI>()) animBonus_ = &a->animator;
+}
+
+void UIGameplay::AlVariarCombo(int32_t combo) {
+    BuscarAnimators();
+    Combo(combo);
+    if (animCombo_) animCombo_->SetTrigger(trigAnimAumenta);
+}
+
+namespace {
+void Reunir(Transform& t, std::vector<Animator*>& out, bool raiz) {
+    if (!raiz && !t.gameObject()->ActiveInHierarchy()) return;
+    if (auto* a = t.gameObject()->GetComponent<AnimatorUI>()) out.push_back(&a->animator);
+    for (Transform* c : t.Children()) Reunir(*c, out, false);
+}
+}  // namespace
+
+void UIGameplay::AlVariarEstrellas(int32_t estrella, float porcentaje) {
+    if (animatorsEstrellas.empty() && padreDeAnimatorsEstrellas) Reunir(*padreDeAnimatorsEstrellas, animatorsEstrellas, true);
+    if (estrella < 0 || static_cast<std::size_t>(estrella) >= animatorsEstrellas.size()) return;
+    animatorsEstrellas[static_cast<std::size_t>(estrella)]->SetFloat(floatEstadoEstrella, porcentaje * 0.65f + 0.15f);
+}
+
+void UIGameplay::AlVariarBonus(const ComboBonus* anterior, const ComboBonus* nuevo) {
+    if (!textBonus) return;
+    const int a = anterior ? anterior->multiplicador : 1;
+    const int n = nuevo ? nuevo->multiplicador : 1;
+    textBonus->SetText(FormatearTexto(formatoBonus, std::to_string(n)));
+    ColorearInterfaz(n - 1);
+    BuscarAnimators();
+    if (animBonus_) animBonus_->SetTrigger(trigAnimAumenta);
+    if (a < n) InvocarKaioken(n);
+    else if (n < a) DesactivarKaioken();
+}
+
+void UIGameplay::ColorearInterfaz(int colorN) {
+    // A multiplier without a colour of its own keeps the last one of the list.
+    if (coloresBonus.empty()) return;
+    const Color c = coloresBonus[static_cast<std::size_t>(std::clamp(colorN, 0, static_cast<int>(coloresBonus.size()) - 1))];
+    for (Image* i : {bgBonus, bgCombo, sliderVidaFill, bgObjetivo, logoVosk})
+        if (i) i->color = c;
+}
+
+// --- Play controls and the end of the level ---------------------------------------------------------------
+
+void UIGameplay::Play() {
+    Sonido(AudioId::SettingsButton);
+    if (MngGameplay* g = Gameplay()) g->Play();
+    Mostrar(popUpPausa, false);
+}
+
+void UIGameplay::Pausa() {
+    Sonido(AudioId::SettingsButton);
+    Sonido(AudioId::PopPause);
+    if (MngGameplay* g = Gameplay()) g->Pause();
+    Mostrar(popUpPausa, true);
+}
+
+void UIGameplay::ResumeFromPause() {
+    Sonido(AudioId::SettingsButton);
+    if (MngGameplay* g = Gameplay()) g->ResumeFromPause();
+    Mostrar(popUpPausa, false);
+}
+
+void UIGameplay::AlPerder() { Mostrar(popUpPerdio, true); }
+
+void UIGameplay::AlGanar() {
+    MngGameplay* g = Gameplay();
+    if (g && g->Editando()) {
+        g->Tiempo(0.0);
+        Pausa();
+        return;
+    }
+    if (!popupWin) return;
+    if (textLevelName) textLevelName->gameObject()->SetActive(false);
+    Mostrar(contObjetivo, false);
+    Mostrar(contScore, false);
+    if (botonPausa) botonPausa->gameObject()->SetActive(false);
+    DesactivarKaioken();
+    Mostrar(popUpGano, true);
+    popupWin->gameObject()->SetActive(true);
+    if (mostrarBarraSuperior) mostrarBarraSuperior();
+}
+
+// --- Editor -----------------------------------------------------------------------------------------------
+
+void UIGameplay::LimpiarCancion() {
+    Sonido(AudioId::SettingsButton);
+    MngGameplay* g = Gameplay();
+    if (!g || !g->Editando()) return;
+    if (limpiarNivel) limpiarNivel();
+    Mostrar(popUpPausa, false);
+}
+
+void UIGameplay::DeshacerCambiosNivel() {
+    Sonido(AudioId::SettingsButton);
+    MngGameplay* g = Gameplay();
+    if (!g || !g->Editando()) return;
+    if (deshacerCambiosNivel) deshacerCambiosNivel();
+    Mostrar(popUpPausa, false);
+}
+
+void UIGameplay::CompartirCancion() {
+    MngGameplay* g = Gameplay();
+    if (!g || !g->Editando()) return;
+    if (compartirNivel) compartirNivel();
+}
+
+void UIGameplay::ToggleBorrar() {
+    BorrandoNotas(!BorrandoNotas());
+    Sonido(AudioId::SettingsButton);
+}
+
+void UIGameplay::SaltoAdelante() {
+    if (MngGameplay* g = Gameplay()) g->Tiempo(g->Tiempo() + tiempoSaltadoAdelante);
+    Sonido(AudioId::SettingsButton);
+}
+
+void UIGameplay::SaltoAtras() {
+    if (MngGameplay* g = Gameplay()) g->Tiempo(g->Tiempo() - tiempoSaltadoAtras);
+    Sonido(AudioId::SettingsButton);
+}
+
+void UIGameplay::SaltoTemporal(float nuevo) {
+    if (saltandoSlider_) return;
+    if (MngGameplay* g = Gameplay()) g->TiempoNormalizado(nuevo);
+}
+
+// --- Per frame ----------------------------------------------------------------------------------------------
+
+void UIGameplay::Update() {
+    if (fadeT_ < 1.0f) {
+        fadeT_ = fadeDuracion_ <= 0.0f ? 1.0f : std::min(1.0f, fadeT_ + Time::DeltaTime() / fadeDuracion_);
+        const float a = fadeDesde_ + (fadeHasta_ - fadeDesde_) * fadeT_;
+        for (Image* i : imgsToFade)
+            if (i) i->SetAlpha(a);
+        for (Text* t : textsToFade)
+            if (t) t->SetAlpha(a);
+    }
+}
+
+void UIGameplay::LateUpdate() {
+    MngGameplay* g = Gameplay();
+    if (sliderCancion && g) sliderCancion->SetValueWithoutNotify(static_cast<float>(g->TiempoNormalizado()));
+    if (!g || !g->Editando()) return;
+    if (botonBorrarNotas)
+        if (auto* a = botonBorrarNotas->gameObject()->GetComponent<AnimatorUI>()) a->animator.SetBool(boolAnimatorToggle, BorrandoNotas());
+    if (textCantNotasSombra) {
+        // Rebuilt only when the count changes.
+        const auto n = g->Notas().size();
+        if (n != ultimaCuenta_ || textCantNotasSombra->text().empty()) {
+            ultimaCuenta_ = n;
+            textCantNotasSombra->SetText(
+                FormatearTexto(formatoNotasCount, std::to_string(n), std::to_string(LevelData::MAX_NOTAS_CUSTOM)));
+        }
+        if (textCantNotasFill) textCantNotasFill->SetText(textCantNotasSombra->text());
+    }
+}
+
+void UIGameplay::SettearAlphaZero() {
+    fadeDesde_ = fadeHasta_ = 0.0f;
+    fadeT_ = 0.0f;
+    fadeDuracion_ = 0.0f;
+    Update();
+}
+
+void UIGameplay::FadearIn() {
+    fadeDesde_ = imgsToFade.empty() ? (textsToFade.empty() || !textsToFade[0] ? 0.0f : textsToFade[0]->Alpha())
+                                    : (imgsToFade[0] ? imgsToFade[0]->Alpha() : 0.0f);
+    fadeHasta_ = 1.0f;
+    fadeT_ = 0.0f;
+    fadeDuracion_ = 2.0f;
+}
+
+// --- Navigation ---------------------------------------------------------------------------------------------
+
+void UIGameplay::NavegarAtras() { Navegar(Destino::Atras); }
+void UIGameplay::Replay() { Navegar(Destino::Replay); }
+void UIGameplay::GoToNextLevel() { Navegar(Destino::Siguiente); }
+
+void UIGameplay::Navegar(Destino d) {
+    if (NavegacionEnCurso()) return;
+    if (d == Destino::Siguiente && GlobalData::NivelDeCampaniaActualIndex() >= GlobalData::CampaniaCount() - 1) {
+        NavegarAtras();
+        return;
+    }
+    if (!adBlockingQuad) {
+        Log::Warning("UIGameplay: no blocker, navigation goes ahead unguarded");
+    } else {
+        adBlockingQuad->SetEnabled(true);
+        adBlockingQuad->gameObject()->SetActive(true);
+    }
+    if (popupWin && popupWin->duplicated) {
+        Terminar(d);
+        return;
+    }
+    if (ocultarBarraSuperior) ocultarBarraSuperior();
+    if (adBlockingQuad) adBlockingQuad->color = Colors::Black;
+    if (!mostrarInterstitial) {
+        Terminar(d);
+        return;
+    }
+    const Ref<Component> ref = this->ref();
+    mostrarInterstitial(
+        [this, d, ref] {
+            if (!ref) return;
+            if (adBlockingQuad) adBlockingQuad->color = Colors::Black;
+            Terminar(d);
+        },
+        [this, ref] {
+            if (ref && adBlockingQuad) adBlockingQuad->color = Colors::Black;
+        });
+}
+
+void UIGameplay::Terminar(Destino d) {
+    switch (d) {
+        case Destino::Atras: Transicion(escenaMenu); break;
+        case Destino::Replay: {
+            auto song = GlobalData::CurrentSong();
+            Transicion(song ? song->strSceneForSong : std::string());
+            break;
+        }
+        case Destino::Siguiente: {
+            GlobalData::NivelDeCampaniaActualIndex(GlobalData::NivelDeCampaniaActualIndex() + 1);
+            GlobalData::animarPasoAlSigNivel = false;
+            auto song = GlobalData::CurrentSong();
+            Transicion(song ? song->strSceneForSong : std::string());
+            break;
+        }
+    }
+}
+
+void UIGameplay::Transicion(const std::string& escena) {
+    transiciones.push_back(escena);
+    if (iniciarTransicion) iniciarTransicion(escena);
+    else Log::Debug("UIGameplay: transition to \"{}\"", escena);
+}
+
+}  // namespace rieles
