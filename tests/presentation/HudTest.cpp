@@ -355,3 +355,50 @@ TEST_F(Hud, PlayAddsAFewDrawsAndIdleFramesSendNothingAgain) {
 
 }  // namespace
 }  // namespace rieles
+
+namespace rieles {
+namespace {
+
+// On phone and desktop screens from 720p to 4K, both ways up: every piece of the playing display lies on
+// the screen, none overlaps another, and the smallest text is still a readable size in pixels.
+TEST(HudPantalla, NothingOverlapsAndTextStaysReadable) {
+    for (glm::ivec2 pantalla : {glm::ivec2{720, 1280}, glm::ivec2{1280, 720}, glm::ivec2{1080, 2400},
+                                glm::ivec2{3840, 2160}, glm::ivec2{2160, 3840}}) {
+        SCOPED_TRACE(std::to_string(pantalla.x) + "x" + std::to_string(pantalla.y));
+        Escenario e;
+        e.Campania(1, 0, TypeOfObjective::NotasPerdidas, 3);
+        e.Construir(pantalla);
+        UIGameplay& u = *e.ui;
+        auto* canvas = u.gameObject()->GetComponent<Canvas>();
+        const float escala = canvas->ScaleFactor();
+        const UiRect raiz = canvas->RootRect();
+        auto rect = [](Component* c) { return c->gameObject()->GetComponent<RectTransform>()->WorldRect(); };
+        const std::vector<std::pair<const char*, UiRect>> piezas = {
+            {"pause", rect(u.botonPausa)},
+            {"level name", rect(u.textLevelName)},
+            {"logo", rect(u.logoVosk)},
+            {"life", rect(u.sliderVida)},
+            {"stars", u.padreDeAnimatorsEstrellas->gameObject()->GetComponent<RectTransform>()->WorldRect()},
+            {"score", u.contScore->GetComponent<RectTransform>()->WorldRect()},
+            {"combo", rect(u.bgCombo)},
+            {"bonus", rect(u.bgBonus)},
+            {"objective", u.contObjetivo->GetComponent<RectTransform>()->WorldRect()},
+            {"hit errors", u.uiJugando->GetComponentInChildren<BarraErrorDeTiempo>()->GetComponent<RectTransform>()->WorldRect()},
+        };
+        for (std::size_t i = 0; i < piezas.size(); ++i) {
+            const UiRect& a = piezas[i].second;
+            EXPECT_TRUE(a.min.x >= raiz.min.x && a.min.y >= raiz.min.y && a.max.x <= raiz.max.x && a.max.y <= raiz.max.y)
+                << piezas[i].first << " leaves the screen";
+            for (std::size_t j = i + 1; j < piezas.size(); ++j) {
+                const UiRect& b = piezas[j].second;
+                const bool solapan = a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+                EXPECT_FALSE(solapan) << piezas[i].first << " overlaps " << piezas[j].first;
+            }
+        }
+        for (Text* t : {u.textObjExtra, u.textPuntos, u.textLevelName})
+            EXPECT_GE(t->fontSize * escala, 14.0f) << t->gameObject()->name() << " too small to read";
+    }
+}
+
+}  // namespace
+}  // namespace rieles

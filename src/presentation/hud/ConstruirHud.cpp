@@ -70,7 +70,7 @@ struct Hoja {
                 trt->sizeDelta.y = 0.0f;
                 trt->anchoredPosition.y = 4.0f;
             }
-            Text* t = Texto(trt, etiqueta, icono != UiShape::None ? 20.0f : 28.0f, TextAnchor::MiddleCenter);
+            Text* t = Texto(trt, etiqueta, icono != UiShape::None ? 24.0f : 28.0f, TextAnchor::MiddleCenter);
             if (texto) *texto = t;
         }
         return b;
@@ -118,11 +118,6 @@ std::vector<Color> ColoresBonusPorDefecto() {
 UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, const OpcionesHud& o) {
     using H = Hoja;
     auto* raiz = GameObject::Create("UIGameplay");
-    auto* canvas = raiz->AddComponent<Canvas>();
-    canvas->referenceResolution = {720.0f, 1280.0f};
-    canvas->expand = true;
-    canvas->screenSize = o.pantalla;
-    canvas->sortingOrder = 10;
     Transform* T = &raiz->transform();
 
     auto* ui = raiz->AddComponent<UIGameplay>();
@@ -145,7 +140,7 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
     // --- Top left: pause, level name, life, stars.
     ui->botonPausa = H::Boton(T, "BotonPausa", {0.0f, 1.0f}, {92.0f, 92.0f}, {24.0f, -24.0f}, UiShape::Pause, "");
     {
-        auto* rt = H::Rect(T, "LevelName", {0.0f, 1.0f}, {330.0f, 44.0f}, {132.0f, -26.0f});
+        auto* rt = H::Rect(T, "LevelName", {0.0f, 1.0f}, {300.0f, 44.0f}, {132.0f, -26.0f});
         ui->textLevelName = H::Texto(rt, "", 34.0f, TextAnchor::MiddleLeft);
     }
     {
@@ -226,7 +221,7 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
         ui->objetivoCruz = H::Imagen(cruz, UiShape::Cross, {1.0f, 0.35f, 0.35f, 1.0f});
         auto* extra = H::Rect(&box->transform(), "ContObjExtra", {0.0f, 0.0f}, {330.0f, 32.0f}, {16.0f, 8.0f});
         ui->contObjExtra = extra->gameObject();
-        ui->textObjExtra = H::Texto(extra, "Perdidas: 0", 22.0f, TextAnchor::MiddleLeft, kTextoSuave);
+        ui->textObjExtra = H::Texto(extra, "Perdidas: 0", 26.0f, TextAnchor::MiddleLeft, kTextoSuave);
     }
     {
         auto* barra = H::Rect(&jugando->transform(), "BarraErrorDeTiempo", {0.5f, 1.0f}, {340.0f, 30.0f}, {0.0f, -318.0f});
@@ -302,7 +297,7 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
             trt->anchorMax.y = 0.42f;
             trt->sizeDelta.y = 0.0f;
             trt->anchoredPosition.y = 4.0f;
-            *dest = H::Texto(trt, "", 20.0f, TextAnchor::MiddleCenter);
+            *dest = H::Texto(trt, "", 24.0f, TextAnchor::MiddleCenter);
         }
         auto* sombra = H::Rect(&tira->transform(), "NotasSombra", {1.0f, 1.0f}, {220.0f, 40.0f}, {-22.0f, 44.0f});
         ui->textCantNotasSombra = H::Texto(sombra, "", 32.0f, TextAnchor::MiddleRight, {0.0f, 0.0f, 0.0f, 0.7f}, false);
@@ -371,6 +366,13 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
         ui->adBlockingQuad = H::Imagen(rt, UiShape::None, {0.0f, 0.0f, 0.0f, 0.0f}, true);
         ui->adBlockingQuad->SetEnabled(false);
     }
+
+    // The canvas comes last, so that it draws after every piece of the display has had its late update.
+    auto* canvas = raiz->AddComponent<Canvas>();
+    canvas->referenceResolution = {720.0f, 1280.0f};
+    canvas->expand = true;
+    canvas->screenSize = o.pantalla;
+    canvas->sortingOrder = 10;
 
     ui->imgsToFade = {ui->bgCombo, ui->bgBonus, ui->bgObjetivo, ui->logoVosk};
     ui->textsToFade = {ui->textLevelName, ui->textPuntos, ui->textCombos, ui->textBonus};
