@@ -255,11 +255,17 @@ TEST(Effects, PopUpPoolGrowsToElevenWhenAllTenAreBusy) {
     Nota larga(0.1f, 1.0, 1.0);
     e.efectos.precision->AlTocarNota(&larga);
     EXPECT_EQ(pool.size(), 11u);
+    // A text stays busy through its animation: one pop-up a frame needs a text per frame of it.
+    for (int i = 0; i < 20; ++i) {
+        e.efectos.precision->AlTocarNota(&n);
+        e.headless.RunFrame();
+    }
+    EXPECT_EQ(pool.size(), 31u);  // the first eleven are still showing
     // Once their animation ends every text is free again.
     e.headless.RunFrames(60);
     for (auto* p : pool) EXPECT_FALSE(p->gameObject()->ActiveSelf());
     e.efectos.precision->AlPerderNota(&larga);
-    EXPECT_EQ(pool.size(), 11u);
+    EXPECT_EQ(pool.size(), 31u);
     EXPECT_TRUE(pool[0]->gameObject()->ActiveSelf());
     EXPECT_EQ(pool[0]->color, def.PrecisionDeNota(-1.0f, true)->colorDePrecision);
 }
