@@ -1,0 +1,86 @@
+// Frame cost of the gameplay heads-up display on the headless engine, as ratios to an empty engine frame
+// measured in the same run (BM_HudMotorVacio), with the heap allocations per frame (an idle display frame
+// makes none).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/core/Engine.h"
+#include "engine/render/Graphics.h"
+#include "gameplay/MngGameplay.h"
+#include "gameplay/MngVidaYPuntos.h"
+#include "presentation/hud/ConstruirHud.h"
+
+namespace {
+std::atomic<std::size_t> gAllocs{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+    gAllocs.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace rieles {
+namespace {
+
+struct Mundo {
+    Engine engine;
+    HeadlessBackend headless{engine};
+    MngGameplay gameplay;
+    MngVidaYPuntos vida;
+    UIGameplay* ui = nullptr;
+    explicit Mundo(bool conHud) {
+        if (conHud) {
+            OpcionesHud o;
+            o.pantalla = {1080, 1920};
+            ui = ConstruirHud(gameplay, vida, o);
+        }
+        headless.RunFrames(3);
+    }
+};
+
+void Medir(benchmark::State& state, Mundo& m, const std::function<void(int)>& antes) {
+    int i = 0;
+    const std::size_t a0 = gAllocs.load();
+    for (auto _ : state) {
+        if (antes) antes(i++);
+        m.headless.RunFrame();
+    }
+    state.counters["allocs/frame"] =
+        static_cast<double>(gAllocs.load() - a0) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    if (m.ui) state.counters["draws"] = static_cast<double>(m.ui->gameObject()->GetComponent<Canvas>()->drawCount());
+}
+
+// Baseline: an engine frame with nothing in it.
+void BM_HudMotorVacio(benchmark::State& state) {
+    Mundo m(false);
+    Medir(state, m, nullptr);
+}
+BENCHMARK(BM_HudMotorVacio);
+
+// The display with nothing changing (the mesh is rebuilt, compared and not sent again).
+void BM_HudQuieto(benchmark::State& state) {
+    Mundo m(true);
+    Medir(state, m, nullptr);
+}
+BENCHMARK(BM_HudQuieto);
+
+// The score and combo change every frame (two texts laid out again, the mesh sent again).
+void BM_HudPuntosCadaCuadro(benchmark::State& state) {
+    Mundo m(true);
+    Medir(state, m, [&m](int i) {
+        m.vida.AlVariarPuntaje.Invoke(static_cast<float>(i * 37));
+        m.vida.AlVariarCombo.Invoke(i % 500);
+    });
+}
+BENCHMARK(BM_HudPuntosCadaCuadro);
+
+}  // namespace
+}  // namespace rieles
+
