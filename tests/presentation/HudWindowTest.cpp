@@ -21,7 +21,10 @@
 namespace rieles {
 namespace {
 
-TEST(HudWindow, PlayFrameShowsTheDisplayOverTheRails) {
+// A phone-shaped window and a 720p desktop one.
+class HudWindow : public ::testing::TestWithParam<glm::ivec2> {};
+
+TEST_P(HudWindow, PlayFrameShowsTheDisplayOverTheRails) {
     std::string error;
     if (!sdl::VirtualDisplay::Shared(&error)) {
         if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
@@ -31,8 +34,8 @@ TEST(HudWindow, PlayFrameShowsTheDisplayOverTheRails) {
     mundo.Usuario({{1, 2.0}, {3, 2.5, 1.0}, {0, 3.0}}, 4);
     GlobalData::nivelDeUsuario->strName = "Mi nivel";
     sdl::WindowOptions o;
-    o.width = 450;
-    o.height = 800;
+    o.width = GetParam().x;
+    o.height = GetParam().y;
     o.vsync = false;
     sdl::SdlBackend backend(mundo.engine, o);
     ASSERT_TRUE(backend.ok()) << backend.error();
@@ -64,7 +67,8 @@ TEST(HudWindow, PlayFrameShowsTheDisplayOverTheRails) {
     for (int i = 0; i < 2000 && escena.reloj.Time() < elegido - 1e-6; ++i) ASSERT_TRUE(backend.Step());
     escena.vidaYPuntos.AlVariarPuntaje.Invoke(1234.0f);
     escena.vidaYPuntos.AlVariarEstrellas.Invoke(0, 1.0f);
-    const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" / "hud-play-frame.png";
+    const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" /
+                      ("hud-play-frame-" + std::to_string(o.width) + "x" + std::to_string(o.height) + ".png");
     bool saved = false;
     backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
     ASSERT_TRUE(backend.Step());
@@ -113,6 +117,9 @@ TEST(HudWindow, PlayFrameShowsTheDisplayOverTheRails) {
     Camera::SetMain(nullptr);
     TextRasterizer::SetCurrent(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ventanas, HudWindow, ::testing::Values(glm::ivec2{450, 800}, glm::ivec2{1280, 720}),
+                         [](const auto& caso) { return std::to_string(caso.param.x) + "x" + std::to_string(caso.param.y); });
 
 }  // namespace
 }  // namespace rieles
