@@ -24,6 +24,10 @@ TEST(EffectsWindow, HitAndMissParticlesShowOverTheirRails) {
         FAIL() << error;
     }
     test::MundoDeJuego mundo;
+    // The shipped scoring rules, for their precision colours.
+    mundo.global->puntosCombosEtc =
+        DefinicionDePuntajesCombosEtc::CargarDeArchivo(RIELES_SOURCE_DIR "/assets/scoring.json", &error);
+    ASSERT_TRUE(mundo.global->puntosCombosEtc) << error;
     sdl::WindowOptions o;
     o.width = 480;
     o.height = 360;

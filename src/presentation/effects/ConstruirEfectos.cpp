@@ -38,6 +38,11 @@ ParticleSettings Ajustes(float vida, float velocidad, float tamanio, float grave
     return a;
 }
 
+// Particles that fade out in their own hue.
+ParticleSettings Ajustes(float vida, float velocidad, float tamanio, float gravedad, Color inicio) {
+    return Ajustes(vida, velocidad, tamanio, gravedad, inicio, Color(glm::vec3(inicio), 0.0f));
+}
+
 }  // namespace
 
 EfectosDeNotas ConstruirEfectos(MngGameplay& gameplay, Transform* padre) {
@@ -48,19 +53,19 @@ EfectosDeNotas ConstruirEfectos(MngGameplay& gameplay, Transform* padre) {
 
     // A hit: a quick ring of sparks, a second smaller puff most of the time, and a light stream while held.
     const Receta tocada{"EfectosNotaTocada", TipoDeForma::Cono,
-                        Ajustes(0.4f, 1.4f, 0.045f, -3.0f, Colors::White, {1, 1, 1, 0}), 90.0f,
+                        Ajustes(0.4f, 1.4f, 0.055f, -3.0f, Colors::White), 90.0f,
                         {{0.0f, 18, 18, 1, 0.01f, 1.0f}, {0.06f, 8, 8, 2, 0.05f, 0.6f}}};
     // A loss: heavy dark embers that fall, a short stream along a lost hold.
     const Receta perdida{"EfectosNotaPerdida", TipoDeForma::Esfera,
-                         Ajustes(0.6f, 0.7f, 0.05f, -4.0f, {0.55f, 0.08f, 0.12f, 1.0f}, {0.2f, 0.0f, 0.05f, 0.0f}), 60.0f,
+                         Ajustes(0.6f, 0.7f, 0.06f, -4.0f, {0.9f, 0.18f, 0.22f, 1.0f}, {0.3f, 0.0f, 0.05f, 0.0f}), 60.0f,
                          {{0.0f, 14, 14, 1, 0.01f, 1.0f}}};
     // Extra flourishes for the three best levels: a wide golden flash, a blue spray, a small green puff.
     const Receta porPrecision[] = {
-        {"EfectoPerfect", TipoDeForma::Circulo, Ajustes(0.55f, 2.0f, 0.04f, -1.5f, {1.0f, 0.86f, 0.3f, 1.0f}, {1, 1, 1, 0}), 0.0f,
+        {"EfectoPerfect", TipoDeForma::Circulo, Ajustes(0.55f, 2.0f, 0.04f, -1.5f, {1.0f, 0.86f, 0.3f, 1.0f}), 0.0f,
          {{0.0f, 26, 26, 1, 0.01f, 1.0f}, {0.12f, 10, 10, 1, 0.01f, 0.5f}}},
-        {"EfectoGreat", TipoDeForma::Circulo, Ajustes(0.45f, 1.6f, 0.035f, -2.0f, {0.4f, 0.75f, 1.0f, 1.0f}, {1, 1, 1, 0}), 0.0f,
+        {"EfectoGreat", TipoDeForma::Circulo, Ajustes(0.45f, 1.6f, 0.035f, -2.0f, {0.4f, 0.75f, 1.0f, 1.0f}), 0.0f,
          {{0.0f, 14, 14, 1, 0.01f, 1.0f}}},
-        {"EfectoGood", TipoDeForma::Circulo, Ajustes(0.35f, 1.1f, 0.035f, -2.5f, {0.5f, 1.0f, 0.55f, 1.0f}, {1, 1, 1, 0}), 0.0f,
+        {"EfectoGood", TipoDeForma::Circulo, Ajustes(0.35f, 1.1f, 0.035f, -2.5f, {0.5f, 1.0f, 0.55f, 1.0f}), 0.0f,
          {{0.0f, 8, 8, 1, 0.01f, 1.0f}}},
     };
 

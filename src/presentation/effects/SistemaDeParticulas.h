@@ -60,8 +60,14 @@ public:
     const Material* material = nullptr;
     int capaDeDibujo = 0;
 
+    // A new start colour; with finConElColor the particles also fade out in that hue (instead of toward the
+    // configured end colour).
+    bool finConElColor = true;
     Color ColorInicial() const { return particulas.settings.startColor; }
-    void ColorInicial(const Color& c) { particulas.settings.startColor = c; }
+    void ColorInicial(const Color& c) {
+        particulas.settings.startColor = c;
+        if (finConElColor) particulas.settings.endColor = Color(glm::vec3(c), 0.0f);
+    }
     float DeltaTiempo() const;
 
     // Playing on its own: its bursts once from the start, then its rate every frame (and the bursts again
