@@ -146,6 +146,31 @@ TEST_F(LayoutUi, GroupSwitchMakesEveryControlBelowItNonInteractive) {
     EXPECT_TRUE(b1->interactable() && b2->interactable());
 }
 
+TEST_F(LayoutUi, AnimatorSettersNeedAParameterNameAndDragTurnsTheCharacterByPixels) {
+    auto* go = GameObject::Create("Boton");
+    auto* anim = go->AddComponent<ComponenteAnimator>();
+    auto* setter = go->AddComponent<AnimatorEntradaDeDatos>();
+    setter->Set(3.0f);  // no parameter name: nothing is written
+    EXPECT_FALSE(anim->animator.HasParameter(""));
+    setter->parametro = "valor";
+    setter->Set(0.75f);
+    EXPECT_FLOAT_EQ(anim->animator.GetFloat("valor"), 0.75f);
+    setter->SetTrigger("");
+    setter->SetTrigger("pulso");
+    EXPECT_TRUE(anim->animator.GetTrigger("pulso"));
+
+    auto* vosk = GameObject::Create("Vosk");
+    RectTransform* zona = Ui("Zona", nullptr, {300, 300});
+    auto* rot = zona->gameObject()->AddComponent<RotateOnTouch>();
+    rot->voskCont = &vosk->transform();
+    headless.RunFrame();
+    PointerEvent e;
+    e.delta = {50.0f, 10.0f};
+    rot->OnDrag(e);
+    const float escala = canvasObj->GetComponent<Canvas>()->ScaleFactor();
+    EXPECT_NEAR(vosk->transform().LocalEulerAngles().y, 360.0f - 0.4f * 50.0f * escala, 1e-2f);
+}
+
 TEST(Layout, FollowerCopiesOnlyTheUnlockedAxes) {
     Engine engine;
     auto* guia = GameObject::Create("Guia");
