@@ -307,7 +307,7 @@ TEST(UiControls, SliderFollowsTheDragAndTextFieldValidates) {
     field->textComponent = trt->gameObject()->AddComponent<Text>();
     field->characterLimit = 5;
     // Letters only, upper-cased.
-    field->onValidateInput = [](const std::u32string&, std::size_t, char32_t c) -> char32_t {
+    field->onValidateInput = [](std::string_view, int, char32_t c) -> char32_t {
         if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
         return (c >= 'A' && c <= 'Z') ? c : 0;
     };

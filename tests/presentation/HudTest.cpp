@@ -9,6 +9,7 @@
 #include "gameplay/GameplayFixture.h"
 #include "presentation/hud/ConstruirHud.h"
 #include "services/QualityManager.h"
+#include "sharing/Validators.h"
 
 namespace rieles {
 namespace {
@@ -398,6 +399,21 @@ TEST(HudPantalla, NothingOverlapsAndTextStaysReadable) {
         for (Text* t : {u.textObjExtra, u.textPuntos, u.textLevelName})
             EXPECT_GE(t->fontSize * escala, 14.0f) << t->gameObject()->name() << " too small to read";
     }
+}
+
+}  // namespace
+}  // namespace rieles
+
+namespace rieles {
+namespace {
+
+// The level-name check plugs into a text field as it is: letters, digits and spaces pass.
+TEST(HudCampoDeTexto, LevelNameValidatorFiltersTyping) {
+    Engine engine;
+    auto* field = GameObject::Create("Nombre")->AddComponent<InputField>();
+    field->onValidateInput = LevelNameValidator::ValidateInput;
+    field->Type("Mi nivel ñ2!<>");
+    EXPECT_EQ(field->text(), "Mi nivel ñ2");
 }
 
 }  // namespace

@@ -486,16 +486,14 @@ void InputField::Type(std::string_view utf8) {
     for (char32_t c : Utf8ToU32(utf8)) {
         if (c < 0x20 || c == 0x7F) continue;
         if (characterLimit > 0 && chars_.size() >= characterLimit) break;
-        if (onValidateInput) c = onValidateInput(chars_, caretPos_, c);
+        if (onValidateInput) c = onValidateInput(text_, static_cast<int>(caretPos_), c);
         if (c == 0) continue;
         chars_.insert(chars_.begin() + static_cast<std::ptrdiff_t>(caretPos_), c);
         ++caretPos_;
+        text_ = U32ToUtf8(chars_);
         changed = true;
     }
-    if (changed) {
-        text_ = U32ToUtf8(chars_);
-        onValueChanged.Invoke(text_);
-    }
+    if (changed) onValueChanged.Invoke(text_);
     blink_ = 0.0f;
 }
 

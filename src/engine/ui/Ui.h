@@ -262,7 +262,9 @@ public:
     Text* placeholder = nullptr;
     Image* caret = nullptr;
     std::size_t characterLimit = 0;  // 0: none
-    std::function<char32_t(const std::u32string& text, std::size_t pos, char32_t c)> onValidateInput;
+    // The text so far (UTF-8), the caret's character index and the typed character; the game's level-name
+    // checks plug in as they are.
+    std::function<char32_t(std::string_view text, int pos, char32_t c)> onValidateInput;
     Event<const std::string&> onValueChanged;
     Event<const std::string&> onEndEdit;
 
