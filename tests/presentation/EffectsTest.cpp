@@ -233,6 +233,34 @@ TEST(Effects, LostLongNoteStreamsAtTheLateLineUntilItsEndThenBursts) {
     EXPECT_EQ(e.Perdida().particulasEmitidas, final);
 }
 
+TEST(Effects, BotRunOfALevelFiresAHitPerNoteAndNoLoss) {
+    std::vector<NotaDePrueba> notas;
+    for (int i = 0; i < 30; ++i) notas.push_back({i % 4, 1.0 + 0.4 * i, i % 5 == 4 ? 0.3 : 0.0});
+    MundoDeJuego mundo;
+    mundo.Campania(notas, 4, TypeOfObjective::None, 0, 1e6f);
+    HeadlessBackend headless{mundo.engine, kPaso};
+    EscenaGameplayComponente::Config c;
+    c.anticipoPermitido = c.retrasoPermitido = 0.15;
+    c.serviciosReales = false;
+    c.bot = BotAutoplay::Opciones{.perfecto = true};
+    EscenaGameplay& escena = *GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(c)->Escena();
+    FuenteMngGameplay fuente(escena.gameplay);
+    GameRielesRenderer<NotaPtr> renderer;
+    renderer.gameplay = &fuente;
+    EfectosDeNotas efectos = ConstruirEfectos(escena.gameplay);
+    efectos.particulas->gameRielesRenderer = &renderer;
+    int toques = 0;
+    escena.gameplay.AlTocarNota.AddListener([&](Nota*) { ++toques; });
+    headless.RunUntil([&] { return escena.gameplay.ganaste; }, 100000);
+    ASSERT_TRUE(escena.gameplay.ganaste);
+    // Every hit event (a long note's press and its completion) fires the hit system; nothing is lost.
+    EXPECT_EQ(toques, 30 + 6);
+    EXPECT_GE(efectos.particulas->efectosNotaTocada->emisiones, toques);
+    EXPECT_EQ(efectos.particulas->efectosNotaPerdida->emisiones, 0);
+    // 30 pop-ups 0.4 s apart never need more than the pool's ten texts.
+    EXPECT_EQ(efectos.precision->textsUI.size(), 10u);
+}
+
 TEST(Effects, PopUpPoolGrowsToElevenWhenAllTenAreBusy) {
     EscenaConEfectos e({{0, 50.0}});
     auto& pool = e.efectos.precision->textsUI;
