@@ -211,6 +211,42 @@ TEST_F(Hud, EditorWinPutsTheClockAtZeroAndPauses) {
     EXPECT_EQ(ui->textCantNotasFill->text(), "2 / 420");
 }
 
+TEST_F(Hud, EditorStripJumpsTogglesAndFollowsTheSong) {
+    mundo.Usuario({{0, 1.0}, {1, 2.0}}, 4);
+    MngGameplay::elegirModoDeJuego = ModoDeJuego::Editando;
+    Construir();
+    int limpiezas = 0;
+    ui->limpiarNivel = [&] { ++limpiezas; };
+    partida.AvanzarHasta(2.0);
+    const double t0 = partida.g().Tiempo();
+    struct Paso {
+        Button* boton;
+        double cambio;
+    } pasos[] = {{ui->botonSaltoAdelante, 0.8}, {ui->botonSaltoAtras, -1.0}, {ui->botonSaltoAtras, -1.0}};
+    double esperado = t0;
+    for (const auto& p : pasos) {
+        p.boton->Click();
+        esperado = std::max(0.0, esperado + p.cambio);
+        EXPECT_NEAR(partida.g().Tiempo(), esperado, 1e-9);
+    }
+    ui->botonBorrarNotas->Click();
+    headless.RunFrame();
+    EXPECT_TRUE(ui->BorrandoNotas());
+    EXPECT_TRUE(ui->botonBorrarNotas->GetComponent<AnimatorUI>()->animator.GetBool("activo"));
+    ui->botonLimpiarCancion->Click();
+    EXPECT_EQ(limpiezas, 1);
+    // Dragging the song slider moves the clock; the late step puts the slider back on the clock without
+    // raising its event again.
+    ui->sliderCancion->SetValue(0.5f);
+    EXPECT_NEAR(partida.g().TiempoNormalizado(), 0.5, 1e-6);
+    int cambios = 0;
+    ui->sliderCancion->onValueChanged.AddListener([&](float) { ++cambios; });
+    partida.g().Tiempo(0.0);
+    headless.RunFrame();
+    EXPECT_FLOAT_EQ(ui->sliderCancion->value(), 0.0f);
+    EXPECT_EQ(cambios, 0);
+}
+
 TEST_F(Hud, PlayWinHidesTheTopAndShowsTheWinPopup) {
     Campania(2, 0, TypeOfObjective::ComboMayor, 5);
     Construir();
