@@ -205,9 +205,7 @@ int Jugar(const OpcionesPlay& o) {
     if (!escena.gameplay.errorDeCarga.empty()) return Fallo("the level cannot be played: " + escena.gameplay.errorDeCarga), 1;
 
     EscenaPlayfield playfield;
-    auto* rieles = GameObject::Create("GameRielesRenderer")
-                       ->AddComponent<GameRielesRendererComponente>(escena.gameplay, &escena.vidaYPuntos, playfield);
-    escena.gameplay.gameRielesRenderer = &rieles->Rieles();
+    auto* rieles = GameObject::Create("GameRielesRenderer")->AddComponent<GameRielesRendererComponente>(*juego, playfield);
     auto* control = GameObject::Create("Partida")->AddComponent<ControlDePartida>(
         escena, playfield, rieles->Rieles().renderer.longitudTotal, backend, o);
     if (!o.captura.empty()) control->CapturarEn(capturaEn, o.captura[1]);

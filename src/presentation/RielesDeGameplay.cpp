@@ -35,4 +35,27 @@ void RielesDeGameplay::LateUpdate() {
     if (visible_) renderer.Dibujar();
 }
 
+GameRielesRendererComponente::GameRielesRendererComponente(EscenaGameplayComponente& juego, EscenaPlayfield& escena)
+    : juego_(juego.ref()),
+      rieles_(std::make_unique<RielesDeGameplay>(juego.Escena()->gameplay, &juego.Escena()->vidaYPuntos, escena)) {
+    juego.Escena()->gameplay.gameRielesRenderer = rieles_.get();
+}
+
+GameRielesRendererComponente::~GameRielesRendererComponente() {
+    if (!JuegoVivo()) rieles_->SoltarKeeper();
+}
+
+bool GameRielesRendererComponente::JuegoVivo() const {
+    auto* juego = static_cast<EscenaGameplayComponente*>(juego_.Get());
+    return juego && !juego->IsDestroyed() && juego->Escena();
+}
+
+void GameRielesRendererComponente::Start() {
+    if (JuegoVivo()) rieles_->ClipStart();
+}
+
+void GameRielesRendererComponente::LateUpdate() {
+    if (JuegoVivo()) rieles_->LateUpdate();
+}
+
 }  // namespace rieles

@@ -4,6 +4,7 @@
 
 #include "engine/core/Event.h"
 #include "engine/scene/GameObject.h"
+#include "gameplay/ComponentesDeGameplay.h"
 #include "gameplay/MngGameplay.h"
 #include "gameplay/MngVidaYPuntos.h"
 #include "gameplay/Puertos.h"
@@ -48,6 +49,8 @@ public:
     void ClipStart() { renderer.ClipStart(); }
     // Late in the frame: hand in the clock, then draw when shown.
     void LateUpdate();
+    // The keeper is gone (its scene was torn down first): forget it without touching it.
+    void SoltarKeeper() { keeper_ = nullptr; }
 
     GameRielesRenderer<NotaPtr> renderer;
 
@@ -60,20 +63,23 @@ private:
     bool visible_ = true;
 };
 
-// The renderer as a scene component: hands in the clock and draws late in every frame, after the gameplay
-// components' own late work (create it after them).
+// The renderer as a scene component of a gameplay scene: hands in the clock and draws late in every frame,
+// after the gameplay components' own late work (create it after them). It outlives nothing: when the
+// gameplay scene goes first, it stops touching it.
 class GameRielesRendererComponente final : public Component {
 public:
-    GameRielesRendererComponente(MngGameplay& gameplay, MngVidaYPuntos* keeper, EscenaPlayfield& escena)
-        : rieles_(gameplay, keeper, escena) {}
-    RielesDeGameplay& Rieles() { return rieles_; }
+    GameRielesRendererComponente(EscenaGameplayComponente& juego, EscenaPlayfield& escena);
+    ~GameRielesRendererComponente() override;
+    RielesDeGameplay& Rieles() { return *rieles_; }
 
 protected:
-    void Start() override { rieles_.ClipStart(); }
-    void LateUpdate() override { rieles_.LateUpdate(); }
+    void Start() override;
+    void LateUpdate() override;
 
 private:
-    RielesDeGameplay rieles_;
+    bool JuegoVivo() const;
+    Ref<Component> juego_;
+    std::unique_ptr<RielesDeGameplay> rieles_;
 };
 
 }  // namespace rieles

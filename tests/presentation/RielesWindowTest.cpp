@@ -181,12 +181,11 @@ TEST_F(RielesWindow, EngineLoopDrawsTheLevelAtAChosenClock) {
     config.opciones.altoPantalla = size.y;
     config.serviciosReales = false;
     config.guardarNivelDeUsuario = false;
-    EscenaGameplay& escena = *GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config)->Escena();
+    auto* juego = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
+    EscenaGameplay& escena = *juego->Escena();
     ASSERT_TRUE(escena.gameplay.errorDeCarga.empty()) << escena.gameplay.errorDeCarga;
     EscenaPlayfield playfield;
-    auto* rieles = GameObject::Create("Rieles")->AddComponent<GameRielesRendererComponente>(
-        escena.gameplay, &escena.vidaYPuntos, playfield);
-    escena.gameplay.gameRielesRenderer = &rieles->Rieles();
+    auto* rieles = GameObject::Create("Rieles")->AddComponent<GameRielesRendererComponente>(*juego, playfield);
     playfield.EncuadrarCamara(glm::mat4(1.0f), 12.0f, size.x, size.y);
     escena.camara = playfield.camara;
     Camera::SetMain(&escena.camara);

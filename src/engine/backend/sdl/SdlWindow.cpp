@@ -43,7 +43,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& o, std::string
 SdlWindow::~SdlWindow() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // Video stays initialised for the life of the program: quitting it unloads the GL driver, and a new
+    // window later would load it again (and leak checkers could no longer name the driver's allocations).
 }
 
 glm::ivec2 SdlWindow::DrawableSize() const {
