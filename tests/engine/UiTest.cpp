@@ -332,3 +332,44 @@ TEST(UiControls, SliderFollowsTheDragAndTextFieldValidates) {
 
 }  // namespace
 }  // namespace rieles
+
+namespace rieles {
+namespace {
+
+// Glyphs three pixels wide whatever the size, to tell them from the headless boxes.
+class Estrecho final : public TextRasterizer {
+public:
+    float Ascent(int px) override { return static_cast<float>(px); }
+    float LineHeight(int px) override { return static_cast<float>(px); }
+    bool Glyph(char32_t, int px, GlyphBitmap& out) override {
+        out.width = 3;
+        out.height = px;
+        out.bearingX = 0;
+        out.bearingY = px;
+        out.advance = 4.0f;
+        out.alpha.assign(static_cast<std::size_t>(3 * px), 255);
+        return true;
+    }
+};
+
+TEST(UiText, ANewRasterizerLaysTextsOutAgain) {
+    Engine engine;
+    HeadlessBackend headless(engine);
+    auto* canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
+    canvas->screenSize = {720, 1280};
+    auto* rt = NewUiObject("t", &canvas->transform());
+    rt->Place({0, 0}, {400, 100});
+    auto* t = rt->gameObject()->AddComponent<Text>();
+    t->SetText("abcd");
+    headless.RunFrame();
+    EXPECT_NEAR(t->PreferredSize().x, 4 * 0.6f * 32.0f, 3.0f);
+    TextRasterizer::SetCurrent(std::make_shared<Estrecho>());
+    headless.RunFrame();
+    EXPECT_FLOAT_EQ(t->PreferredSize().x, 16.0f) << "the same text, the new font's glyphs";
+    TextRasterizer::SetCurrent(nullptr);
+    headless.RunFrame();
+    EXPECT_NEAR(t->PreferredSize().x, 4 * 0.6f * 32.0f, 3.0f);
+}
+
+}  // namespace
+}  // namespace rieles

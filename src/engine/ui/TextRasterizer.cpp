@@ -9,12 +9,15 @@ std::shared_ptr<TextRasterizer>& Slot() {
     static std::shared_ptr<TextRasterizer> s = std::make_shared<HeadlessTextRasterizer>();
     return s;
 }
+std::uint32_t gGeneration = 0;
 }  // namespace
 
 TextRasterizer& TextRasterizer::Current() { return *Slot(); }
 void TextRasterizer::SetCurrent(std::shared_ptr<TextRasterizer> r) {
     Slot() = r ? std::move(r) : std::make_shared<HeadlessTextRasterizer>();
+    ++gGeneration;
 }
+std::uint32_t TextRasterizer::Generation() { return gGeneration; }
 
 float HeadlessTextRasterizer::Ascent(int px) { return std::round(static_cast<float>(px) * 0.8f); }
 float HeadlessTextRasterizer::LineHeight(int px) { return std::round(static_cast<float>(px) * 1.2f); }

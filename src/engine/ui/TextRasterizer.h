@@ -31,6 +31,8 @@ public:
     // The rasteriser texts use (the headless one until a backend installs its own).
     static TextRasterizer& Current();
     static void SetCurrent(std::shared_ptr<TextRasterizer> r);  // null: back to the headless one
+    // Changes with every SetCurrent (glyphs made by another rasteriser are then stale).
+    static std::uint32_t Generation();
 };
 
 // Box glyphs: every visible character is a filled box 0.5 × 0.7 of the size, advancing 0.6 of it; a space

@@ -162,7 +162,19 @@ void UiAtlas::ResetGlyphs() {
     dirty_ = true;
 }
 
+void UiAtlas::FollowRasterizer() {
+    if (rasterizer_ == TextRasterizer::Generation()) return;
+    rasterizer_ = TextRasterizer::Generation();
+    if (!glyphs_.empty()) ResetGlyphs();  // another font: every text lays itself out again
+}
+
+std::uint32_t UiAtlas::generation() {
+    FollowRasterizer();
+    return generation_;
+}
+
 const UiGlyph* UiAtlas::Glyph(char32_t c, int pixelSize) {
+    FollowRasterizer();
     pixelSize = std::clamp(pixelSize, 1, 512);
     const std::uint64_t key = (static_cast<std::uint64_t>(c) << 16) | static_cast<std::uint64_t>(pixelSize);
     if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;

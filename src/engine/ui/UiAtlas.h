@@ -64,7 +64,7 @@ public:
     // The texture with everything added so far (rebuilt only after an addition).
     const std::shared_ptr<Texture>& texture();
     // Increases whenever the glyphs were dropped to make room: laid-out texts must be laid out again.
-    std::uint32_t generation() const { return generation_; }
+    std::uint32_t generation();
     std::size_t glyphCount() const { return glyphs_.size(); }
 
     static UiAtlas& Shared();
@@ -73,6 +73,7 @@ private:
     bool Place(int w, int h, glm::ivec2& at);
     UiRegion Add(int w, int h, const std::vector<std::uint8_t>& alpha, float border);
     void ResetGlyphs();
+    void FollowRasterizer();
 
     std::vector<std::uint8_t> rgba_;
     std::shared_ptr<Texture> texture_;
@@ -84,6 +85,7 @@ private:
     bool shapeMade_[static_cast<int>(UiShape::Count)] = {};
     std::unordered_map<std::uint64_t, UiGlyph> glyphs_;
     std::uint32_t generation_ = 0;
+    std::uint32_t rasterizer_ = 0;  // the rasteriser generation the glyphs come from
     GlyphBitmap scratch_;
 };
 
