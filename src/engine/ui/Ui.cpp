@@ -257,7 +257,7 @@ void Text::SetText(std::string_view t) {
     if (text_ != t) text_.assign(t);
 }
 
-void Text::Layout(const UiRect& r, float canvasScale) {
+void Text::Layout(const UiRect& r, float canvasScale, bool again) {
     ++layouts_;
     laidText_ = text_;
     laidRect_ = r.Size();
@@ -342,8 +342,8 @@ void Text::Layout(const UiRect& r, float canvasScale) {
     }
     carets_.push_back({pen, baseline});
     lines.back().width = pen;
-    if (atlas.generation() != generation) {  // the atlas dropped its glyphs while this text was added
-        Layout(r, canvasScale);
+    if (atlas.generation() != generation && again) {  // the atlas dropped its glyphs while this text was added
+        Layout(r, canvasScale, false);  // once: a text too big for the whole atlas shows what fits
         return;
     }
 

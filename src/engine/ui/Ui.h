@@ -151,7 +151,7 @@ private:
         Color color;
         bool hasColor;
     };
-    void Layout(const UiRect& r, float canvasScale);
+    void Layout(const UiRect& r, float canvasScale, bool again = true);
     std::string text_;
     std::vector<Placed> placed_;
     std::vector<glm::vec2> carets_;  // per character, then the end
