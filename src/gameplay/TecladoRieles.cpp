@@ -93,7 +93,10 @@ const std::vector<KeyCode>& TecladoRieles::Teclas(int rieles) const {
 bool TecladoRieles::AsignarTeclas(int rieles, const std::vector<KeyCode>& teclas) {
     if (!Valida(teclas, rieles)) return false;
     std::string valor;
-    for (KeyCode k : teclas) valor += (valor.empty() ? "" : ",") + NombreDeTecla(k);
+    for (KeyCode k : teclas) {
+        if (!valor.empty()) valor += ',';
+        valor += NombreDeTecla(k);
+    }
     if (guardarAjuste) guardarAjuste(ClaveDeAjuste(rieles), valor);
     rielesLeidos_ = -1;
     return true;

@@ -4,6 +4,7 @@
 #include "services/Popups.h"
 #include "sharing/LinkAnalyticsManager.h"
 
+#include <fmt/format.h>
 #include <glm/geometric.hpp>
 
 #include "engine/core/Random.h"
@@ -79,8 +80,8 @@ void CurrencyFXManager::DoEffect() {
 }
 
 void BotonCambiarGemas::Start() {
-    gemasText = std::to_string(GemasPrice);
-    oroText = "X" + std::to_string(OroAmount);
+    gemasText = fmt::format("{}", GemasPrice);
+    oroText = fmt::format("X{}", OroAmount);
 }
 
 void BotonCambiarGemas::OnBuy() {
@@ -91,8 +92,7 @@ void BotonCambiarGemas::OnBuy() {
     LinkAnalyticsManager::AddEventWithParameters(LinkAnalyticsManager::MONEDAS_COMPRADAS,
                                                  {{"OroValue", int64_t{OroAmount}}});
     Popups::Instance().OpenPopUpMessage(
-        LanguageManager::Trad("shop_got") + " " + std::to_string(OroAmount) + " " + LanguageManager::Trad("shop_of_gold") +
-            "!",
+        fmt::format("{} {} {}!", LanguageManager::Trad("shop_got"), OroAmount, LanguageManager::Trad("shop_of_gold")),
         [] {}, true, Popups::kTriggerCoin);
     if (auto* fx = CurrencyFXManager::Instance()) {
         fx->currentCurrency = CurrencyType::Oro;

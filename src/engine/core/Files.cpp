@@ -96,7 +96,9 @@ std::optional<fs::path> SetAside(const fs::path& path) {
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
     for (int i = 0; i < 1000; ++i) {
         fs::path target = path;
-        target += std::string(".corrupt-") + stamp + (i ? "-" + std::to_string(i) : "");
+        target += ".corrupt-";
+        target += stamp;
+        if (i) target += "-" + std::to_string(i);
         std::error_code ec;
         if (fs::exists(target, ec)) continue;
         fs::rename(path, target, ec);
