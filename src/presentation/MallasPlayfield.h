@@ -12,7 +12,7 @@ namespace rieles::MallasPlayfield {
 // Half a disc of unit diameter lying in the x-z plane, its straight side on z = 0 from x = -0.5 to 0.5 and
 // its rounded side towards -z; from y = 0 to 1 (the top and the rounded wall: the playfield is always seen
 // from above).
-Mesh Tope(int segmentos = 12);
+Mesh Tope(int segmentos = 8);
 // A box across x -0.5..0.5, y 0..1, z 0..1 (top and sides; its bottom and ends are left open).
 Mesh Cuerpo();
 // The marker picture: a bright ring with a soft centre, `size` pixels square.
