@@ -3,6 +3,7 @@
 // combo bonus step for the notes' material, hands the level clock in every frame and draws while shown.
 
 #include "engine/core/Event.h"
+#include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
 #include "gameplay/ComponentesDeGameplay.h"
 #include "gameplay/MngGameplay.h"
@@ -29,6 +30,7 @@ public:
     double TiempoFuturoMostrado() const override;
     const void* LevelData() const override { return g_.levelData.get(); }
     std::vector<NotaPtr>* Notas() override { return g_.levelData ? &g_.Notas() : nullptr; }
+    bool EspacioApretado() const override { return Input::GetKey(KeyCode::Space); }
 
 private:
     MngGameplay& g_;
