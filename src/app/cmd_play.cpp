@@ -1,6 +1,8 @@
 // `rieles play`: a level in a window. The level file (or a campaign level) is played with the mouse, touches
 // or the rail keys, or by the bot with --autoplay; --screenshot-at writes the frame at a clock time as a PNG.
 #include "app/Commands.h"
+#include "app/GameServices.h"
+#include "app/SongAudio.h"
 
 #include <cmath>
 #include <cstdio>
@@ -10,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/backend/sdl/ScreenText.h"
 #include "engine/backend/sdl/SdlBackend.h"
+#include "engine/backend/sdl/SdlTextRasterizer.h"
+#include "engine/backend/sdl/audio/SdlAudioDevice.h"
 #include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -21,8 +24,11 @@
 #include "gameplay/ComponentesDeGameplay.h"
 #include "gameplay/EscenaGameplay.h"
 #include "gameplay/PreparacionDeNivel.h"
+#include "gameplay/feedback/Feedback.h"
 #include "presentation/EscenaPlayfield.h"
 #include "presentation/RielesDeGameplay.h"
+#include "presentation/effects/ConstruirEfectos.h"
+#include "presentation/hud/ConstruirHud.h"
 #include "progress/GlobalData.h"
 
 namespace rieles::app {
@@ -46,16 +52,13 @@ struct OpcionesPlay {
 
 void Fallo(const std::string& what) { std::fprintf(stderr, "rieles play: %s\n", what.c_str()); }
 
-// The window's own layer over the level: the camera follows the drawable's size, the status line, pause and
-// quit keys, the screenshot at a clock time and the end of the run.
+// The window's own layer over the level: the camera follows the drawable's size, pause and quit keys, the
+// screenshot at a clock time and the end of the run.
 class ControlDePartida final : public Component {
 public:
     ControlDePartida(EscenaGameplay& escena, EscenaPlayfield& playfield, float longitud, sdl::SdlBackend& backend,
                      const OpcionesPlay& o)
-        : escena_(escena), playfield_(playfield), longitud_(longitud), backend_(backend), salirEn_(o.salirEn),
-          texto_(sdl::Font::Default(22, &errorFuente_)) {
-        if (!errorFuente_.empty()) Log::Warning("no text on screen: {}", errorFuente_);
-    }
+        : escena_(escena), playfield_(playfield), longitud_(longitud), backend_(backend), salirEn_(o.salirEn) {}
 
     // The clock time of the frame to save as a PNG.
     void CapturarEn(double segundos, std::filesystem::path archivo) {
@@ -87,18 +90,8 @@ protected:
     void LateUpdate() override {
         const glm::ivec2 size = backend_.window().DrawableSize();
         if (size != encuadrado_) Encuadrar();
-        const auto& k = escena_.vidaYPuntos;
         const double clock = escena_.gameplay.Tiempo();
-        char linea[160];
-        std::snprintf(linea, sizeof linea, "score %.0f   combo %d   life %.0f%%   %.1f s", k.Puntos(), k.Combo(),
-                      k.VidaMaxima() > 0 ? 100.0 * k.Vida() / k.VidaMaxima() : 0.0, clock);
-        texto_.Draw(escena_.camara, linea, 16, 12);
         const bool termino = escena_.gameplay.ganaste || escena_.eventosPerder > 0;
-        if (termino)
-            texto_.Draw(escena_.camara, escena_.gameplay.ganaste ? "Level complete" : "Level lost", 16, 44);
-        else if (!escena_.reloj.IsPlaying() && clock > 0.0 && !escena_.gameplay.goingBackwards)
-            texto_.Draw(escena_.camara, "Paused: Esc to go on, Q to quit", 16, 44);
-        texto_.EndFrame();
 
         if (capturaPendiente_ && clock >= capturaEn_ - 1e-6) {  // the clock steps by float deltas
             capturaPendiente_ = false;
@@ -142,8 +135,6 @@ private:
     float longitud_;
     sdl::SdlBackend& backend_;
     double salirEn_;
-    std::string errorFuente_;
-    sdl::ScreenText texto_;
     bool capturaPendiente_ = false;
     double capturaEn_ = 0.0;
     std::filesystem::path capturaArchivo_;
@@ -173,6 +164,7 @@ int Jugar(const OpcionesPlay& o) {
 
     Engine engine;
     Time::Reset();
+    GameServices services;
     std::string error;
     struct Limpieza {
         ~Limpieza() {
@@ -191,6 +183,9 @@ int Jugar(const OpcionesPlay& o) {
     const double tope = o.topeFps > 0.0 || !o.autoplay ? o.topeFps : 60.0;
     sdl::SdlBackend backend(engine, wo, tope);
     if (!backend.ok()) return Fallo(backend.error()), 1;
+    const auto sonido = sdl::StartAudio();  // the silent device stays when no sound card opens
+    std::string sinFuente;
+    if (!sdl::SdlTextRasterizer::Install(&sinFuente)) Log::Warning("interface text without a font: {}", sinFuente);
 
     MngInputBasicoComponente::Inicializar();
     EscenaGameplayComponente::Config config;
@@ -210,6 +205,12 @@ int Jugar(const OpcionesPlay& o) {
         escena, playfield, rieles->Rieles().renderer.longitudTotal, backend, o);
     if (!o.captura.empty()) control->CapturarEn(capturaEn, o.captura[1]);
     Camera::SetMain(&escena.camara);
+    SongAudio cancion(escena, GlobalData::CurrentSong().get());
+    ConstruirFeedback(escena);
+    ConstruirEfectos(escena.gameplay);
+    UIGameplay* hud = ConstruirHud(escena);
+    // Back, replay and next level end this run (the menus are not part of it).
+    hud->iniciarTransicion = [&engine](const std::string&) { engine.RequestQuit(); };
 
     backend.Run();
     std::fputs(escena.Resultado().ToTexto().c_str(), stdout);
