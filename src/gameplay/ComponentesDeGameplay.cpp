@@ -1,5 +1,8 @@
 #include "gameplay/ComponentesDeGameplay.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
@@ -59,7 +62,12 @@ void EscenaGameplayComponente::LateUpdate() {
                             : 0.0;
     const double t = escena_->reloj.Time();
     const double r = Time::RealtimeSinceStartup();
-    for (const Touch& toque : b->Cuadro(escena_->gameplay, t, t + dt * rate, r, r + dt)) {
+    // A frame longer than the last one moves the clock past what was planned; the presses that fell into
+    // that stretch go out now (a little late) rather than never.
+    const double desde = std::min(t, cubiertoHasta_);
+    const double hasta = t + dt * rate;
+    cubiertoHasta_ = hasta;
+    for (const Touch& toque : b->Cuadro(escena_->gameplay, desde, hasta, r, r + dt)) {
         switch (toque.phase) {
             case TouchPhase::Began: InputInjector::TouchBegin(toque.fingerId, toque.position, toque.time); break;
             case TouchPhase::Ended: InputInjector::TouchEnd(toque.fingerId, toque.position, toque.time); break;

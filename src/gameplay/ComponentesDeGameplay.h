@@ -10,6 +10,7 @@
 #include "engine/scene/SingleInstance.h"
 #include "gameplay/EscenaGameplay.h"
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -54,6 +55,7 @@ protected:
 
 private:
     std::unique_ptr<EscenaGameplay> escena_;
+    double cubiertoHasta_ = std::numeric_limits<double>::infinity();  // the bot's presses went out up to here
     AudioDelAudioManager audio_;
     AnalyticsDelJuego analytics_;
 };

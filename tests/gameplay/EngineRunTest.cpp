@@ -46,6 +46,23 @@ TEST(EngineRun, BotThroughTheInjectorAtAnyFrameRate) {
     }
 }
 
+// A window's frames are uneven: the bot plans each frame from the last one's length, and a longer frame
+// must not leave the notes of the stretch it added unpressed.
+TEST(EngineRun, BotMissesNothingWhenFrameTimesJitter) {
+    MundoDeJuego mundo;
+    mundo.Campania(Nivel(50), 4, TypeOfObjective::None, 0, 100000.0f);
+    HeadlessBackend headless(mundo.engine, 1.0 / 60.0);
+    EscenaGameplay& e = Montar(mundo, BotAutoplay::Opciones{.perfecto = true});
+    const double pasos[] = {1.0 / 120.0, 1.0 / 60.0, 1.0 / 24.0, 1.0 / 90.0, 1.0 / 30.0};
+    for (int i = 0; i < 20000 && !e.gameplay.ganaste && e.eventosPerder == 0; ++i) {
+        headless.SetStepSeconds(pasos[i % 5]);
+        headless.RunFrame();
+    }
+    const auto r = e.Resultado();
+    EXPECT_TRUE(r.gano);
+    EXPECT_EQ(r.maxCombo, 50);
+}
+
 TEST(EngineRun, InjectedTouchIsJudgedAtItsStamp) {
     MundoDeJuego mundo;
     mundo.Campania({{2, 3.0}}, 4);
