@@ -61,13 +61,8 @@ TEST(Charts, PerfectBotWinsEveryChartWithFiveStars) {
         ASSERT_TRUE(p.ran) << "autoplay gave no result";
         EXPECT_TRUE(p.result.value("won", false));
         EXPECT_DOUBLE_EQ(p.result.value("stars", 0.0), 5.0);
-        // A note at the very start of the clock (0 s, as some imported charts have) is not yet caught by the
-        // gameplay; every later note is.
-        auto text = Files::ReadFile(level);
-        ASSERT_TRUE(text);
-        bool noteAtZero = nlohmann::json::parse(*text)["notasLevel"][0]["segundo"].get<double>() <= 0.0;
-        int missed = p.result["notesPerPrecision"].value("precision_miss", -1);
-        EXPECT_EQ(missed, noteAtZero ? 1 : 0) << "no note lost";
+        // Every note is caught, including one due at the very start of the clock (some imported charts have one).
+        EXPECT_EQ(p.result["notesPerPrecision"].value("precision_miss", -1), 0) << "no note lost";
     }
 }
 
