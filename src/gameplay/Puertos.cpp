@@ -9,9 +9,8 @@ void AudioDelAudioManager::PlaySound(AudioId id) {
     if (AudioManager* m = AudioManager::Instance()) m->PlaySound(id);
 }
 
-void AnalyticsDelJuego::AddLevelBegin(const std::string& nombreCancion, int32_t, int32_t) {
-    // The door's level start takes the level's name; the song's display name is what identifies it.
-    LinkAnalyticsManager::AddLevelBegin(nombreCancion);
+void AnalyticsDelJuego::AddLevelBegin(const std::string& nombreCancion, int32_t numeroNivel, int32_t numeroDificultad) {
+    LinkAnalyticsManager::AddLevelBegin(nombreCancion, numeroNivel, numeroDificultad);
 }
 
 void AnalyticsDelJuego::AddEventWithParameters(const std::string& evento, const std::vector<ParametroAnalytics>& params) {

@@ -5,9 +5,13 @@
 namespace rieles {
 namespace {
 
-void LogSink(const EventoAnalitico& e) {
-    std::string line = "analytics: " + e.nombre;
-    for (const auto& p : e.parametros) {
+void LogSink(const EventoAnalitico& e) { Log::Debug("analytics: {}", e.ToText()); }
+
+}  // namespace
+
+std::string EventoAnalitico::ToText() const {
+    std::string line = nombre;
+    for (const auto& p : parametros) {
         line += " " + p.nombre + "=";
         std::visit(
             [&](const auto& v) {
@@ -18,10 +22,8 @@ void LogSink(const EventoAnalitico& e) {
             },
             p.valor);
     }
-    Log::Debug("{}", line);
+    return line;
 }
-
-}  // namespace
 
 void LinkAnalyticsManager::StartManager(Sink sink) {
     sink_ = sink ? std::move(sink) : Sink(LogSink);
@@ -38,16 +40,34 @@ void LinkAnalyticsManager::AddEventWithParameters(const std::string& evento, std
     sink_(EventoAnalitico{evento, std::move(params)});
 }
 
-void LinkAnalyticsManager::AddLevelBegin(const std::string& nombreNivel) {
-    AddEventWithParameters("level_start", {{"level_name", nombreNivel}});
+namespace {
+
+std::vector<ParametroAnalitico> LevelParameters(const std::string& song, int campaignLevel, int difficulty) {
+    return {{"level_name", song},
+            {"NivelNum", "Level_" + std::to_string(campaignLevel)},
+            {"DifNum", "Dif_" + std::to_string(difficulty)}};
 }
 
-void LinkAnalyticsManager::AddLevelEnd(const std::string& nombreNivel, int64_t score) {
-    AddEventWithParameters("level_end", {{"level_name", nombreNivel}, {"score", score}, {"success", int64_t{1}}});
+}  // namespace
+
+void LinkAnalyticsManager::AddLevelBegin(const std::string& song, int campaignLevel, int difficulty) {
+    AddEventWithParameters("level_start", LevelParameters(song, campaignLevel, difficulty));
+    AddEvent("z_level_start_" + std::to_string(campaignLevel));
 }
 
-void LinkAnalyticsManager::AddLevelLose(const std::string& nombreNivel) {
-    AddEventWithParameters("level_end", {{"level_name", nombreNivel}, {"success", int64_t{0}}});
+void LinkAnalyticsManager::AddLevelEnd(const std::string& song, int campaignLevel, int difficulty, int stars,
+                                       float accuracy, double score) {
+    auto params = LevelParameters(song, campaignLevel, difficulty);
+    params.push_back({"Stars", int64_t{stars}});
+    params.push_back({"Accuracy", static_cast<double>(accuracy)});
+    params.push_back({"Score", score});
+    AddEventWithParameters("level_end", std::move(params));
+    AddEvent("z_level_win_" + std::to_string(campaignLevel));
+}
+
+void LinkAnalyticsManager::AddLevelLose(const std::string& song, int campaignLevel, int difficulty) {
+    AddEventWithParameters("LevelLost", LevelParameters(song, campaignLevel, difficulty));
+    AddEvent("z_level_lost_" + std::to_string(campaignLevel));
 }
 
 void LinkAnalyticsManager::SetCurrentScreen(const std::string& screen) {

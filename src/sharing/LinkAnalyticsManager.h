@@ -19,6 +19,8 @@ struct ParametroAnalitico {
 struct EventoAnalitico {
     std::string nombre;
     std::vector<ParametroAnalitico> parametros;
+    // "name param=value ..." (for the log and for tests).
+    std::string ToText() const;
 };
 
 class LinkAnalyticsManager {
@@ -45,9 +47,12 @@ public:
 
     static void AddEventWithParameters(const std::string& evento, std::vector<ParametroAnalitico> parametros);
     static void AddEvent(const std::string& evento) { AddEventWithParameters(evento, {}); }
-    static void AddLevelBegin(const std::string& nombreNivel);
-    static void AddLevelEnd(const std::string& nombreNivel, int64_t score);
-    static void AddLevelLose(const std::string& nombreNivel);
+    // The standard level events (level name = the song) with "NivelNum" = "Level_" + campaignLevel and
+    // "DifNum" = "Dif_" + difficulty, each followed by a parameterless "z_level_start_/win_/lost_" + level.
+    static void AddLevelBegin(const std::string& song, int campaignLevel, int difficulty);
+    static void AddLevelEnd(const std::string& song, int campaignLevel, int difficulty, int stars, float accuracy,
+                            double score);
+    static void AddLevelLose(const std::string& song, int campaignLevel, int difficulty);
     static void SetCurrentScreen(const std::string& screen);
     static const std::string& currentScreen() { return currentScreen_; }
 
