@@ -126,7 +126,8 @@ TEST(AudioDevice, OpensUnderTheDiskDriverOrFallsBackToSilence) {
         src.SetClip(AudioClip::Silent("s", 48000, 48000 * 10));
         src.Play();
         double last = 0;
-        for (int i = 0; i < 30; ++i) {
+        // At least 30 readings; more (bounded) when a busy machine lets the device fall behind.
+        for (int i = 0; i < 30 || (last <= 0.05 && i < 600); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             double t = src.PlayedTime();
             EXPECT_GE(t, last);

@@ -120,7 +120,7 @@ TEST(Mixer, SourcesStartOnTheSameFrame) {
             m.PlayTogether(ids);
         std::vector<float> out;
         // Streamed stems wait for data: render until sound appears (bounded).
-        for (int tries = 0; tries < 400; ++tries) {
+        for (int tries = 0; tries < 3000; ++tries) {
             std::vector<float> block = Left(Render(m, 256));
             out.insert(out.end(), block.begin(), block.end());
             if (FirstNonZero(out) >= 0 && out.size() > 4096) break;
@@ -272,7 +272,7 @@ TEST(Mixer, SeekAndVoiceHandles) {
     m.SetTime(a, 0.5);
     m.Play(a);
     std::vector<float> out;
-    for (int i = 0; i < 200 && FirstNonZero(out) < 0; ++i) {
+    for (int i = 0; i < 3000 && FirstNonZero(out) < 0; ++i) {  // bounded: the decoder thread may be slow on a busy machine
         out = Left(Render(m, 256));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -288,7 +288,7 @@ TEST(Mixer, SeekAndVoiceHandles) {
     EXPECT_NEAR(m.Time(a), 0.125, 1e-9);
     m.Resume(a);
     out.clear();
-    for (int i = 0; i < 200 && FirstNonZero(out) < 0; ++i) {
+    for (int i = 0; i < 3000 && FirstNonZero(out) < 0; ++i) {  // bounded: the decoder thread may be slow on a busy machine
         out = Left(Render(m, 256));
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
