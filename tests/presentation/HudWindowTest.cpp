@@ -17,6 +17,7 @@
 #include "presentation/GameRielesRenderer.h"
 #include "presentation/RielesDeGameplay.h"
 #include "presentation/hud/ConstruirHud.h"
+#include "JuegoEnVentana.h"
 
 namespace rieles {
 namespace {
@@ -41,30 +42,11 @@ TEST_P(HudWindow, PlayFrameShowsTheDisplayOverTheRails) {
     ASSERT_TRUE(backend.ok()) << backend.error();
     const bool conFuente = sdl::SdlTextRasterizer::Install(&error);
     if (!conFuente) std::printf("no font (%s): box glyphs\n", error.c_str());
-    MngInputBasicoComponente::Inicializar();
-    EscenaGameplayComponente::Config config;
-    const glm::ivec2 size = backend.window().DrawableSize();
-    config.opciones.anchoPantalla = size.x;
-    config.opciones.altoPantalla = size.y;
-    config.serviciosReales = false;
-    config.guardarNivelDeUsuario = false;
-    auto* juego = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
-    EscenaGameplay& escena = *juego->Escena();
+    test::JuegoEnVentana juego(backend);
+    EscenaGameplay& escena = *juego.escena;
     ASSERT_TRUE(escena.gameplay.errorDeCarga.empty()) << escena.gameplay.errorDeCarga;
-    EscenaPlayfield playfield;
-    GameObject::Create("Rieles")->AddComponent<GameRielesRendererComponente>(*juego, playfield);
-    playfield.EncuadrarCamara(glm::mat4(1.0f), 12.0f, size.x, size.y);
-    escena.camara = playfield.camara;
-    Camera::SetMain(&escena.camara);
     UIGameplay* ui = ConstruirHud(escena);
-
-    const double elegido = 1.0;
-    backend.SetStepLimit([&](double dt) {
-        const double t = escena.reloj.Time();
-        if (!escena.reloj.IsPlaying()) return dt;
-        return t + dt >= elegido ? std::max(elegido - t, 0.0) : dt;
-    });
-    for (int i = 0; i < 2000 && escena.reloj.Time() < elegido - 1e-6; ++i) ASSERT_TRUE(backend.Step());
+    ASSERT_TRUE(juego.AvanzarHasta(backend, 1.0));
     escena.vidaYPuntos.AlVariarPuntaje.Invoke(1234.0f);
     escena.vidaYPuntos.AlVariarEstrellas.Invoke(0, 1.0f);
     const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" /

@@ -2,6 +2,8 @@
 // geometry says they lie.
 #include <gtest/gtest.h>
 
+#include "JuegoEnVentana.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -174,31 +176,12 @@ TEST_F(RielesWindow, EngineLoopDrawsTheLevelAtAChosenClock) {
     o.vsync = false;
     sdl::SdlBackend backend(mundo.engine, o);
     ASSERT_TRUE(backend.ok()) << backend.error();
-    MngInputBasicoComponente::Inicializar();
-    EscenaGameplayComponente::Config config;
-    const glm::ivec2 size = backend.window().DrawableSize();
-    config.opciones.anchoPantalla = size.x;
-    config.opciones.altoPantalla = size.y;
-    config.serviciosReales = false;
-    config.guardarNivelDeUsuario = false;
-    auto* juego = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
-    EscenaGameplay& escena = *juego->Escena();
+    test::JuegoEnVentana juego(backend);
+    EscenaGameplay& escena = *juego.escena;
     ASSERT_TRUE(escena.gameplay.errorDeCarga.empty()) << escena.gameplay.errorDeCarga;
-    EscenaPlayfield playfield;
-    auto* rieles = GameObject::Create("Rieles")->AddComponent<GameRielesRendererComponente>(*juego, playfield);
-    playfield.EncuadrarCamara(glm::mat4(1.0f), 12.0f, size.x, size.y);
-    escena.camara = playfield.camara;
-    Camera::SetMain(&escena.camara);
-
-    // Real-time frames, the last one shortened to land on the chosen clock; then the clock holds there (the
-    // clock steps by the frame's float delta, so "on" means within a microsecond).
+    auto* rieles = juego.rieles;
     const double elegido = 1.0;
-    backend.SetStepLimit([&](double dt) {
-        const double t = escena.reloj.Time();
-        if (!escena.reloj.IsPlaying()) return dt;
-        return t + dt >= elegido ? std::max(elegido - t, 0.0) : dt;
-    });
-    for (int i = 0; i < 2000 && escena.reloj.Time() < elegido - 1e-6; ++i) ASSERT_TRUE(backend.Step());
+    ASSERT_TRUE(juego.AvanzarHasta(backend, elegido));
     ASSERT_NEAR(escena.reloj.Time(), elegido, 1e-6);
     const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" / "rieles-engine-frame.png";
     bool saved = false;
