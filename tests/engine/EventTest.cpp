@@ -70,5 +70,56 @@ TEST(Event, ManyListenersAddedDuringDispatchDoNotDisturbIt) {
     EXPECT_EQ(ev.ListenerCount(), 101u);
 }
 
+
+TEST(EventSubscription, RemovesItselfWhenTheListenerGoesFirst) {
+    Event<int> ev;
+    int calls = 0;
+    {
+        Subscription s = ev.Subscribe([&](int) { ++calls; });
+        ev.Invoke(1);
+        EXPECT_TRUE(s.Active());
+    }
+    ev.Invoke(2);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(ev.ListenerCount(), 0u);
+}
+
+TEST(EventSubscription, OutlivesItsEventSafely) {
+    Subscription s;
+    {
+        Event<> ev;
+        s = ev.Subscribe([] {});
+        EXPECT_TRUE(s.Active());
+    }
+    EXPECT_FALSE(s.Active());
+    s.Reset();  // the event is gone: nothing to remove, nothing touched
+}
+
+TEST(EventSubscription, ResetDuringDispatchKeepsThatDispatchWhole) {
+    Event<> ev;
+    std::vector<int> order;
+    Subscription second;
+    Subscription first = ev.Subscribe([&] {
+        order.push_back(1);
+        second.Reset();
+    });
+    second = ev.Subscribe([&] { order.push_back(2); });
+    ev.Invoke();
+    ev.Invoke();
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 1}));
+}
+
+TEST(EventSubscription, MovedSubscriptionKeepsTheListener) {
+    Event<> ev;
+    int calls = 0;
+    Subscription a = ev.Subscribe([&] { ++calls; });
+    Subscription b = std::move(a);
+    EXPECT_FALSE(a.Active());
+    ev.Invoke();
+    b = Subscription{};
+    ev.Invoke();
+    EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
 }  // namespace rieles

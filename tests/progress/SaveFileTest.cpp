@@ -13,11 +13,7 @@
 namespace rieles {
 namespace {
 
-std::string Fixture(const char* name) {
-    auto bytes = Files::ReadFile(test::FixturesDir() / "save" / name);
-    EXPECT_TRUE(bytes) << name;
-    return bytes.value_or("");
-}
+std::string Fixture(const char* name) { return test::ReadFixture(std::filesystem::path("save") / name); }
 
 SaveData Read(const std::string& bytes) {
     std::string why;

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "engine/core/Files.h"
 #include "engine/core/Paths.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,16 @@ fs::path SourceDir() {
 #endif
 }
 
-fs::path FixturesDir() { return SourceDir().parent_path() / "shared" / "fixtures"; }
+fs::path FixturesDir() { return SourceDir() / "tests" / "fixtures"; }
+
+std::string ReadFixture(const fs::path& relative) {
+    const fs::path p = FixturesDir() / relative;
+    auto bytes = Files::ReadFile(p);
+    if (!bytes) {
+        ADD_FAILURE() << "fixture not found: " << p.string();
+        return {};
+    }
+    return *bytes;
+}
 
 }  // namespace rieles::test

@@ -20,8 +20,12 @@ private:
     std::filesystem::path path_;
 };
 
-// Folders of the source tree and of the shared test fixtures.
+// The source tree and its test fixtures (tests/fixtures). Tests read nothing outside the repository.
 std::filesystem::path SourceDir();
 std::filesystem::path FixturesDir();
+
+// The bytes of a fixture under tests/fixtures; a missing one fails the test once with "fixture not found: PATH"
+// and gives an empty string.
+std::string ReadFixture(const std::filesystem::path& relative);
 
 }  // namespace rieles::test

@@ -5,6 +5,10 @@
 // exactly the listeners that were registered when it began: a listener removed during a dispatch is still
 // called by that dispatch, and one added during it is first called by the next dispatch. Dispatches may nest.
 // Invoking allocates nothing; adding a listener allocates its entry.
+//
+// Subscribe returns a Subscription: an object that removes its listener when it is destroyed or reset, and does
+// nothing when the event is gone first. Keep one as a member of the listening object and the listener can never
+// outlive it, whatever the teardown order.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +21,40 @@ namespace rieles {
 using ListenerHandle = std::uint64_t;
 inline constexpr ListenerHandle kNoListener = 0;
 
+// A listener's registration that removes itself. Movable, not copyable; an empty one does nothing.
+class Subscription {
+public:
+    Subscription() = default;
+    Subscription(std::weak_ptr<std::function<void(ListenerHandle)>> remover, ListenerHandle h)
+        : remover_(std::move(remover)), handle_(h) {}
+    Subscription(Subscription&& o) noexcept : remover_(std::move(o.remover_)), handle_(std::exchange(o.handle_, kNoListener)) {}
+    Subscription& operator=(Subscription&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            remover_ = std::move(o.remover_);
+            handle_ = std::exchange(o.handle_, kNoListener);
+        }
+        return *this;
+    }
+    Subscription(const Subscription&) = delete;
+    Subscription& operator=(const Subscription&) = delete;
+    ~Subscription() { Reset(); }
+
+    // Removes the listener now (if its event still exists); the subscription becomes empty.
+    void Reset() {
+        if (handle_ == kNoListener) return;
+        if (auto r = remover_.lock()) (*r)(handle_);
+        remover_.reset();
+        handle_ = kNoListener;
+    }
+    // Whether this still holds a listener of an event that exists.
+    bool Active() const { return handle_ != kNoListener && !remover_.expired(); }
+
+private:
+    std::weak_ptr<std::function<void(ListenerHandle)>> remover_;
+    ListenerHandle handle_ = kNoListener;
+};
+
 template <typename... Args>
 class Event {
 public:
@@ -25,6 +63,13 @@ public:
     Event() = default;
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
+
+    // Adds a listener whose registration ends with the returned object.
+    [[nodiscard]] Subscription Subscribe(Callback cb) {
+        if (!remover_)
+            remover_ = std::make_shared<std::function<void(ListenerHandle)>>([this](ListenerHandle h) { RemoveListener(h); });
+        return Subscription(remover_, AddListener(std::move(cb)));
+    }
 
     ListenerHandle AddListener(Callback cb) {
         const ListenerHandle h = ++nextHandle_;
@@ -93,6 +138,8 @@ private:
     }
 
     std::vector<std::unique_ptr<Entry>> entries_;
+    // Shared with the subscriptions (weakly): when the event goes, they find it expired.
+    std::shared_ptr<std::function<void(ListenerHandle)>> remover_;
     ListenerHandle nextHandle_ = 0;
     std::uint64_t seq_ = 0;
     int depth_ = 0;
