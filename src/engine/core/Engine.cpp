@@ -6,6 +6,11 @@
 #include "engine/routine/Routine.h"
 #include "engine/scene/World.h"
 
+#if __has_include("engine/ui/Ui.h")
+#include "engine/ui/Ui.h"
+#define RIELES_HAS_UI 1
+#endif
+
 #if __has_include("engine/anim/Tween.h")
 #include "engine/anim/Tween.h"
 #define RIELES_HAS_TWEENS 1
@@ -57,6 +62,9 @@ void Engine::RunFrame(double unscaledDt) {
     routines_->ResumeFrameWaits();
     if (tweens_) tweens_(Time::DeltaTime(), Time::UnscaledDeltaTime());
     world_->RunLateUpdates();
+#ifdef RIELES_HAS_UI
+    Canvas::DrawLive();
+#endif
     world_->AdvanceBackgroundLoads();
     if (render_) render_();
     routines_->ResumeEndOfFrameWaits();

@@ -14,6 +14,9 @@
 //   5. routines waiting for a frame, game or real seconds, or a condition;
 //   6. tweens;
 //   7. LateUpdate;
+//   7b. the user-interface canvases draw, lowest sorting order first (after every LateUpdate, so what a
+//      LateUpdate changed shows in this frame, and a canvas of a higher order covers the lower ones whatever
+//      order they were made in);
 //   8. background scene loads advance;
 //   9. the backend draws (render callback);
 //  10. routines waiting for the end of the frame;

@@ -199,6 +199,18 @@ void Canvas::Collect(Transform& parentT, const UiRect& parent, Color tint) {
     }
 }
 
+void Canvas::DrawLive() {
+    // Live() is kept highest order first (for pointers), equal orders in the order they were switched on; a
+    // stable sort to lowest first keeps that order among equals. No allocation after the first frames.
+    static std::vector<Canvas*> orden;
+    orden.assign(Live().begin(), Live().end());
+    for (std::size_t i = 1; i < orden.size(); ++i)  // insertion sort: stable, and there are few canvases
+        for (std::size_t j = i; j > 0 && orden[j - 1]->sortingOrder > orden[j]->sortingOrder; --j)
+            std::swap(orden[j - 1], orden[j]);
+    for (Canvas* c : orden)
+        if (c->IsActiveAndEnabled()) c->Draw();
+}
+
 void Canvas::Draw() {
     hits_.clear();
     batchesUsed_ = 0;
