@@ -50,7 +50,7 @@ std::filesystem::path Folder() {
 void BM_WriteFileFsync_Baseline(benchmark::State& st) {
     const std::string bytes = WriteSaveFile(Record());
     const auto path = Folder() / "raw.dat";
-    for (auto _ : st) benchmark::DoNotOptimize(Files::WriteFileAtomic(path, bytes, Files::Durability::Fsync));
+    for (auto _ : st) benchmark::DoNotOptimize(Files::WriteFileAtomic(path, bytes, Files::Durability::Fsync, nullptr));
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
@@ -69,13 +69,13 @@ void BM_EncodeSaveFile(benchmark::State& st) {
 
 void BM_ReadFile_Baseline(benchmark::State& st) {
     const auto path = Folder() / "read.dat";
-    Files::WriteFileAtomic(path, WriteSaveFile(Record()));
+    if (!Files::WriteFileAtomic(path, WriteSaveFile(Record()), nullptr)) st.SkipWithError("cannot write the save file");
     for (auto _ : st) benchmark::DoNotOptimize(Files::ReadFile(path));
 }
 
 void BM_ReadSaveFile(benchmark::State& st) {
     const auto path = Folder() / "read.dat";
-    Files::WriteFileAtomic(path, WriteSaveFile(Record()));
+    if (!Files::WriteFileAtomic(path, WriteSaveFile(Record()), nullptr)) st.SkipWithError("cannot write the save file");
     for (auto _ : st) {
         auto bytes = Files::ReadFile(path);
         benchmark::DoNotOptimize(ReadSaveFile(*bytes, nullptr));

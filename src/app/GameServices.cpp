@@ -1,22 +1,37 @@
 #include "app/GameServices.h"
 
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/scene/GameObject.h"
 #include "platform/cloud/LocalCloud.h"
 #include "platform/notifications/LocalNotifications.h"
+#include "progress/GlobalData.h"
 #include "progress/SaveManager.h"
 #include "services/LanguageManager.h"
 #include "services/NotificationManager.h"
 #include "services/QualityManager.h"
 #include "sharing/LinkAnalyticsManager.h"
+#include "wardrobe/MngCurrency.h"
 
 namespace rieles::app {
+namespace {
+
+void CargarEstadoGuardado() {
+    GlobalData::CargarDelRegistro();
+    MngCurrency::LoadData();
+}
+
+}  // namespace
 
 GameServices::GameServices() {
     Paths::EnsureDir(Paths::DataDir());
+    // Temporary files that interrupted writes of an earlier run left behind.
+    Files::RemoveStaleTemporaries(Paths::DataDir());
+    Files::RemoveStaleTemporaries(Paths::ConfigDir());
     cloud_ = cloud::StartLocalCloud();
     SaveManager::SetCloud(&cloud_->transfers);
+    registroTomado_ = SaveManager::AlTomarRegistro.Subscribe(CargarEstadoGuardado);
     SaveManager::StartManager();
     LinkAnalyticsManager::StartManager();
     LanguageManager::StartManager();

@@ -2,6 +2,13 @@
 // The services a running game keeps for its whole life, started once when the game starts, in this order:
 // the cloud account (the local stand-in for now) and the save system, analytics, localisation, graphics
 // quality and the reminder notifications. Needs a running Engine (the managers are persistent objects).
+//
+// Every program path that runs the game starts here. The state kept in memory beside the save record (the
+// global state's author name, level index and free-gift chain, the gold and gems) is loaded from the record
+// as soon as the save system takes it — at once when "save.dat" is read, or when a first start's cloud check
+// ends — and before anything can save, so a save never writes defaults over the stored values.
+
+#include "engine/core/Event.h"
 
 #include <memory>
 
@@ -24,6 +31,7 @@ public:
 private:
     std::unique_ptr<cloud::LocalCloud> cloud_;
     std::unique_ptr<platform::DesktopLocalNotifications> notifications_;
+    Subscription registroTomado_;
 };
 
 }  // namespace rieles::app

@@ -194,6 +194,22 @@ TEST_F(WindowRender, BackendFeedsStampedEventsIntoTheFrameLoop) {
     EXPECT_FALSE(backend.Step()) << "closing the window ends the loop";
 }
 
+// A DISPLAY that names no server: SDL would quietly draw into an offscreen driver that nobody sees.
+TEST(WindowDisplay, ADisplayWithNoServerFailsAndSaysSo) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: SDL not yet started
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":239", 1);  // no Xvfb is started there
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+            std::string error;
+            auto window = SdlWindow::Create(WindowOptions{}, &error);
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::exit(window ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(3), "no display server answers at DISPLAY=:239");
+}
+
 TEST(WindowFiles, PictureErrorsAreReported) {
     test::TempDir dir;
     std::string error;

@@ -200,6 +200,7 @@ public:
     Color pressedColor{0.75f, 0.75f, 0.75f, 1.0f};
     Color disabledColor{0.55f, 0.55f, 0.55f, 0.5f};
     float pressedScale = 0.94f;  // the pressed control shrinks a little
+    bool navigable = true;       // the keyboard focus may land on it
 
     bool interactable() const { return interactable_; }
     void SetInteractable(bool on) { interactable_ = on; }

@@ -133,8 +133,8 @@ void LocalCloudService::HttpPut(const std::string& url, const std::string& bytes
     replies_.Later([this, url, bytes, done] {
         auto path = UrlPath(url, kPut, true);
         if (!path) return done(false, Error(400, "bad address"));
-        std::string why = Files::WriteFileAtomic(*path, bytes, Files::Durability::Fsync);
-        why.empty() ? done(true, {}) : done(false, Error(500, why));
+        std::string why;
+        Files::WriteFileAtomic(*path, bytes, Files::Durability::Fsync, &why) ? done(true, {}) : done(false, Error(500, why));
     });
 }
 

@@ -35,6 +35,7 @@ public:
     SdlWindow& window() { return *window_; }
     GlRenderer& renderer() { return gl_; }
     FrameLimiter& limiter() { return limiter_; }
+    SdlInput& input() { return *input_; }
 
     // One frame: events, the engine's frame (which draws), present. False once the window was closed or the
     // game asked to quit.
