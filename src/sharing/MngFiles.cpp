@@ -59,8 +59,8 @@ bool GuardarNivelEnDisco(std::string_view nombre, std::string_view json, std::st
     }
     std::string texto(json);
     texto += '\n';
-    const std::string err = Files::WriteFileAtomic(*ruta, texto, Files::Durability::Fsync);
-    if (!err.empty()) {
+    std::string err;
+    if (!Files::WriteFileAtomic(*ruta, texto, Files::Durability::Fsync, &err)) {
         Log::Error("level file not saved: {}", err);
         if (error) *error = err;
         return false;

@@ -143,7 +143,7 @@ TEST(DesktopNotifications, ScheduleSurvivesARestartAndDueOnesAreShownOnce) {
 TEST(DesktopNotifications, UnreadableScheduleIsSetAsideNotLost) {
     test::TempDir dir;
     const auto file = dir.path() / "notifications.json";
-    ASSERT_EQ(Files::WriteFileAtomic(file, "{not json"), "");
+    ASSERT_TRUE(Files::WriteFileAtomic(file, "{not json", nullptr));
     platform::DesktopLocalNotifications desk(file, [](const auto&) {});
     EXPECT_TRUE(desk.Pending().empty());
     int kept = 0;
