@@ -6,11 +6,6 @@
 #include "engine/routine/Routine.h"
 #include "engine/scene/World.h"
 
-#if __has_include("engine/ui/Ui.h")
-#include "engine/ui/Ui.h"
-#define RIELES_HAS_UI 1
-#endif
-
 #if __has_include("engine/anim/Tween.h")
 #include "engine/anim/Tween.h"
 #define RIELES_HAS_TWEENS 1
@@ -19,7 +14,10 @@
 namespace rieles {
 namespace {
 Engine* g_current = nullptr;
-}
+void (*g_uiDraw)() = nullptr;
+}  // namespace
+
+void Engine::SetUiDraw(void (*draw)()) { g_uiDraw = draw; }
 
 Engine::Engine() {
     if (g_current != nullptr && !g_current->HasQuit())
@@ -62,9 +60,7 @@ void Engine::RunFrame(double unscaledDt) {
     routines_->ResumeFrameWaits();
     if (tweens_) tweens_(Time::DeltaTime(), Time::UnscaledDeltaTime());
     world_->RunLateUpdates();
-#ifdef RIELES_HAS_UI
-    Canvas::DrawLive();
-#endif
+    if (g_uiDraw) g_uiDraw();
     world_->AdvanceBackgroundLoads();
     if (render_) render_();
     routines_->ResumeEndOfFrameWaits();

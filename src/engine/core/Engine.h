@@ -60,6 +60,9 @@ public:
     // update by default, when it is linked in).
     void SetTweenCallback(std::function<void(float, float)> cb) { tweens_ = std::move(cb); }
 
+    // What draws the user interface in step 7b (the UI installs it when its first canvas is switched on).
+    static void SetUiDraw(void (*draw)());
+
     World& world() { return *world_; }
     RoutineScheduler& routines() { return *routines_; }
 

@@ -1,3 +1,4 @@
+#include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Ui.h"
 
@@ -53,6 +54,7 @@ std::size_t Canvas::quadCount() const {
 }
 
 void Canvas::OnEnable() {
+    Engine::SetUiDraw(&Canvas::DrawLive);
     auto& live = Live();
     if (std::find(live.begin(), live.end(), this) == live.end()) live.push_back(this);
     std::stable_sort(live.begin(), live.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder > b->sortingOrder; });
