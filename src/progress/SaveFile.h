@@ -4,7 +4,9 @@
 // reads our files back and our fresh record matches its bytes.
 //
 // Reading relies on member names and types only: class and library names are not compared. Missing members
-// of a part keep their defaults; a member of the wrong type, or a root without the four parts, is an error.
+// of a part keep their defaults (an older writer) and unknown members are skipped (a newer one), but a part
+// with both at once is damaged (a flipped member name); so is a member of the wrong type, or a root without
+// the four parts.
 
 #include "progress/SaveData.h"
 
