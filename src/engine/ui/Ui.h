@@ -12,6 +12,7 @@
 // typical screen is one draw). The mesh is re-uploaded only when what it shows changed.
 
 #include "engine/core/Event.h"
+#include "engine/core/Utf8.h"
 #include "engine/input/Input.h"
 #include "engine/render/Graphics.h"
 #include "engine/scene/GameObject.h"
