@@ -2,7 +2,6 @@
 
 #include "engine/core/JsonError.h"
 #include "engine/core/Log.h"
-#include "level/Utf16.h"
 
 #include <nlohmann/json.hpp>
 
@@ -318,7 +317,7 @@ std::shared_ptr<LevelData> LevelData::CrearOriginal(std::string_view texto, std:
 
 std::shared_ptr<LevelData> LevelData::CrearConData(int version, std::string id, std::string author, std::string name,
                                                    int cantRieles, bool creado, std::vector<NotaPtr> notas) {
-    Log::Debug("CrearConData {}", ParaLog(id));
+    Log::Debug("CrearConData {}", Log::Escaped(id));
     auto nivel = std::make_shared<LevelData>();
     nivel->versformat = version;
     nivel->songId = std::move(id);

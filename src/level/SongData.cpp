@@ -5,7 +5,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "level/BeatGrid.h"
-#include "level/Utf16.h"
 
 #include <nlohmann/json.hpp>
 
@@ -85,7 +84,7 @@ std::shared_ptr<const SongData> SongList::Find(std::string_view id) const {
 std::shared_ptr<const SongData> SongList::operator[](std::string_view id) const {
     if (canciones.empty()) return nullptr;
     if (auto s = Find(id)) return s;
-    Log::Debug("SongId : {} no hallada. se usara Song[0]", ParaLog(id));
+    Log::Debug("SongId : {} no hallada. se usara Song[0]", Log::Escaped(id));
     return canciones.front();
 }
 
