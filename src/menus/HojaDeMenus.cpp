@@ -69,6 +69,27 @@ Button* Boton(Transform* padre, std::string nombre, glm::vec2 anchor, glm::vec2 
     return b;
 }
 
+InputField* CampoDeTexto(Transform* padre, std::string nombre, glm::vec2 anchor, glm::vec2 size, glm::vec2 offset,
+                         float tamTexto) {
+    auto* rt = Rect(padre, std::move(nombre), anchor, size, offset);
+    auto* bg = Imagen(rt, UiShape::RoundedPanel, kPanel, true);
+    bg->borderScale = std::min(size.x, size.y) / 110.0f;
+    auto* campo = rt->gameObject()->AddComponent<InputField>();
+    campo->targetGraphic = bg;
+    campo->pressedScale = 1.0f;
+    campo->highlightedColor = {1.15f, 1.15f, 1.3f, 1.0f};
+    auto* trt = Lleno(&rt->transform(), "Texto");
+    trt->sizeDelta = {-40.0f, -16.0f};
+    campo->textComponent = Texto(trt, "", tamTexto, TextAnchor::MiddleLeft);
+    campo->textComponent->bestFit = false;
+    auto* prt = Lleno(&rt->transform(), "Placeholder");
+    prt->sizeDelta = {-40.0f, -16.0f};
+    campo->placeholder = Texto(prt, "", tamTexto, TextAnchor::MiddleLeft, {0.62f, 0.60f, 0.74f, 1.0f});
+    auto* crt = NewUiObject("Caret", &trt->transform());
+    campo->caret = Imagen(crt, UiShape::None, kTexto);
+    return campo;
+}
+
 Canvas* CanvasDeMenu(GameObject* go, int sortingOrder, glm::ivec2 pantalla) {
     auto* canvas = go->AddComponent<Canvas>();
     canvas->referenceResolution = {720.0f, 1280.0f};

@@ -45,6 +45,10 @@ struct EstiloBoton {
 Button* Boton(Transform* padre, std::string nombre, glm::vec2 anchor, glm::vec2 size, glm::vec2 offset,
               std::string_view etiqueta, const EstiloBoton& estilo = {}, Text** texto = nullptr);
 
+// A one-line text field on a dark rounded box, with its placeholder and caret.
+InputField* CampoDeTexto(Transform* padre, std::string nombre, glm::vec2 anchor, glm::vec2 size, glm::vec2 offset,
+                         float tamTexto = 34.0f);
+
 // The canvas every menu layer uses: 720 × 1280 kept whole on any window, drawn in creation order.
 Canvas* CanvasDeMenu(GameObject* go, int sortingOrder, glm::ivec2 pantalla = {0, 0});
 

@@ -78,10 +78,10 @@ TEST_F(WindowRender, KnownSceneToPng) {
     gl_.Render(Graphics::Pending(), camera_);
     Graphics::EndFrame();
 
-    const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" / "window-known-scene.png";
+    const auto file = test::OutputFile("window-known-scene.png");
     std::string error;
     ASSERT_TRUE(window_->SaveScreenshot(file, &error)) << error;
-    std::printf("window test frame: %s (%s)\n", file.c_str(), window_->GlRendererName().c_str());
+    std::printf("window test frame: %s (%s)\n", test::Keep(file).c_str(), window_->GlRendererName().c_str());
     auto picture = LoadPicture(file, &error);
     ASSERT_NE(picture, nullptr) << error;
     ASSERT_EQ(picture->width(), camera_.pixelWidth);

@@ -266,6 +266,7 @@ void Text::Layout(const UiRect& r, float canvasScale, bool again) {
     laidAlign_ = alignment;
     laidRich_ = richText;
     laidFit_ = bestFit;
+    laidWrap_ = wrap;
     UiAtlas& atlas = UiAtlas::Shared();
     const std::uint32_t generation = atlas.generation();
     laidGeneration_ = generation;
@@ -294,15 +295,50 @@ void Text::Layout(const UiRect& r, float canvasScale, bool again) {
             }
         return glm::vec2(std::max(w, line), static_cast<float>(lines) * atlas.LineHeight(px) * lineSpacing);
     };
+    // Wrapping turns the last space before an overflowing character into a line break (the character count,
+    // and so every caret index, stays the same).
+    thread_local std::vector<TextRun> source;
+    if (wrap) source = runs;
+    auto wrapAt = [&](int px) {
+        if (!wrap) return;
+        runs = source;
+        float pen = 0.0f, penAfterSpace = 0.0f;
+        char32_t* space = nullptr;
+        for (auto& run : runs)
+            for (char32_t& c : run.text) {
+                if (c == '\n') {
+                    pen = 0.0f;
+                    space = nullptr;
+                    continue;
+                }
+                const UiGlyph* g = atlas.Glyph(c, px);
+                const float adv = g ? g->advance : 0.0f;
+                if (c == U' ') {
+                    pen += adv;
+                    space = &c;
+                    penAfterSpace = pen;
+                    continue;
+                }
+                if (pen + adv > box.x && space) {
+                    *space = U'\n';
+                    pen -= penAfterSpace;
+                    space = nullptr;
+                }
+                pen += adv;
+            }
+    };
     int px = std::max(1, static_cast<int>(std::lround(fontSize * canvasScale)));
+    wrapAt(px);
     if (bestFit) {
         const int minPx = std::max(1, px / 2);
         while (px > minPx) {
             const glm::vec2 m = measure(px);
             if (m.x <= box.x && m.y <= box.y) break;
             px = std::max(minPx, px * 9 / 10);
+            wrapAt(px);
         }
     }
+    laidPixels_ = px;
     const float lineH = atlas.LineHeight(px) * lineSpacing;
     const float ascent = atlas.Ascent(px);
 
@@ -379,7 +415,7 @@ void Text::Fill(UiMeshBuilder& out, const UiRect& r, float canvasScale, Color ti
         return;
     }
     if (text_ != laidText_ || r.Size() != laidRect_ || canvasScale != laidScale_ || fontSize != laidFont_ ||
-        alignment != laidAlign_ || richText != laidRich_ || bestFit != laidFit_ ||
+        alignment != laidAlign_ || richText != laidRich_ || bestFit != laidFit_ || wrap != laidWrap_ ||
         UiAtlas::Shared().generation() != laidGeneration_)
         Layout(r, canvasScale);
     const Color base = color * tint;
@@ -470,15 +506,18 @@ void InputField::SetText(std::string_view t) {
 
 void InputField::ActivateInputField() {
     if (!interactable_) return;
+    const bool was = focused_;
     if (!focused_) caretPos_ = chars_.size();
     focused_ = true;
     blink_ = 0.0f;
+    if (!was) onSelect.Invoke();
 }
 
 void InputField::DeactivateInputField() {
     if (!focused_) return;
     focused_ = false;
     onEndEdit.Invoke(text_);
+    onDeselect.Invoke();
 }
 
 void InputField::Type(std::string_view utf8) {

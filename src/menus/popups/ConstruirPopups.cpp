@@ -1,6 +1,11 @@
 #include "menus/popups/ConstruirPopups.h"
 
 #include "menus/HojaDeMenus.h"
+#include "menus/popups/PopupOptions.h"
+
+#ifndef RIELES_VERSION
+#define RIELES_VERSION "0"
+#endif
 
 namespace rieles {
 namespace {
@@ -35,6 +40,7 @@ Text* Cuerpo(RectTransform* panel, float arriba, float abajo) {
     rt->anchoredPosition = {0.0f, (abajo - arriba) * 0.5f};
     Text* t = Texto(rt, "", 36.0f);
     t->lineSpacing = 1.1f;
+    t->wrap = true;
     return t;
 }
 
@@ -64,6 +70,70 @@ PopupsManager* ConstruirPopups(const OpcionesPopups& o) {
         b->navigable = false;
         b->onClick.AddListener([m] { m->CloseLastPopUp(); });
         rt->gameObject()->SetActive(false);
+    }
+
+    {  // Options: name, sound, quality, language, account, the store page and the version, top to bottom.
+        const Armazon a = Marco(T, "PopupOptions", {640.0f, 920.0f});
+        auto* p = a.raiz->AddComponent<PopupOptions>();
+        p->panel = a.panel;
+        p->version = RIELES_VERSION;
+        Transform* P = &a.panel->transform();
+        p->titleText = Titulo(a.panel, "");
+        Cerrar(a.panel, m);
+        const float ancho = 560.0f, alto = 88.0f;
+        auto fila = [&](const char* nombre, float y, UiShape icono, Text** texto, auto accion) {
+            EstiloBoton e;
+            e.icono = icono;
+            Button* b = Boton(P, nombre, {0.5f, 1.0f}, {ancho, alto}, {0.0f, y}, " ", e, texto);
+            (*texto)->alignment = TextAnchor::MiddleLeft;
+            b->onClick.AddListener(accion);
+            return b;
+        };
+        auto etiqueta = [&](const char* nombre, float y) {
+            auto* rt = Rect(P, nombre, {0.5f, 1.0f}, {ancho, 40.0f}, {0.0f, y});
+            return Texto(rt, "", kTextoMinimo, TextAnchor::MiddleLeft, kTextoSuave);
+        };
+        p->authorText = etiqueta("EtiquetaAutor", -124.0f);
+        p->inputText = CampoDeTexto(P, "NombreAutor", {0.5f, 1.0f}, {ancho, 84.0f}, {0.0f, -168.0f});
+        p->placeHolderText = p->inputText->placeholder;
+        Button* sonido = fila("Sonido", -276.0f, UiShape::Play, &p->soundButtonText, [p] { p->ToggleSounds(); });
+        fila("Calidad", -376.0f, UiShape::Star, &p->qualityButtonText, [p] { p->ToggleQuality(); });
+        fila("Idioma", -476.0f, UiShape::Circle, &p->languageButtonText, [p] { p->ToggleLanguage(); });
+        p->accountText = etiqueta("EtiquetaCuenta", -586.0f);
+        {
+            auto* rt = Rect(P, "Logueo", {0.5f, 1.0f}, {ancho, alto}, {0.0f, -630.0f});
+            p->logueoThings = rt->gameObject();
+            EstiloBoton e;
+            Boton(&rt->transform(), "Login", {0.0f, 0.5f}, {272.0f, alto}, {0.0f, 0.0f}, " ", e, &p->logInButtonText)
+                ->onClick.AddListener([p] { p->Login(); });
+            e.fondo = kAcento;
+            Boton(&rt->transform(), "Register", {1.0f, 0.5f}, {272.0f, alto}, {0.0f, 0.0f}, " ", e, &p->registerButtonText)
+                ->onClick.AddListener([p] { p->Register(); });
+        }
+        {
+            auto* rt = Rect(P, "Deslogueo", {0.5f, 1.0f}, {ancho, alto}, {0.0f, -630.0f});
+            p->deslogueoThings = rt->gameObject();
+            auto* trt = Rect(&rt->transform(), "Conectado", {0.0f, 0.5f}, {320.0f, alto});
+            p->textLogeado = Texto(trt, "", kTextoMinimo, TextAnchor::MiddleLeft, kTextoSuave);
+            EstiloBoton e;
+            e.fondo = kPeligro;
+            Boton(&rt->transform(), "Logout", {1.0f, 0.5f}, {224.0f, alto}, {0.0f, 0.0f}, " ", e, &p->logOutButtonText)
+                ->onClick.AddListener([p] { p->Logout(); });
+            rt->gameObject()->SetActive(false);
+        }
+        {
+            EstiloBoton e;
+            e.icono = UiShape::Gem;
+            e.fondo = {0.22f, 0.30f, 0.52f, 0.96f};
+            Button* b = Boton(P, "Tienda", {0.5f, 1.0f}, {ancho, alto}, {0.0f, -748.0f}, " ", e, &p->storeButtonText);
+            b->gameObject()->AddComponent<BtnKorvStore>();
+        }
+        {
+            auto* rt = Rect(P, "Version", {0.5f, 0.0f}, {ancho, 40.0f}, {0.0f, 30.0f});
+            p->versionText = Texto(rt, "", kTextoMinimo, TextAnchor::MiddleCenter, kTextoSuave);
+        }
+        p->primerFoco = sonido;
+        m->_popups.push_back({PopupName::OPTIONS, p});
     }
 
     {  // Message: the text and a continue button (hidden when the message cannot be closed).
