@@ -5,6 +5,7 @@
 
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/Engine.h"
+#include "engine/core/Utf8.h"
 #include "engine/render/Graphics.h"
 #include "engine/ui/Ui.h"
 
