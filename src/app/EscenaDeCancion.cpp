@@ -1,12 +1,13 @@
 #include "app/EscenaDeCancion.h"
 
 #include "app/GlobalManager.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Scene.h"
+#include "engine/ui/UiAtlas.h"
 #include "gameplay/ComponentesDeGameplay.h"
 #include "gameplay/EscenaGameplay.h"
 #include "gameplay/feedback/Feedback.h"
@@ -21,8 +22,10 @@
 #include "progress/GlobalData.h"
 #include "progress/LevelResult.h"
 #include "progress/TransicionManager.h"
+#include "services/LanguageManager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace rieles::app {
@@ -30,11 +33,16 @@ namespace rieles::app {
 void EscenaDeCancion::Registrar(const std::string& nombreDeEscena) {
     SceneManager::Register(nombreDeEscena, [](Scene&) {
         auto* go = GameObject::Create("EscenaDeCancion");
-        auto* e = go->AddComponent<EscenaDeCancion>();
-        e->autoplay = GlobalManager::Opciones().autoplay;
-        e->segundosBotEnFinal = GlobalManager::Opciones().segundosBotEnFinal;
+        Opciones o;
+        o.autoplay = GlobalManager::Opciones().autoplay;
+        o.segundosBotEnFinal = GlobalManager::Opciones().segundosBotEnFinal;
+        go->AddComponent<EscenaDeCancion>(std::move(o));
     });
 }
+
+EscenaDeCancion::EscenaDeCancion() = default;
+EscenaDeCancion::EscenaDeCancion(Opciones o) : opciones(std::move(o)) {}
+EscenaDeCancion::~EscenaDeCancion() = default;
 
 EscenaGameplay* EscenaDeCancion::Escena() const { return juego_ ? juego_->Escena() : nullptr; }
 
@@ -62,31 +70,29 @@ void EscenaDeCancion::Awake() {
     EscenaGameplayComponente::Config config;
     config.opciones.anchoPantalla = size.x;
     config.opciones.altoPantalla = size.y;
-    // Under a transition the clock starts when it ends; a scene loaded directly starts it after a moment.
-    if (TransicionManager::Bloqueado()) config.opciones.segundosTransicion = std::numeric_limits<float>::infinity();
+    // Under a transition the clock starts when it ends; a scene made directly starts it after a moment.
+    const bool bajoTransicion = TransicionManager::Bloqueado() && TransicionManager::Singleton();
+    if (bajoTransicion) config.opciones.segundosTransicion = std::numeric_limits<float>::infinity();
     config.anticipoPermitido = config.retrasoPermitido = 0.15;
-    if (autoplay) config.bot = BotAutoplay::Opciones{.perfecto = true};
+    config.guardarNivelDeUsuario = opciones.guardarNivelDeUsuario;
+    if (opciones.autoplay) config.bot = BotAutoplay::Opciones{.perfecto = true};
+    // The scene first (its manager, keeper and clock exist, not yet built), then the parts built beside it,
+    // then the scene is built with their doors.
     juego_ = GameObject::Create("Gameplay", &transform())->AddComponent<EscenaGameplayComponente>(config);
     EscenaGameplay& escena = *juego_->Escena();
-    if (!escena.gameplay.errorDeCarga.empty()) return Fallar(escena.gameplay.errorDeCarga);
-
-    auto song = GlobalData::CurrentSong();
-    if (song && !song->AudioPaths().empty()) {
-        cancion_ = std::make_unique<SongAudio>(escena, song.get());
-        if (!cancion_->Bound()) return Fallar("the song \"" + song->strSongName + "\" cannot be played");
-    }
-
     playfield_ = std::make_unique<EscenaPlayfield>();
     rieles_ = GameObject::Create("GameRielesRenderer", &transform())
                   ->AddComponent<GameRielesRendererComponente>(*juego_, *playfield_);
     longitud_ = rieles_->Rieles().renderer.longitudTotal;
-    Encuadrar(size);
     Camera::SetMain(&escena.camara);
-    ConstruirFeedback(escena);
-    ConstruirEfectos(escena.gameplay);
-    hud_ = ConstruirHud(escena);
+    const FeedbackDeJuego feedback = ConstruirFeedback(escena);
+    OpcionesHud hudOpciones;
+    hudOpciones.audio = &sonidos_;
+    hud_ = ConstruirHud(escena, hudOpciones);
     hud_->escenaMenu = TransicionManager::MENU_SCENE_NAME;
-    hud_->iniciarTransicion = [](const std::string& destino) { TransicionManager::IniciarTransicion(destino); };
+    hud_->iniciarTransicion = opciones.transicion ? opciones.transicion : [](const std::string& destino) {
+        TransicionManager::IniciarTransicion(destino);
+    };
     hud_->mostrarBarraSuperior = [] {
         if (auto* u = UISuperiorManager::Instance()) u->Show();
     };
@@ -94,32 +100,59 @@ void EscenaDeCancion::Awake() {
         if (auto* u = UISuperiorManager::Instance()) u->Hide();
     };
     if (auto* u = UISuperiorManager::Instance()) u->Hide();
+    PuertasDeGameplay puertas;
+    puertas.UIgameplay = hud_;
+    puertas.gameRielesRenderer = &rieles_->Rieles();
+    puertas.audio = &sonidos_;
+    puertas.cameraShake = feedback.shake;
+    juego_->Construir(puertas);
+    Encuadrar(size);
+    if (!escena.gameplay.errorDeCarga.empty()) return Fallar(escena.gameplay.errorDeCarga);
+
+    auto song = GlobalData::CurrentSong();
+    if (song && !song->AudioPaths().empty()) {
+        cancion_ = std::make_unique<SongAudio>(escena, song.get());
+        if (!cancion_->Bound()) return Fallar("the song \"" + song->strSongName + "\" cannot be played");
+    }
+    efectos_ = ConstruirEfectos(escena.gameplay);
 
     gano_ = escena.gameplay.AlGanar.Subscribe([this] { AlGanar(); });
-    if (TransicionManager* t = TransicionManager::Singleton(); t && TransicionManager::Bloqueado()) {
-        finTransicion_ = t->alTerminarTransicion.Subscribe([this] {
+    if (bajoTransicion) {
+        finTransicion_ = TransicionManager::Singleton()->alTerminarTransicion.Subscribe([this] {
             finTransicion_.Reset();
             if (EscenaGameplay* e = Escena()) e->transicion.alTerminarTransicion.Invoke();
         });
     }
 }
 
+// The precision pop-up's words go into the atlas at the size they show before the song starts, not on the
+// frame of the first hit.
+void EscenaDeCancion::Start() {
+    EscenaGameplay* e = Escena();
+    if (!e || !efectos_.precision || !efectos_.precision->templateTexto) return;
+    GameObject* plantilla = efectos_.precision->templateTexto->gameObject();
+    const auto* texto = plantilla->GetComponent<Text>();
+    const auto* canvas = plantilla->GetComponentInParent<Canvas>();
+    if (!texto || !canvas) return;
+    const int px = std::max(1, static_cast<int>(std::lround(texto->fontSize * canvas->ScaleFactor())));
+    for (const auto& nivel : e->gameplay.Definicion().valorDePrecisions)
+        UiAtlas::Shared().Preload(LanguageManager::Trad(nivel.nombreDePrecision), px);
+}
+
 void EscenaDeCancion::Fallar(std::string why) {
     error_ = std::move(why);
     Log::Error("the level cannot be played: {}", error_);
     GlobalManager::mensajeParaElMenu = error_;
-    if (juego_) {
-        Destroy(juego_->gameObject());
-        juego_ = nullptr;
-    }
     cancion_.reset();
+    // The scene stays as it is (a level that cannot be read is an empty one) and its clock never starts.
     StartRoutine(VolverAlMenu());
 }
 
 Routine EscenaDeCancion::VolverAlMenu() {
     // The transition that brought this scene in still holds the lock until its "out" animation ends.
     co_await WaitWhile{[] { return TransicionManager::Bloqueado(); }};
-    TransicionManager::IniciarTransicion(TransicionManager::MENU_SCENE_NAME);
+    if (opciones.transicion) opciones.transicion(TransicionManager::MENU_SCENE_NAME);
+    else TransicionManager::IniciarTransicion(TransicionManager::MENU_SCENE_NAME);
 }
 
 void EscenaDeCancion::AlGanar() {
@@ -144,7 +177,7 @@ void EscenaDeCancion::Encuadrar(glm::ivec2 size) {
 
 void EscenaDeCancion::Update() {
     EscenaGameplay* e = Escena();
-    if (!e || TransicionManager::Bloqueado()) return;
+    if (!e || !opciones.teclas || !error_.empty() || TransicionManager::Bloqueado()) return;
     auto& g = e->gameplay;
     const bool termino = g.ganaste || e->eventosPerder > 0;
     if (!termino) {
@@ -168,9 +201,9 @@ void EscenaDeCancion::LateUpdate() {
     }
     // The bot looks at the end-of-level screen for a moment, then goes back to the menu.
     const bool termino = e->gameplay.ganaste || e->eventosPerder > 0;
-    if (!autoplay || !termino || botVolvio_ || !hud_) return;
+    if (!opciones.autoplay || !opciones.botVuelveAlMenu || !termino || botVolvio_ || !hud_) return;
     const double ahora = Time::UnscaledTime();
-    if (finEn_ < 0.0) finEn_ = ahora + segundosBotEnFinal;
+    if (finEn_ < 0.0) finEn_ = ahora + opciones.segundosBotEnFinal;
     if (ahora >= finEn_ && !TransicionManager::Bloqueado()) {
         botVolvio_ = true;
         hud_->NavegarAtras();

@@ -12,9 +12,12 @@
 #include "app/SongAudio.h"
 #include "engine/core/Event.h"
 #include "engine/scene/GameObject.h"
+#include "gameplay/Puertos.h"
+#include "presentation/effects/ConstruirEfectos.h"
 
 #include <glm/glm.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,11 +34,23 @@ namespace rieles::app {
 
 class EscenaDeCancion final : public Component {
 public:
-    bool autoplay = false;
-    float segundosBotEnFinal = 2.0f;
+    struct Opciones {
+        bool autoplay = false;              // the bot plays
+        float segundosBotEnFinal = 2.0f;    // then looks at the end-of-level screen this long and goes back
+        bool botVuelveAlMenu = true;
+        bool teclas = true;                 // Esc / P pause, and the end-of-level keys
+        bool guardarNivelDeUsuario = true;  // a user level is written to the player's level folder
+        // Where the display's back, replay and next-level actions go (default: a transition to the scene).
+        std::function<void(const std::string& escena)> transicion;
+    };
+    EscenaDeCancion();
+    explicit EscenaDeCancion(Opciones o);
+    ~EscenaDeCancion() override;
+    Opciones opciones;
 
     EscenaGameplay* Escena() const;
     UIGameplay* Hud() const { return hud_; }
+    EscenaPlayfield* Playfield() const { return playfield_.get(); }
     // Why the level could not be played (empty when it plays).
     const std::string& Error() const { return error_; }
 
@@ -46,6 +61,7 @@ public:
 
 protected:
     void Awake() override;
+    void Start() override;
     void Update() override;
     void LateUpdate() override;
     void OnDisable() override;
@@ -61,6 +77,8 @@ private:
     GameRielesRendererComponente* rieles_ = nullptr;
     std::unique_ptr<SongAudio> cancion_;
     UIGameplay* hud_ = nullptr;
+    AudioDelAudioManager sonidos_;
+    EfectosDeNotas efectos_;
     Subscription finTransicion_, gano_;
     glm::ivec2 encuadrado_{0, 0};
     float longitud_ = 12.0f;

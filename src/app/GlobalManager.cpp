@@ -4,10 +4,11 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "gameplay/ComponentesDeGameplay.h"
-#include "gameplay/PreparacionDeNivel.h"
+#include "app/PreparacionDeNivel.h"
 #include "level/SongData.h"
 #include "menus/ConstruirMenu.h"
 #include "menus/HojaDeMenus.h"
+#include "menus/popups/ConstruirPopups.h"
 #include "progress/GlobalData.h"
 #include "progress/LoadScreen.h"
 #include "progress/TransicionManager.h"
@@ -149,6 +150,18 @@ void ConstruirEscenaDeCarga() {
 
 void ConstruirEscenaDeMenu() {
     MenuConstruido m = ConstruirMenu();
+    // The pop-ups after the menu, so they draw over it.
+    if (PopupsManager* p = ConstruirPopups(); p && m.menu) {
+        MainMenuManager* menu = m.menu;  // both live and die with this scene
+        p->alIrAlShop = [menu] { menu->ChangeActiveScreen(MainMenuManager::kPantallaShop); };
+        menu->popupAbierto = [] {
+            PopupsManager* pm = PopupsManager::Instance();
+            return pm && pm->PopUpOpened();
+        };
+        menu->abrirConfirmacion = [](const std::string& texto, std::function<void()> si, std::function<void()> no) {
+            if (PopupsManager* pm = PopupsManager::Instance()) pm->OpenPopUpConfirm(texto, std::move(si), std::move(no));
+        };
+    }
     MenuRef() = m.menu ? m.menu->ref() : Ref<Component>{};
     CarruselRef() = m.carrusel ? m.carrusel->ref() : Ref<Component>{};
     if (auto* u = UISuperiorManager::Instance()) u->Show();

@@ -7,7 +7,7 @@
 #include "engine/backend/sdl/SdlTextRasterizer.h"
 #include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/backend/sdl/audio/SdlAudioDevice.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"

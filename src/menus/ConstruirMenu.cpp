@@ -3,6 +3,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Material.h"
 #include "menus/HojaDeMenus.h"
+#include "menus/popups/PopupOptions.h"
 #include "services/LanguageManager.h"
 #include "wardrobe/AnimVoskMenu.h"
 
@@ -247,8 +248,15 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
     }
     mgr->_activoInicial = mgr->_activarDesactivarEstos[MainMenuManager::kPantallaHome];
 
-    // Home: the title, the character's spot and the carousel.
+    // Home: the settings button, the title, the character's spot and the carousel.
     Transform* home = &pantallas[MainMenuManager::kPantallaHome]->transform();
+    {
+        EstiloBoton e;
+        e.icono = UiShape::Ring;
+        e.fondo = kPanel;
+        Button* ajustes = Boton(home, "BtnSettings", {0.0f, 1.0f}, {80.0f, 80.0f}, {16.0f, -24.0f}, "", e);
+        ajustes->gameObject()->AddComponent<BtnSettings>();
+    }
     auto* titulo = Centrado(home, "Titulo", {0.5f, 1.0f}, {640.0f, 110.0f}, {0.0f, -kAltoBarra - 90.0f});
     Text* t = Texto(titulo, "RIELES", 96.0f, TextAnchor::MiddleCenter, kTexto);
     t->shadowOffset = {4.0f, -4.0f};

@@ -3,7 +3,7 @@
 #include "menus/ControlSliderNiveles.h"
 
 #include "engine/anim/Tween.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"

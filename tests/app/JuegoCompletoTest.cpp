@@ -67,7 +67,8 @@ void NuevoProceso() {
 TEST(JuegoCompleto, ACampaignWinIsStoredAndTheNextStartIsOnTheNextLevel) {
     NuevoProceso();
     Settings::DeleteAll();
-    std::filesystem::remove(Paths::DataDir() / "save.dat");
+    // A machine that never played: no save, no backup, no cloud copy.
+    for (const char* f : {"save.dat", "save.dat.bak", "cloud"}) std::filesystem::remove_all(Paths::DataDir() / f);
     test::TempDir dir;
     int codigo = -1;
     const Visto primera = Correr(Guion(dir,
