@@ -14,8 +14,11 @@ SAN_FLAG := OFF
 endif
 
 RIELES := $(BUILD)/src/app/rieles
+SERVER := $(BUILD)/src/server/rieles-server
+SERVER_DATA ?= $(if $(XDG_DATA_HOME),$(XDG_DATA_HOME),$(HOME)/.local/share)/rieles-server
+SERVER_LISTEN ?= 127.0.0.1:8088
 
-.PHONY: all deps configure build test run bench fuzz clean
+.PHONY: all deps configure build test run run-server bench fuzz clean
 
 all: build
 
@@ -37,6 +40,10 @@ test: build
 
 run: build
 	@bash scripts/run-game $(RIELES) $(ARGS)
+
+# The back-end server on its embedded store (SQLite in SERVER_DATA); `$(SERVER) --help` lists its options.
+run-server: build
+	@$(SERVER) --data-dir "$(SERVER_DATA)" --listen $(SERVER_LISTEN) $(SERVER_ARGS)
 
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b" $(BENCH_ARGS); done; true

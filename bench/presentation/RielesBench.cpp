@@ -2,7 +2,10 @@
 // same run. The window is a private Xvfb with Mesa's software OpenGL unless DISPLAY is set.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <vector>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -123,31 +126,60 @@ void BM_Submissions(benchmark::State& state) {
 }
 BENCHMARK(BM_Submissions)->Arg(420)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
-// Prints each frame benchmark as a ratio to the empty frame of the same run.
+// Prints each frame benchmark as a ratio to the empty frame of the same run. Under --benchmark_repetitions
+// each name has several runs: the ratio takes the median of them (the "median" aggregate when it is there),
+// never just the last one.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs) {
             if (r.error_occurred) continue;
-            const std::string name = r.benchmark_name();
-            times_[name.substr(0, name.find('/'))] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+            const std::string name = r.run_name.function_name;
+            auto& t = times_[name];
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median") t.median = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+            } else {
+                t.runs.emplace_back(r.GetAdjustedRealTime(), r.GetAdjustedCPUTime());
+            }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto base = times_.find("BM_FrameVacio");
-        if (base == times_.end() || base->second.first <= 0) return;
+        const auto base = Median("BM_FrameVacio");
+        if (!base || base->first <= 0) return;
         for (const char* name : {"BM_Frame420Notas", "BM_Frame5000EnVista"}) {
-            auto it = times_.find(name);
-            if (it == times_.end()) continue;
-            std::printf("%-22s wall %.2fx   cpu %.2fx   the empty frame\n", name, it->second.first / base->second.first,
-                        base->second.second > 0 ? it->second.second / base->second.second : 0.0);
+            const auto it = Median(name);
+            if (!it) continue;
+            std::printf("%-22s wall %.2fx   cpu %.2fx   the empty frame\n", name, it->first / base->first,
+                        base->second > 0 ? it->second / base->second : 0.0);
         }
     }
 
 private:
-    std::map<std::string, std::pair<double, double>> times_;
+    using Times = std::pair<double, double>;  // wall, cpu
+    struct Runs {
+        std::vector<Times> runs;
+        std::optional<Times> median;
+    };
+    std::optional<Times> Median(const std::string& name) const {
+        const auto it = times_.find(name);
+        if (it == times_.end()) return std::nullopt;
+        if (it->second.median) return it->second.median;
+        if (it->second.runs.empty()) return std::nullopt;
+        std::vector<double> wall, cpu;
+        for (const auto& [w, c] : it->second.runs) {
+            wall.push_back(w);
+            cpu.push_back(c);
+        }
+        const auto mid = [](std::vector<double>& v) {
+            std::sort(v.begin(), v.end());
+            const std::size_t n = v.size();
+            return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+        };
+        return Times{mid(wall), mid(cpu)};
+    }
+    std::map<std::string, Runs> times_;
 };
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include "progress/SaveManager.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 namespace rieles {
 namespace {
@@ -31,15 +33,24 @@ SaveData Record() {
 }
 
 std::filesystem::path Folder() {
-    auto p = std::filesystem::temp_directory_path() / "rieles-bench-progress";
-    std::filesystem::create_directories(p);
-    return p;
+    // One folder per run (named by the process, removed at exit), so two runs at once never share a file.
+    struct RunFolder {
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("rieles-bench-progress-" + std::to_string(::getpid()));
+        RunFolder() { std::filesystem::create_directories(dir); }
+        ~RunFolder() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    };
+    static const RunFolder folder;
+    return folder.dir;
 }
 
 void BM_WriteFileFsync_Baseline(benchmark::State& st) {
     const std::string bytes = WriteSaveFile(Record());
     const auto path = Folder() / "raw.dat";
-    for (auto _ : st) benchmark::DoNotOptimize(Files::WriteFileAtomic(path, bytes, Files::Durability::Fsync));
+    for (auto _ : st) benchmark::DoNotOptimize(Files::WriteFileAtomic(path, bytes, Files::Durability::Fsync, nullptr));
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
@@ -58,13 +69,13 @@ void BM_EncodeSaveFile(benchmark::State& st) {
 
 void BM_ReadFile_Baseline(benchmark::State& st) {
     const auto path = Folder() / "read.dat";
-    Files::WriteFileAtomic(path, WriteSaveFile(Record()));
+    if (!Files::WriteFileAtomic(path, WriteSaveFile(Record()), nullptr)) st.SkipWithError("cannot write the save file");
     for (auto _ : st) benchmark::DoNotOptimize(Files::ReadFile(path));
 }
 
 void BM_ReadSaveFile(benchmark::State& st) {
     const auto path = Folder() / "read.dat";
-    Files::WriteFileAtomic(path, WriteSaveFile(Record()));
+    if (!Files::WriteFileAtomic(path, WriteSaveFile(Record()), nullptr)) st.SkipWithError("cannot write the save file");
     for (auto _ : st) {
         auto bytes = Files::ReadFile(path);
         benchmark::DoNotOptimize(ReadSaveFile(*bytes, nullptr));

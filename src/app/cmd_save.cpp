@@ -81,8 +81,7 @@ CommandRegistrar save(300, [](CLI::App& cli, int* exitCode) {
         if (!text) return (void)fmt::print(stderr, "rieles save: can't read {}: {}\n", jsonFile, why);
         auto s = SaveFromJson(*text, &why);
         if (!s) return (void)fmt::print(stderr, "rieles save: {} is not a save record: {}\n", jsonFile, why);
-        why = Files::WriteFileAtomic(out, WriteSaveFile(*s), Files::Durability::Fsync);
-        if (!why.empty()) return (void)fmt::print(stderr, "rieles save: can't write {}: {}\n", out, why);
+        if (!Files::WriteFileAtomic(out, WriteSaveFile(*s), Files::Durability::Fsync, &why)) return (void)fmt::print(stderr, "rieles save: can't write {}: {}\n", out, why);
         *exitCode = 0;
     });
 });

@@ -178,15 +178,16 @@ std::variant<ImportedSong, Failure> ImportOne(const fs::path& dir, const std::st
     song.beats = beats.size();
 
     if (!Paths::EnsureDir(out / id)) return Failure{"cannot create the output folder"};
-    std::string err = Files::WriteFileAtomic(out / BeatsFile(id), BeatTextFromTimes(beats));
+    std::string err;
+    bool written = Files::WriteFileAtomic(out / BeatsFile(id), BeatTextFromTimes(beats), &err);
     for (auto d : song.difficulties) {
-        if (!err.empty()) break;
+        if (!written) break;
         LevelHeader h{id, ini->charter.empty() ? song.artist : ini->charter,
                       fmt::format("{} ({})", song.name, DifficultyName(d)), kFrets};
         auto notes = ToLevelNotes(part.notes[static_cast<size_t>(d)], tempo, ini->delaySeconds);
-        err = Files::WriteFileAtomic(out / LevelFile(id, d), WriteLevelJson(h, notes));
+        written = Files::WriteFileAtomic(out / LevelFile(id, d), WriteLevelJson(h, notes), &err);
     }
-    if (!err.empty()) return Failure{"cannot write its levels: " + err};
+    if (!written) return Failure{"cannot write its levels: " + err};
     return song;
 }
 
@@ -317,7 +318,9 @@ ImportReport ImportSongs(const std::vector<fs::path>& roots, const fs::path& out
     // Each file is rewritten only when its content changed, so a start-up with nothing new writes nothing.
     auto writeIfChanged = [](const fs::path& path, const std::string& text) {
         auto old = Files::ReadFile(path);
-        return old && *old == text ? std::string() : Files::WriteFileAtomic(path, text);
+        std::string err;
+        if (!(old && *old == text) && !Files::WriteFileAtomic(path, text, &err)) return err;
+        return std::string();
     };
     std::string err = writeIfChanged(out / "manifest.json", Dump(manifest));
     if (err.empty()) err = writeIfChanged(report.songsFile, Dump(SongsFile(report.songs)));

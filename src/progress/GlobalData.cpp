@@ -97,14 +97,23 @@ const std::string& GlobalData::ScenePreLoad() {
     return Singleton() ? Singleton()->scenePreLoadLevel : empty;
 }
 
+void GlobalData::CargarDelRegistro() {
+    if (GlobalData* g = Singleton()) return g->LoadData();
+    if (!SaveManager::save) return;
+    CopiarParteGlobal(SaveManager::save->globalData);
+}
+
 void GlobalData::LoadData() {
     if (!SaveManager::save) return;
-    const GlobalDataSave& g = SaveManager::save->globalData;
+    CopiarParteGlobal(SaveManager::save->globalData);
+    if (campania) campania->CargarData();
+}
+
+void GlobalData::CopiarParteGlobal(const GlobalDataSave& g) {
     nivelDeCampaniaActualIndex_ = g.currentLevelIndex;
     authorName_ = g.authorName;
     rewardChainActivated_ = g.rewardChainActivated;
     currentRewardIndex_ = g.currentRewardIndex;
-    if (campania) campania->CargarData();
     if (!g.InitialRewardTime.empty()) {
         if (auto t = ParseFechaLocal(g.InitialRewardTime)) {
             initialRewardTime_ = *t;

@@ -24,6 +24,7 @@ class LevelData;
 class RopaList;
 class DefinicionDePuntajesCombosEtc;
 class DefinicionDificultad;
+struct GlobalDataSave;
 
 class GlobalData : public SingleInstance<GlobalData> {
 public:
@@ -74,6 +75,10 @@ public:
     // Copies the global part of the save record in (current index, author name, reward chain, reward index,
     // reward time) and reloads the campaign results. Does nothing before the record exists.
     void LoadData();
+    // The process-wide part of LoadData, for a start-up that takes the record before the global object exists
+    // (and again whenever the save system takes another record): the registered instance, when there is one,
+    // also reloads its campaign results.
+    static void CargarDelRegistro();
     // Writes the global part into the save record and saves it. Does nothing before the record exists.
     void SaveData(bool saveCloud);
 
@@ -96,6 +101,7 @@ private:
     static inline int currentRewardIndex_ = 0;
     static inline FechaLocal initialRewardTime_ = FechaMinima();
     static void SaveIfRegistered(bool saveCloud);
+    static void CopiarParteGlobal(const GlobalDataSave& g);
 };
 
 }  // namespace rieles

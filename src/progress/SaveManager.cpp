@@ -46,8 +46,8 @@ void HoldUploads(bool held) {
     g_uploadsHeld = held;
     const fs::path marker = Folder() / kPendingMarker;
     if (held) {
-        std::string why = Files::WriteFileAtomic(marker, "cloud copy not checked\n", Files::Durability::Fsync);
-        if (!why.empty()) Log::Error("Could not write {}: {}", marker.string(), why);
+        std::string why;
+        if (!Files::WriteFileAtomic(marker, "cloud copy not checked\n", Files::Durability::Fsync, &why)) Log::Error("Could not write {}: {}", marker.string(), why);
     } else {
         std::error_code ec;
         fs::remove(marker, ec);
@@ -65,8 +65,8 @@ std::string Stamp() {
 // Keeps a cloud text that this run does not take, so that nothing of it is lost.
 void KeepCloudText(const std::string& text, const char* why) {
     fs::path kept = Folder() / fmt::format("SaveCloud.kept-{}.json", Stamp());
-    std::string err = Files::WriteFileAtomic(kept, text, Files::Durability::Fsync);
-    if (err.empty()) {
+    std::string err;
+    if (Files::WriteFileAtomic(kept, text, Files::Durability::Fsync, &err)) {
         Log::Warning("The cloud copy ({}) is kept as {}", why, kept.string());
     } else {
         Log::Error("Could not keep the cloud copy as {}: {}", kept.string(), err);
@@ -89,6 +89,12 @@ void EnsureRunner() {
     GameObject* go = GameObject::Create("CloudLoader");
     DontDestroyOnLoad(go);
     runner = go->AddComponent<CloudLoader>()->ref();
+}
+
+// The record in force from now on; its holders reload their parts.
+void Take(SaveData record) {
+    SaveManager::save = std::make_unique<SaveData>(std::move(record));
+    SaveManager::AlTomarRegistro.Invoke();
 }
 
 void Upload() {
@@ -149,8 +155,8 @@ bool SaveManager::LoadGameData() {
     const fs::path path = Path();
     if (Exists(path)) {
         if (auto s = ReadFrom(path, &why)) {
-            save = std::make_unique<SaveData>(std::move(*s));
             g_onDiskIsGood = true;
+            Take(std::move(*s));
             return true;
         }
         auto aside = Files::SetAside(path);
@@ -161,8 +167,8 @@ bool SaveManager::LoadGameData() {
     if (Exists(backup)) {
         if (auto s = ReadFrom(backup, &why)) {
             Log::Warning("Taking the backup save file {}", backup.string());
-            save = std::make_unique<SaveData>(std::move(*s));
             g_onDiskIsGood = false;
+            Take(std::move(*s));
             SaveGameData(false);  // "save.dat" again
             return true;
         }
@@ -177,16 +183,12 @@ bool SaveManager::SaveGameData(bool saveCloud) {
     if (!save) return false;
     const fs::path path = Path();
     const std::string bytes = WriteSaveFile(*save);
-    // The previous good file becomes the backup until the new one is complete.
-    if (g_onDiskIsGood && Exists(path)) {
-        std::error_code ec;
-        fs::rename(path, BackupPath(), ec);
-        if (ec) Log::Warning("Could not keep the previous save file as backup: {}", ec.message());
-    }
-    std::string why = Files::WriteFileAtomic(path, bytes, Files::Durability::Fsync);
-    if (!why.empty()) {
+    // The new file is written and synced beside the old one first; then the previous good file is kept as the
+    // backup (a second name for it) and the new one renamed into place. "save.dat" exists at every instant, and
+    // a failed write (a full disk) leaves it as it was.
+    std::string why;
+    if (!Files::ReplaceKeepingBackup(path, bytes, BackupPath(), g_onDiskIsGood, &why)) {
         Log::Error("The save file {} could not be written: {}", path.string(), why);
-        g_onDiskIsGood = false;
         return false;
     }
     g_onDiskIsGood = true;
@@ -204,7 +206,7 @@ bool SaveManager::SaveGameData(bool saveCloud) {
 }
 
 void SaveManager::InitializeSaveManager() {
-    save = std::make_unique<SaveData>();
+    Take(SaveData{});
     SaveGameData(false);
     initialized = true;
 }
@@ -226,7 +228,7 @@ bool SaveManager::CloudCheckerStep() {
     switch (result) {
         case rieles::CloudChecker::Resultado::Copia:
             if (!recheck || localIsFresh) {
-                save = std::make_unique<SaveData>(*g_checker->Copy());
+                Take(*g_checker->Copy());
                 SaveGameData(false);
             } else {
                 // Progress made here since the first start and a cloud copy: keep both, play on with this one.

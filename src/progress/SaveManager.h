@@ -2,8 +2,10 @@
 // The save system: the save record in memory, "save.dat" on disk, and the first-start check that takes the
 // cloud copy.
 //
-// Every save writes "save.dat" atomically (temporary file, fsync, rename) after keeping the previous good file
-// as "save.dat.bak"; a crash or power loss during a save leaves either file whole. A "save.dat" that can't be
+// Every save writes the new "save.dat" beside the old one and syncs it, keeps the previous good file as
+// "save.dat.bak" (a hard link, so "save.dat" is never absent) and renames the new file into place: a crash or
+// power loss at any moment leaves "save.dat" whole, as the old or the new record, and a failed write (a full
+// disk) leaves it untouched. A "save.dat" that can't be
 // read is set aside under a new name (never deleted); the backup is taken when it reads, otherwise a fresh
 // record starts. Either way the system becomes initialised.
 //
@@ -11,6 +13,7 @@
 // download, an unreadable copy), the game starts with a fresh record but uploads nothing until a later start
 // has checked again ("SaveCloud.pending" marks this on disk); a cloud text that is not taken is kept as a file.
 
+#include "engine/core/Event.h"
 #include "progress/SaveData.h"
 
 #include <filesystem>
@@ -30,6 +33,10 @@ public:
     // The record; null until loaded or created.
     static inline std::unique_ptr<SaveData> save;
     static inline bool initialized = false;
+
+    // Raised each time the record is taken from "save.dat", its backup or the cloud copy, or created fresh:
+    // whoever holds a copy of a part in memory reloads it here, before anything can save over the stored values.
+    static inline Event<> AlTomarRegistro;
 
     // The cloud file transfers used for uploads and the first-start check (may be null: no cloud).
     static void SetCloud(CloudTransfers* cloud);

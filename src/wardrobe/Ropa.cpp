@@ -175,7 +175,12 @@ void MngSkin::Inicializar() {
         if (id.empty()) {
             CambiarRopa(lista.empty() ? nullptr : lista.front(), false, true);
         } else {
-            CambiarRopa(list->Item(id, cat), false, true);
+            auto prenda = list->Item(id, cat);
+            // A garment this catalogue does not know (a later version's, or removed): wear the category's default
+            // for now and keep the stored id until the player picks another garment of that category.
+            if (prenda && prenda->ID() != id)
+                Log::Warning("worn garment \"{}\" is not in the catalogue; showing \"{}\" instead", id, prenda->ID());
+            CambiarRopa(prenda, false, true);
         }
     }
 }

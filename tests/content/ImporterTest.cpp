@@ -72,10 +72,10 @@ protected:
                       const std::string& midi, bool withAudio = true) {
         fs::path dir = packs_.path() / pack / folder;
         fs::create_directories(dir);
-        EXPECT_EQ(Files::WriteFileAtomic(dir / "song.ini", ini), "");
-        EXPECT_EQ(Files::WriteFileAtomic(dir / "notes.mid", midi), "");
+        EXPECT_TRUE(Files::WriteFileAtomic(dir / "song.ini", ini, nullptr));
+        EXPECT_TRUE(Files::WriteFileAtomic(dir / "notes.mid", midi, nullptr));
         if (withAudio) {
-            EXPECT_EQ(Files::WriteFileAtomic(dir / "song.ogg", "not really audio"), "");
+            EXPECT_TRUE(Files::WriteFileAtomic(dir / "song.ogg", "not really audio", nullptr));
         }
         return dir;
     }
@@ -142,7 +142,7 @@ TEST_F(ImporterTest, ImportsGoodSongsSkipsBrokenOnesAndReusesTheCache) {
 TEST_F(ImporterTest, ACorruptManifestMeansAFreshImport) {
     MakeSong("p", "s", "[song]\nname = S\n", Chart());
     ASSERT_EQ(ImportSongs({packs_.path()}, out_.path()).imported, 1);
-    ASSERT_EQ(Files::WriteFileAtomic(out_.path() / "manifest.json", "{\"songs\": [tru"), "");
+    ASSERT_TRUE(Files::WriteFileAtomic(out_.path() / "manifest.json", "{\"songs\": [tru", nullptr));
     ImportReport r = ImportSongs({packs_.path()}, out_.path());
     EXPECT_EQ(r.imported, 1);
     EXPECT_EQ(r.songs.size(), 1u);

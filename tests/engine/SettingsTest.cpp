@@ -84,7 +84,7 @@ TEST_F(SettingsTest, UnreadableFileIsSetAsideAndDefaultsUsed) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(dir_.path() / "config");
         std::filesystem::create_directories(dir_.path() / "config");
-        ASSERT_EQ(Files::WriteFileAtomic(Settings::FilePath(), c.bytes), "");
+        ASSERT_TRUE(Files::WriteFileAtomic(Settings::FilePath(), c.bytes, nullptr));
         Settings::Reload();
         warnings_.clear();
         EXPECT_EQ(Settings::GetFloat("sfxVolume", 1.0f), 1.0f);
@@ -104,7 +104,7 @@ TEST_F(SettingsTest, UnreadableFileIsSetAsideAndDefaultsUsed) {
 
 TEST_F(SettingsTest, EntriesOfUnknownKindsAreSkipped) {
     std::filesystem::create_directories(dir_.path() / "config");
-    ASSERT_EQ(Files::WriteFileAtomic(Settings::FilePath(), R"({"a": [1], "b": true, "c": 3, "d": null, "huge": 18446744073709551615, "low": -3000000000, "far": 1e300})"), "");
+    ASSERT_TRUE(Files::WriteFileAtomic(Settings::FilePath(), R"({"a": [1], "b": true, "c": 3, "d": null, "huge": 18446744073709551615, "low": -3000000000, "far": 1e300})", nullptr));
     Settings::Reload();
     EXPECT_FALSE(Settings::HasKey("a"));
     EXPECT_FALSE(Settings::HasKey("b"));

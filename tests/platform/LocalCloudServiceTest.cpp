@@ -99,7 +99,7 @@ TEST(DeviceId, MadeOnceThenKept) {
     test::TempDir other;
     EXPECT_NE(DeviceId(other.path()), id);
     // A damaged file is set aside and a new id made.
-    ASSERT_EQ(Files::WriteFileAtomic(dir.path() / "device-id", "../../nope"), "");
+    ASSERT_TRUE(Files::WriteFileAtomic(dir.path() / "device-id", "../../nope", nullptr));
     const std::string fresh = DeviceId(dir.path());
     EXPECT_EQ(fresh.size(), 32u);
     EXPECT_EQ(DeviceId(dir.path()), fresh);

@@ -41,7 +41,7 @@ protected:
     void Settle() { Frames(20); }
     std::filesystem::path File(const std::string& name) const { return dir.path() / name; }
     void Write(const std::string& name, const std::string& bytes) {
-        ASSERT_EQ(Files::WriteFileAtomic(File(name), bytes), "");
+        ASSERT_TRUE(Files::WriteFileAtomic(File(name), bytes, nullptr));
     }
     SaveData OnDisk(const std::string& name = SaveManager::FileName) {
         auto bytes = Files::ReadFile(File(name));

@@ -33,11 +33,11 @@ TEST_F(ProgressTest, DamagedSaveFileIsSetAsideNeverLost) {
         SaveManager::ResetState();
         SaveManager::SetFolder(folder.path());
         if (c.mainPresent) {
-            ASSERT_EQ(Files::WriteFileAtomic(SaveManager::Path(), c.mainGood ? WriteSaveFile(WithGold(10)) : garbage), "");
+            ASSERT_TRUE(Files::WriteFileAtomic(SaveManager::Path(), c.mainGood ? WriteSaveFile(WithGold(10)) : garbage, nullptr));
         }
         if (c.backupPresent) {
-            ASSERT_EQ(Files::WriteFileAtomic(SaveManager::BackupPath(), c.backupGood ? WriteSaveFile(WithGold(20)) : garbage),
-                      "");
+            ASSERT_TRUE(Files::WriteFileAtomic(SaveManager::BackupPath(), c.backupGood ? WriteSaveFile(WithGold(20)) : garbage,
+                      nullptr));
         }
         SaveManager::StartManager();
         EXPECT_TRUE(SaveManager::initialized);
@@ -220,7 +220,7 @@ TEST_F(ProgressTest, NextStartChecksAgainBeforeUploading) {
 }  // namespace rieles::test
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 
 namespace rieles::test {
 namespace {

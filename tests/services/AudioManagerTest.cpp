@@ -5,7 +5,7 @@
 #include <set>
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/core/Settings.h"
 #include "services/audio/AudioManager.h"
@@ -258,7 +258,7 @@ TEST(AudioDatabase, ReadsTheGameTableAndRejectsBadEntries) {
 
     test::TempDir dir;
     std::filesystem::create_directories(dir.path() / "sfx");
-    Files::WriteFileAtomic(dir.path() / "sfx" / "x.wav", "not a sound");
+    ASSERT_TRUE(Files::WriteFileAtomic(dir.path() / "sfx" / "x.wav", "not a sound", nullptr));
     auto odd = AudioDatabase::FromJson(R"({"_audioLibrary": [
         {"_audioId": "NoSuchSound"},
         {"_audioId": "PopPause", "_audioClip": "../outside.wav", "_audioVolume": 7},

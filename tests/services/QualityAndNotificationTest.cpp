@@ -1,7 +1,7 @@
 #include "services/NotificationManager.h"
 #include "services/QualityManager.h"
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "support/TestSupport.h"
 
@@ -143,7 +143,7 @@ TEST(DesktopNotifications, ScheduleSurvivesARestartAndDueOnesAreShownOnce) {
 TEST(DesktopNotifications, UnreadableScheduleIsSetAsideNotLost) {
     test::TempDir dir;
     const auto file = dir.path() / "notifications.json";
-    ASSERT_EQ(Files::WriteFileAtomic(file, "{not json"), "");
+    ASSERT_TRUE(Files::WriteFileAtomic(file, "{not json", nullptr));
     platform::DesktopLocalNotifications desk(file, [](const auto&) {});
     EXPECT_TRUE(desk.Pending().empty());
     int kept = 0;

@@ -61,8 +61,8 @@ void Write(Store& s) {
         s.dirty = true;
         return;
     }
-    const std::string error = Files::WriteFileAtomic(s.path, s.values.dump(2) + "\n");
-    s.dirty = !error.empty();
+    std::string error;
+    s.dirty = !Files::WriteFileAtomic(s.path, s.values.dump(2) + "\n", &error);
     if (s.dirty) Log::Warning("settings could not be written to {}: {}", s.path.string(), error);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/ui/Ui.h"
 
+#include "engine/core/Utf8.h"
 #include "engine/render/Camera.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -128,53 +129,6 @@ void Image::Fill(UiMeshBuilder& out, const UiRect& rIn, float canvasScale, Color
 
 // --- Rich text -------------------------------------------------------------------------------------------
 
-std::u32string Utf8ToU32(std::string_view s) {
-    std::u32string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + static_cast<std::size_t>(n) > s.size()) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t c = n == 1 ? b : b & (0x7F >> n);
-        bool ok = true;
-        for (int k = 1; k < n; ++k) {
-            const auto cb = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((cb >> 6) != 2) ok = false;
-            c = (c << 6) | (cb & 0x3F);
-        }
-        out.push_back(ok ? c : 0xFFFD);
-        i += ok ? static_cast<std::size_t>(n) : 1;
-    }
-    return out;
-}
-
-std::string U32ToUtf8(std::u32string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 namespace {
 int Hex(char32_t c) {
     if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
@@ -266,6 +220,7 @@ void Text::Layout(const UiRect& r, float canvasScale, bool again) {
     laidAlign_ = alignment;
     laidRich_ = richText;
     laidFit_ = bestFit;
+    laidWrap_ = wrap;
     UiAtlas& atlas = UiAtlas::Shared();
     const std::uint32_t generation = atlas.generation();
     laidGeneration_ = generation;
@@ -294,15 +249,50 @@ void Text::Layout(const UiRect& r, float canvasScale, bool again) {
             }
         return glm::vec2(std::max(w, line), static_cast<float>(lines) * atlas.LineHeight(px) * lineSpacing);
     };
+    // Wrapping turns the last space before an overflowing character into a line break (the character count,
+    // and so every caret index, stays the same).
+    thread_local std::vector<TextRun> source;
+    if (wrap) source = runs;
+    auto wrapAt = [&](int px) {
+        if (!wrap) return;
+        runs = source;
+        float pen = 0.0f, penAfterSpace = 0.0f;
+        char32_t* space = nullptr;
+        for (auto& run : runs)
+            for (char32_t& c : run.text) {
+                if (c == '\n') {
+                    pen = 0.0f;
+                    space = nullptr;
+                    continue;
+                }
+                const UiGlyph* g = atlas.Glyph(c, px);
+                const float adv = g ? g->advance : 0.0f;
+                if (c == U' ') {
+                    pen += adv;
+                    space = &c;
+                    penAfterSpace = pen;
+                    continue;
+                }
+                if (pen + adv > box.x && space) {
+                    *space = U'\n';
+                    pen -= penAfterSpace;
+                    space = nullptr;
+                }
+                pen += adv;
+            }
+    };
     int px = std::max(1, static_cast<int>(std::lround(fontSize * canvasScale)));
+    wrapAt(px);
     if (bestFit) {
         const int minPx = std::max(1, px / 2);
         while (px > minPx) {
             const glm::vec2 m = measure(px);
             if (m.x <= box.x && m.y <= box.y) break;
             px = std::max(minPx, px * 9 / 10);
+            wrapAt(px);
         }
     }
+    laidPixels_ = px;
     const float lineH = atlas.LineHeight(px) * lineSpacing;
     const float ascent = atlas.Ascent(px);
 
@@ -379,7 +369,7 @@ void Text::Fill(UiMeshBuilder& out, const UiRect& r, float canvasScale, Color ti
         return;
     }
     if (text_ != laidText_ || r.Size() != laidRect_ || canvasScale != laidScale_ || fontSize != laidFont_ ||
-        alignment != laidAlign_ || richText != laidRich_ || bestFit != laidFit_ ||
+        alignment != laidAlign_ || richText != laidRich_ || bestFit != laidFit_ || wrap != laidWrap_ ||
         UiAtlas::Shared().generation() != laidGeneration_)
         Layout(r, canvasScale);
     const Color base = color * tint;
@@ -470,15 +460,18 @@ void InputField::SetText(std::string_view t) {
 
 void InputField::ActivateInputField() {
     if (!interactable_) return;
+    const bool was = focused_;
     if (!focused_) caretPos_ = chars_.size();
     focused_ = true;
     blink_ = 0.0f;
+    if (!was) onSelect.Invoke();
 }
 
 void InputField::DeactivateInputField() {
     if (!focused_) return;
     focused_ = false;
     onEndEdit.Invoke(text_);
+    onDeselect.Invoke();
 }
 
 void InputField::Type(std::string_view utf8) {

@@ -12,6 +12,7 @@
 // typical screen is one draw). The mesh is re-uploaded only when what it shows changed.
 
 #include "engine/core/Event.h"
+#include "engine/core/Utf8.h"
 #include "engine/input/Input.h"
 #include "engine/render/Graphics.h"
 #include "engine/scene/GameObject.h"
@@ -117,8 +118,6 @@ struct TextRun {
 // Splits "<color=#777>a</color>b" into runs; tags nest; an unknown or broken tag is shown as written.
 // Colours: #RGB, #RGBA, #RRGGBB, #RRGGBBAA and the names white, black, red, green, blue, yellow, grey.
 std::vector<TextRun> ParseRichText(std::string_view utf8);
-std::u32string Utf8ToU32(std::string_view s);
-std::string U32ToUtf8(std::u32string_view s);
 
 class Text : public Graphic {
 public:
@@ -127,6 +126,7 @@ public:
     TextAnchor alignment = TextAnchor::MiddleCenter;
     bool richText = true;
     bool bestFit = false;      // shrink the size (down to half) so that the text fits the rectangle
+    bool wrap = false;         // break lines at spaces to stay inside the rectangle's width
     bool shadow = false;
     glm::vec2 shadowOffset{2.0f, -2.0f};
     Color shadowColor{0.0f, 0.0f, 0.0f, 0.5f};
@@ -139,6 +139,8 @@ public:
 
     // Width and height of the laid-out text in canvas units (after the last layout).
     glm::vec2 PreferredSize() const { return laidSize_; }
+    // The pixel size of the glyphs in the last layout (after best fit).
+    int LaidPixelSize() const { return laidPixels_; }
     // How many times the text was laid out (it is laid out again only when it or its size changes).
     std::uint64_t layoutCount() const { return layouts_; }
     // Where the caret sits before character `index` (canvas units, from the rectangle's min corner).
@@ -164,6 +166,8 @@ private:
     std::uint32_t laidGeneration_ = 0;
     bool laidRich_ = true;
     bool laidFit_ = false;
+    bool laidWrap_ = false;
+    int laidPixels_ = 0;
     std::uint64_t layouts_ = 0;
     float pixelScale_ = 1.0f;  // canvas units per layout pixel
 };
@@ -200,6 +204,7 @@ public:
     Color pressedColor{0.75f, 0.75f, 0.75f, 1.0f};
     Color disabledColor{0.55f, 0.55f, 0.55f, 0.5f};
     float pressedScale = 0.94f;  // the pressed control shrinks a little
+    bool navigable = true;       // the keyboard focus may land on it
 
     bool interactable() const { return interactable_; }
     void SetInteractable(bool on) { interactable_ = on; }
@@ -266,7 +271,8 @@ public:
     // checks plug in as they are.
     std::function<char32_t(std::string_view text, int pos, char32_t c)> onValidateInput;
     Event<const std::string&> onValueChanged;
-    Event<const std::string&> onEndEdit;
+    Event<const std::string&> onEndEdit;  // when the editing ends (before onDeselect)
+    Event<> onSelect, onDeselect;         // the editing starts and ends
 
     const std::string& text() const { return text_; }
     void SetText(std::string_view t);  // not validated, raises onValueChanged when it changes

@@ -33,8 +33,8 @@ std::string DeviceId(const std::filesystem::path& folder) {
     std::string id;
     for (int i = 0; i < 4; ++i) id += fmt::format("{:08x}", static_cast<uint32_t>(rd()));
     if (!Paths::EnsureDir(dir)) return id;
-    std::string why = Files::WriteFileAtomic(path, id + "\n", Files::Durability::Fsync);
-    if (!why.empty()) Log::Error("The device id could not be kept in {}: {}", path.string(), why);
+    std::string why;
+    if (!Files::WriteFileAtomic(path, id + "\n", Files::Durability::Fsync, &why)) Log::Error("The device id could not be kept in {}: {}", path.string(), why);
     return id;
 }
 

@@ -67,12 +67,20 @@ void LocalCloudService::LoginWithDeviceId(const std::string& deviceId, bool crea
     });
 }
 
-void LocalCloudService::LoginWithEmail(const std::string&, const std::string&, Reply<EntityKey> done) {
+void LocalCloudService::LoginWithEmail(const std::string&, const std::string&, Reply<Login> done) {
     replies_.Later([done] { done(std::nullopt, Error(1003, "e-mail accounts need the online service")); });
 }
 
-void LocalCloudService::RegisterUser(const std::string&, const std::string&, const std::string&, Done done) {
-    replies_.Later([done] { done(false, Error(1003, "e-mail accounts need the online service")); });
+void LocalCloudService::RegisterUser(const std::string&, const std::string&, const std::string&, Reply<Login> done) {
+    replies_.Later([done] { done(std::nullopt, Error(1003, "e-mail accounts need the online service")); });
+}
+
+void LocalCloudService::LoginWithToken(const std::string&, Reply<EntityKey> done) {
+    replies_.Later([done] { done(std::nullopt, Error(1003, "e-mail accounts need the online service")); });
+}
+
+void LocalCloudService::RevokeLogin(Done done) {
+    replies_.Later([done] { done(true, {}); });
 }
 
 void LocalCloudService::ListFiles(const EntityKey& entity, Reply<std::vector<CloudFileInfo>> done) {
@@ -133,8 +141,8 @@ void LocalCloudService::HttpPut(const std::string& url, const std::string& bytes
     replies_.Later([this, url, bytes, done] {
         auto path = UrlPath(url, kPut, true);
         if (!path) return done(false, Error(400, "bad address"));
-        std::string why = Files::WriteFileAtomic(*path, bytes, Files::Durability::Fsync);
-        why.empty() ? done(true, {}) : done(false, Error(500, why));
+        std::string why;
+        Files::WriteFileAtomic(*path, bytes, Files::Durability::Fsync, &why) ? done(true, {}) : done(false, Error(500, why));
     });
 }
 

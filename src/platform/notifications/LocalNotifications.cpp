@@ -96,7 +96,7 @@ void DesktopLocalNotifications::Store() const {
                      {"channelId", n.channelId},
                      {"fireTime", ToSeconds(n.fireTime)}});
     }
-    if (auto err = Files::WriteFileAtomic(file_, j.dump(1)); !err.empty())
+    if (std::string err; !Files::WriteFileAtomic(file_, j.dump(1), &err))
         Log::Warning("cannot store the notification schedule: {}", err);
 }
 

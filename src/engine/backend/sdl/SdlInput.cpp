@@ -2,9 +2,13 @@
 
 #include <SDL.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/backend/sdl/SdlWindow.h"
+#include "engine/backend/sdl/X11EventTime.h"
 
 namespace rieles::sdl {
 namespace {
@@ -38,18 +42,51 @@ KeyCode MapKey(SDL_Keycode k) {
     }
 }
 
+double MonotonicMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// How far before the previous poll a server time may lie and still be taken (clamped to that poll): an event
+// can reach the client's queue just after a poll read it.
+constexpr double kServerSlack = 0.050;
+
 }  // namespace
 
 SdlInput::SdlInput(const SdlWindow& window)
-    : window_(window), perfStart_(SDL_GetPerformanceCounter()), ticksStart_(SDL_GetTicks64()) {}
+    : window_(window), perfStart_(SDL_GetPerformanceCounter()), ticksStart_(SDL_GetTicks64()) {
+    serverTimesAvailable_ = OnX11(window.handle());
+    if (serverTimesAvailable_) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    serverTimes_ = serverTimesAvailable_;
+    monotonicMsAtPoll_ = MonotonicMs();
+    pollNow_ = Now();
+}
 
 double SdlInput::Now() const {
     return static_cast<double>(SDL_GetPerformanceCounter() - perfStart_) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 double SdlInput::Stamp(std::uint32_t timestampMs, double now) const {
-    const double t = (static_cast<double>(timestampMs) - static_cast<double>(ticksStart_)) / 1000.0;
+    const double t = serverTime_ >= 0.0 ? serverTime_
+                                        : (static_cast<double>(timestampMs) - static_cast<double>(ticksStart_)) / 1000.0;
     return std::clamp(t, lastPoll_, now);
+}
+
+double ServerTimeOnLocalClock(std::uint32_t serverMs, double monotonicMs, double localNow) {
+    // The server keeps whole milliseconds of the monotonic clock in 32 bits: the press happened somewhere in
+    // that millisecond, so its middle is taken.
+    const auto nowMs = static_cast<std::uint64_t>(monotonicMs);
+    const auto ago = static_cast<std::int32_t>(static_cast<std::uint32_t>(nowMs) - serverMs);  // wraps
+    const double eventMs = static_cast<double>(nowMs) - static_cast<double>(ago) + 0.5;
+    return localNow - (monotonicMs - eventMs) / 1000.0;
+}
+
+double SdlInput::ServerStamp(std::uint32_t serverMs) const {
+    // The two clocks are paired afresh at every poll.
+    const double t = ServerTimeOnLocalClock(serverMs, monotonicMsAtPoll_, pollNow_);
+    if (t < lastPoll_ - kServerSlack || t > pollNow_ + 0.002) return -1.0;  // not this machine's clock
+    return t;
 }
 
 glm::vec2 SdlInput::ToPixels(float x, float y) const {
@@ -59,9 +96,13 @@ glm::vec2 SdlInput::ToPixels(float x, float y) const {
 
 const std::vector<RawInputEvent>& SdlInput::Poll() {
     events_.clear();
+    SDL_PumpEvents();
     const double now = Now();
+    monotonicMsAtPoll_ = MonotonicMs();
+    pollNow_ = now;
+    serverTime_ = -1.0;
     SDL_Event e;
-    while (SDL_PollEvent(&e)) Translate(&e, now);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Translate(&e, now);
     lastPoll_ = now;
     return events_;
 }
@@ -76,6 +117,12 @@ void SdlInput::Translate(const void* raw, double now) {
         return events_.back();
     };
     switch (e.type) {
+        case SDL_SYSWMEVENT:
+            // Comes just before the SDL events made from the same X event.
+            serverTime_ = -1.0;
+            if (serverTimes_)
+                if (auto ms = X11InputTime(e.syswm.msg)) serverTime_ = ServerStamp(*ms);
+            break;
         case SDL_QUIT: add(K::Quit, now); break;
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) add(K::FocusLost, Stamp(e.window.timestamp, now));

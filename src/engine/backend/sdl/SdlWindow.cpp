@@ -16,6 +16,22 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& o, std::string
         return nullptr;
     };
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL video");
+    // With no display server to reach SDL picks a driver that shows nothing; a window nobody sees is a
+    // failure unless that driver was asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+        !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+        const char* display = SDL_getenv("DISPLAY");
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        if (error)
+            *error = std::string("no display server answers at ") +
+                     (display ? std::string("DISPLAY=") + display : std::string("DISPLAY (unset)")) +
+                     (wayland ? std::string(" or WAYLAND_DISPLAY=") + wayland : std::string()) +
+                     " (--virtual-display draws into a private Xvfb)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -1,4 +1,4 @@
-#include "gameplay/PreparacionDeNivel.h"
+#include "app/PreparacionDeNivel.h"
 
 #include "content/SongImporter.h"
 #include "engine/core/Files.h"

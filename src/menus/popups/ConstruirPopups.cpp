@@ -1,0 +1,212 @@
+#include "menus/popups/ConstruirPopups.h"
+
+#include "menus/HojaDeMenus.h"
+#include "menus/popups/PopupOptions.h"
+
+#ifndef RIELES_VERSION
+#define RIELES_VERSION "0"
+#endif
+
+namespace rieles {
+namespace {
+
+using namespace menus;
+
+struct Armazon {
+    GameObject* raiz;
+    RectTransform* panel;
+};
+
+// A pop-up's object (over the whole canvas, inactive, fading as a group) with its framed panel.
+Armazon Marco(Transform* padre, const char* nombre, glm::vec2 tam) {
+    auto* root = Lleno(padre, nombre);
+    root->gameObject()->AddComponent<CanvasGroup>();
+    auto* borde = Rect(&root->transform(), "Panel", {0.5f, 0.5f}, tam);
+    Imagen(borde, UiShape::RoundedPanel, kPanelBorde, true)->borderScale = 1.4f;
+    auto* fondo = Lleno(&borde->transform(), "Fondo", 4.0f);
+    Imagen(fondo, UiShape::RoundedPanel, kPanelClaro)->borderScale = 1.3f;
+    root->gameObject()->SetActive(false);
+    return {root->gameObject(), borde};
+}
+
+Text* Titulo(RectTransform* panel, std::string_view s) {
+    auto* rt = Rect(&panel->transform(), "Titulo", {0.5f, 1.0f}, {panel->sizeDelta.x - 180.0f, 84.0f}, {0.0f, -26.0f});
+    return Texto(rt, s, 48.0f);
+}
+
+Text* Cuerpo(RectTransform* panel, float arriba, float abajo) {
+    auto* rt = Lleno(&panel->transform(), "Texto");
+    rt->sizeDelta = {-80.0f, -(arriba + abajo)};
+    rt->anchoredPosition = {0.0f, (abajo - arriba) * 0.5f};
+    Text* t = Texto(rt, "", 36.0f);
+    t->lineSpacing = 1.1f;
+    t->wrap = true;
+    return t;
+}
+
+// The round close button in the panel's top right corner.
+Button* Cerrar(RectTransform* panel, PopupsManager* m) {
+    EstiloBoton e;
+    e.icono = UiShape::Cross;
+    e.fondo = kPanel;
+    Button* b = Boton(&panel->transform(), "Cerrar", {1.0f, 1.0f}, {76.0f, 76.0f}, {-18.0f, -18.0f}, "", e);
+    b->onClick.AddListener([m] { m->CloseLastPopUp(); });
+    return b;
+}
+
+}  // namespace
+
+PopupsManager* ConstruirPopups(const OpcionesPopups& o) {
+    auto* go = GameObject::Create("PopupsManager");
+    go->SetActive(false);  // the manager wakes once its pop-ups are registered
+    Transform* T = &go->transform();
+    auto* m = go->AddComponent<PopupsManager>();
+
+    {  // The shade: dims the scene, takes every press and closes the pop-up when pressed.
+        auto* rt = Lleno(T, "Sombra");
+        m->_closePopUpImage = Imagen(rt, UiShape::None, kSombra, true);
+        auto* b = rt->gameObject()->AddComponent<Button>();
+        b->pressedScale = 1.0f;
+        b->navigable = false;
+        b->onClick.AddListener([m] { m->CloseLastPopUp(); });
+        rt->gameObject()->SetActive(false);
+    }
+
+    {  // Options: name, sound, quality, language, account, the store page and the version, top to bottom.
+        const Armazon a = Marco(T, "PopupOptions", {640.0f, 920.0f});
+        auto* p = a.raiz->AddComponent<PopupOptions>();
+        p->panel = a.panel;
+        p->version = RIELES_VERSION;
+        Transform* P = &a.panel->transform();
+        p->titleText = Titulo(a.panel, "");
+        Cerrar(a.panel, m);
+        const float ancho = 560.0f, alto = 88.0f;
+        auto fila = [&](const char* nombre, float y, UiShape icono, Text** texto, auto accion) {
+            EstiloBoton e;
+            e.icono = icono;
+            Button* b = Boton(P, nombre, {0.5f, 1.0f}, {ancho, alto}, {0.0f, y}, " ", e, texto);
+            (*texto)->alignment = TextAnchor::MiddleLeft;
+            b->onClick.AddListener(accion);
+            return b;
+        };
+        auto etiqueta = [&](const char* nombre, float y) {
+            auto* rt = Rect(P, nombre, {0.5f, 1.0f}, {ancho, 40.0f}, {0.0f, y});
+            return Texto(rt, "", kTextoMinimo, TextAnchor::MiddleLeft, kTextoSuave);
+        };
+        p->authorText = etiqueta("EtiquetaAutor", -124.0f);
+        p->inputText = CampoDeTexto(P, "NombreAutor", {0.5f, 1.0f}, {ancho, 84.0f}, {0.0f, -168.0f});
+        p->placeHolderText = p->inputText->placeholder;
+        Button* sonido = fila("Sonido", -276.0f, UiShape::Play, &p->soundButtonText, [p] { p->ToggleSounds(); });
+        fila("Calidad", -376.0f, UiShape::Star, &p->qualityButtonText, [p] { p->ToggleQuality(); });
+        fila("Idioma", -476.0f, UiShape::Circle, &p->languageButtonText, [p] { p->ToggleLanguage(); });
+        p->accountText = etiqueta("EtiquetaCuenta", -586.0f);
+        {
+            auto* rt = Rect(P, "Logueo", {0.5f, 1.0f}, {ancho, alto}, {0.0f, -630.0f});
+            p->logueoThings = rt->gameObject();
+            EstiloBoton e;
+            Boton(&rt->transform(), "Login", {0.0f, 0.5f}, {272.0f, alto}, {0.0f, 0.0f}, " ", e, &p->logInButtonText)
+                ->onClick.AddListener([p] { p->Login(); });
+            e.fondo = kAcento;
+            Boton(&rt->transform(), "Register", {1.0f, 0.5f}, {272.0f, alto}, {0.0f, 0.0f}, " ", e, &p->registerButtonText)
+                ->onClick.AddListener([p] { p->Register(); });
+        }
+        {
+            auto* rt = Rect(P, "Deslogueo", {0.5f, 1.0f}, {ancho, alto}, {0.0f, -630.0f});
+            p->deslogueoThings = rt->gameObject();
+            auto* trt = Rect(&rt->transform(), "Conectado", {0.0f, 0.5f}, {320.0f, alto});
+            p->textLogeado = Texto(trt, "", kTextoMinimo, TextAnchor::MiddleLeft, kTextoSuave);
+            EstiloBoton e;
+            e.fondo = kPeligro;
+            Boton(&rt->transform(), "Logout", {1.0f, 0.5f}, {224.0f, alto}, {0.0f, 0.0f}, " ", e, &p->logOutButtonText)
+                ->onClick.AddListener([p] { p->Logout(); });
+            rt->gameObject()->SetActive(false);
+        }
+        {
+            EstiloBoton e;
+            e.icono = UiShape::Gem;
+            e.fondo = {0.22f, 0.30f, 0.52f, 0.96f};
+            Button* b = Boton(P, "Tienda", {0.5f, 1.0f}, {ancho, alto}, {0.0f, -748.0f}, " ", e, &p->storeButtonText);
+            b->gameObject()->AddComponent<BtnKorvStore>();
+        }
+        {
+            auto* rt = Rect(P, "Version", {0.5f, 0.0f}, {ancho, 40.0f}, {0.0f, 30.0f});
+            p->versionText = Texto(rt, "", kTextoMinimo, TextAnchor::MiddleCenter, kTextoSuave);
+        }
+        p->primerFoco = sonido;
+        m->_popups.push_back({PopupName::OPTIONS, p});
+    }
+
+    {  // Message: the text and a continue button (hidden when the message cannot be closed).
+        const Armazon a = Marco(T, "PopupMessage", {620.0f, 460.0f});
+        auto* p = a.raiz->AddComponent<PopupMessage>();
+        p->panel = a.panel;
+        p->menuText = Cuerpo(a.panel, 44.0f, 160.0f);
+        EstiloBoton e;
+        e.fondo = kAcento;
+        e.icono = UiShape::Tick;
+        Button* ok = Boton(&a.panel->transform(), "Continuar", {0.5f, 0.0f}, {340.0f, kAltoBoton}, {0.0f, 40.0f},
+                           Etiqueta("settings_continue", "Continue"), e);
+        ok->onClick.AddListener([m] { m->CloseLastPopUp(); });
+        p->botonCerrar = ok->gameObject();
+        p->primerFoco = ok;
+        m->_popups.push_back({PopupName::MESSAGE, p});
+    }
+
+    {  // Confirmation: the question, no on the left, yes on the right.
+        const Armazon a = Marco(T, "PopupConfirm", {620.0f, 460.0f});
+        auto* p = a.raiz->AddComponent<PopupConfirm>();
+        p->panel = a.panel;
+        p->menuText = Cuerpo(a.panel, 44.0f, 160.0f);
+        EstiloBoton no;
+        no.icono = UiShape::Cross;
+        no.fondo = kPanel;
+        Button* bNo = Boton(&a.panel->transform(), "No", {0.5f, 0.0f}, {250.0f, kAltoBoton}, {-140.0f, 40.0f},
+                            Etiqueta("popup_no", "No"), no);
+        bNo->onClick.AddListener([p] { p->OnDenegate(); });
+        EstiloBoton si;
+        si.icono = UiShape::Tick;
+        si.fondo = kAcento;
+        Button* bSi = Boton(&a.panel->transform(), "Si", {0.5f, 0.0f}, {250.0f, kAltoBoton}, {140.0f, 40.0f},
+                            Etiqueta("popup_yes", "Yes"), si);
+        bSi->onClick.AddListener([p] { p->OnConfirmation(); });
+        p->primerFoco = bSi;
+        m->_popups.push_back({PopupName::CONFIRMATION, p});
+    }
+
+    {  // Shop: a coin, what is missing and the way to the shop.
+        const Armazon a = Marco(T, "PopupShop", {620.0f, 520.0f});
+        auto* p = a.raiz->AddComponent<PopupShop>();
+        p->panel = a.panel;
+        auto* coin = Rect(&a.panel->transform(), "Moneda", {0.5f, 1.0f}, {96.0f, 96.0f}, {0.0f, -36.0f});
+        Imagen(coin, UiShape::Coin, kAviso);
+        p->menuText = Cuerpo(a.panel, 150.0f, 160.0f);
+        EstiloBoton e;
+        e.fondo = kAviso;
+        e.icono = UiShape::Coin;
+        Button* ir = Boton(&a.panel->transform(), "IrAlShop", {0.5f, 0.0f}, {400.0f, kAltoBoton}, {0.0f, 40.0f},
+                           Etiqueta("shop_go", "Go to the shop"), e);
+        ir->onClick.AddListener([p] { p->GoToShop(); });
+        Cerrar(a.panel, m);
+        p->primerFoco = ir;
+        m->_popups.push_back({PopupName::SHOP, p});
+    }
+
+    {  // Login: the account form's place.
+        const Armazon a = Marco(T, "PopupLogin", {620.0f, 460.0f});
+        auto* p = a.raiz->AddComponent<PopupLogin>();
+        p->panel = a.panel;
+        p->titleText = Titulo(a.panel, "");
+        Text* t = Cuerpo(a.panel, 130.0f, 60.0f);
+        t->SetText(Etiqueta("settings_account_soon", "Accounts are coming soon."));
+        t->color = kTextoSuave;
+        p->primerFoco = Cerrar(a.panel, m);
+        m->_popups.push_back({PopupName::LOGIN, p});
+    }
+
+    // Last, so that it draws after every piece above has had its late update.
+    CanvasDeMenu(go, o.sortingOrder, o.pantalla);
+    go->SetActive(true);
+    return m;
+}
+
+}  // namespace rieles

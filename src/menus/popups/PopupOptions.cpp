@@ -1,0 +1,193 @@
+#include "menus/popups/PopupOptions.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Settings.h"
+#include "platform/browser/UrlOpener.h"
+#include "progress/GlobalData.h"
+#include "services/audio/AudioManager.h"
+#include "sharing/Validators.h"
+
+namespace rieles {
+namespace {
+
+void Sonar(AudioId id) {
+    if (AudioManager* a = AudioManager::Instance()) a->PlaySound(id);
+}
+
+void Poner(Text* t, const std::string& s) {
+    if (t) t->SetText(s);
+}
+
+const std::string& T(std::string_view key) { return LanguageManager::Trad(key); }
+
+bool SfxOn() {
+    if (AudioManager* a = AudioManager::Instance()) return a->GetSfxState();
+    return Settings::GetInt(AudioManager::kSfxSetting, 1) == 1;
+}
+
+}  // namespace
+
+GraphicsQuality PopupOptions::SiguienteCalidad(GraphicsQuality q) {
+    switch (q) {
+        case GraphicsQuality::Low: return GraphicsQuality::Medium;
+        case GraphicsQuality::Medium: return GraphicsQuality::High;
+        case GraphicsQuality::High: return GraphicsQuality::Ultra;
+        default: return GraphicsQuality::Low;
+    }
+}
+
+std::string PopupOptions::NombreDeAutor(std::string_view typed, const std::string& previous) {
+    const auto first = typed.find_first_not_of(' ');
+    if (first == std::string_view::npos) return previous;
+    const auto last = typed.find_last_not_of(' ');
+    return std::string(typed.substr(first, last - first + 1));
+}
+
+void PopupOptions::Awake() {
+    if (inputText) {
+        inputText->characterLimit = kLargoNombre;
+        inputText->onValidateInput = LevelNameValidator::ValidateInput;
+        inputText->onSelect.AddListener([this] { OnSelectTextBox(); });
+        inputText->onDeselect.AddListener([this] { OnDeselectTextBox(); });
+        inputText->onEndEdit.AddListener([this](const std::string& s) { CrearNombreAutor(s); });
+    }
+    idioma_ = LanguageManager::onChangeLanguage.Subscribe([this] { ChangeText(); });
+    Rellenar();
+}
+
+// What the pop-up shows when it starts and at every opening (the name may have changed elsewhere).
+void PopupOptions::Rellenar() {
+    if (inputText) inputText->SetText(GlobalData::AuthorName());
+    ChangeText();
+    Poner(versionText, "v" + version);
+}
+
+void PopupOptions::ChangeText() {
+    Poner(titleText, T("settings_title"));
+    Poner(registerButtonText, T("settings_register"));
+    Poner(logInButtonText, T("settings_log"));
+    Poner(logOutButtonText, T("settings_logout"));
+    Poner(accountText, T("settings_account"));
+    Poner(storeButtonText, T("settings_store"));
+    const std::string& autor = GlobalData::AuthorName();
+    Poner(placeHolderText, autor.empty() ? T("settings_name") : autor);
+    Poner(authorText, T("settings_name"));
+    UpdateLanguageText();
+    UpdateQualityText();
+    UpdateSoundText();
+}
+
+void PopupOptions::OpenPopup() {
+    Sonar(AudioId::SettingsButton);
+    Sonar(AudioId::PopOptionsOpen);
+    PopupBase::OpenPopup();
+    Rellenar();
+    const bool conCorreo = cuenta.loggedWithMail && cuenta.loggedWithMail();
+    if (logueoThings) logueoThings->SetActive(!conCorreo);
+    if (deslogueoThings) deslogueoThings->SetActive(conCorreo);
+    if (conCorreo) Poner(textLogeado, "Estás conectado como\n" + (cuenta.email ? cuenta.email() : std::string()));
+}
+
+void PopupOptions::OnSelectTextBox() { Poner(placeHolderText, ""); }
+
+void PopupOptions::OnDeselectTextBox() {
+    const std::string& autor = GlobalData::AuthorName();
+    Poner(placeHolderText, autor.empty() ? T("settings_name") : autor);
+}
+
+void PopupOptions::CrearNombreAutor(std::string_view typed) {
+    const std::string nombre = NombreDeAutor(typed, GlobalData::AuthorName());
+    if (nombre != GlobalData::AuthorName()) GlobalData::AuthorName(nombre);
+    if (inputText && inputText->text() != nombre) inputText->SetText(nombre);
+}
+
+void PopupOptions::ToggleSounds() {
+    const bool on = !SfxOn();
+    if (AudioManager* a = AudioManager::Instance()) a->SetSfxState(on);
+    else Settings::SetInt(AudioManager::kSfxSetting, on ? 1 : 0);
+    Sonar(AudioId::SettingsButton);  // heard only when the effects are now on
+    UpdateSoundText();
+}
+
+void PopupOptions::UpdateSoundText() {
+    Poner(soundButtonText, T("settings_sfx") + ": " + T(SfxOn() ? "settings_on" : "settings_off"));
+}
+
+void PopupOptions::ToggleQuality() {
+    Sonar(AudioId::SettingsButton);
+    const GraphicsQuality next = SiguienteCalidad(QualityManager::currentSettings);
+    if (QualityManager* q = QualityManager::Instance()) q->SetGraphicsSettings(next);
+    else {
+        Log::Warning("options: no quality manager; the level {} is not applied", static_cast<int>(next));
+        QualityManager::currentSettings = next;
+    }
+    UpdateQualityText();
+}
+
+void PopupOptions::UpdateQualityText() {
+    static constexpr const char* kNombres[] = {"settings_low", "settings_medium", "settings_high", "settings_ultra"};
+    const int q = static_cast<int>(QualityManager::currentSettings);
+    std::string s = T("settings_quality");
+    if (q >= 0 && q <= 3) s += ": " + T(kNombres[q]);
+    Poner(qualityButtonText, s);
+}
+
+void PopupOptions::ToggleLanguage() {
+    Sonar(AudioId::SettingsButton);
+    LanguageManager::ChangeLanguage();  // its listeners refresh every text, this pop-up's too
+}
+
+void PopupOptions::UpdateLanguageText() {
+    Poner(languageButtonText, T("settings_language") + ": " + LanguageManager::GetCurrentLanguage());
+}
+
+void PopupOptions::Register() {
+    Sonar(AudioId::SettingsButton);
+    if (PopupsManager* m = PopupsManager::Instance()) m->OpenPopupLogin(PopupLogin::Accion::REGISTER);
+}
+
+void PopupOptions::Login() {
+    Sonar(AudioId::SettingsButton);
+    if (PopupsManager* m = PopupsManager::Instance()) m->OpenPopupLogin(PopupLogin::Accion::LOGIN);
+}
+
+void PopupOptions::Logout() {
+    Sonar(AudioId::SettingsButton);
+    PopupsManager* m = PopupsManager::Instance();
+    if (!m) return;
+    m->OpenPopUpConfirm(
+        T("settings_confirm_logout"),
+        [] {
+            if (cuenta.logOut) cuenta.logOut();
+        },
+        [] {
+            if (PopupsManager* pm = PopupsManager::Instance()) pm->CloseLastPopUp();
+        });
+}
+
+// --- Buttons ---------------------------------------------------------------------------------------------------
+
+void BtnSettings::Awake() {
+    if (auto* b = GetComponent<Button>()) b->onClick.AddListener([this] { OnClick(); });
+}
+
+void BtnSettings::OnClick() {
+    if (PopupsManager* m = PopupsManager::Instance()) m->OpenPopUpOptions();
+}
+
+void BtnKorvStore::Awake() {
+    if (auto* b = GetComponent<Button>()) b->onClick.AddListener([this] { (void)OpenLink(); });
+}
+
+bool BtnKorvStore::OpenLink() {
+    Sonar(AudioId::SettingsButton);
+    const std::string url = Settings::GetString(kSetting, kDefaultUrl);
+    std::string why;
+    if (!platform::UrlOpener::Instance().Open(url, &why)) {
+        Log::Warning("store page: cannot open \"{}\": {}", url, why);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace rieles

@@ -1,0 +1,95 @@
+#pragma once
+// The options pop-up (author name, sound effects, graphics quality, language, account, the maker's store
+// page and the version), the settings button that opens it and the store-page button.
+
+#include "engine/core/Event.h"
+#include "menus/popups/PopupsManager.h"
+#include "services/LanguageManager.h"
+#include "services/QualityManager.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace rieles {
+
+// What the options need to know of the player's e-mail account; the account service fills it in. Empty
+// functions: never logged in with an e-mail.
+struct CuentaDeOpciones {
+    std::function<bool()> loggedWithMail;
+    std::function<std::string()> email;
+    std::function<void()> logOut;
+};
+
+class PopupOptions : public PopupBase, public IText {
+public:
+    static constexpr std::size_t kLargoNombre = 24;  // characters of an author name
+
+    Text *soundButtonText = nullptr, *qualityButtonText = nullptr, *languageButtonText = nullptr,
+         *logInButtonText = nullptr, *registerButtonText = nullptr, *accountText = nullptr, *authorText = nullptr,
+         *titleText = nullptr, *versionText = nullptr, *textLogeado = nullptr, *logOutButtonText = nullptr,
+         *storeButtonText = nullptr;
+    Text* placeHolderText = nullptr;
+    InputField* inputText = nullptr;
+    GameObject* logueoThings = nullptr;    // register and log in
+    GameObject* deslogueoThings = nullptr; // who is logged in, log out
+    std::string version;                   // the application's version text
+
+    static inline CuentaDeOpciones cuenta;
+
+    void OpenPopup() override;
+    void ClosePopup() override { PopupBase::ClosePopup(); }
+
+    // The name field.
+    void OnSelectTextBox();
+    void OnDeselectTextBox();
+    void CrearNombreAutor(std::string_view typed);
+
+    void ToggleSounds();
+    void ToggleQuality();
+    void ToggleLanguage();
+    void Register();
+    void Login();
+    void Logout();
+
+    void UpdateSoundText();
+    void UpdateQualityText();
+    void UpdateLanguageText();
+    void ChangeText() override;
+
+    // The level after `q` on the quality button: Low, Medium, High, Ultra and round again.
+    static GraphicsQuality SiguienteCalidad(GraphicsQuality q);
+    // The author name a finished edit leaves: the typed text without leading or trailing spaces, or the
+    // previous name when nothing is left.
+    static std::string NombreDeAutor(std::string_view typed, const std::string& previous);
+
+protected:
+    void Awake() override;
+
+private:
+    void Rellenar();
+    Subscription idioma_;
+};
+
+// Opens the options pop-up of the scene.
+class BtnSettings : public Component {
+public:
+    void OnClick();
+
+protected:
+    void Awake() override;
+};
+
+// Opens the maker's store page (the setting "storePageUrl") in the system's browser.
+class BtnKorvStore : public Component {
+public:
+    static constexpr const char* kSetting = "storePageUrl";
+    static constexpr const char* kDefaultUrl = "https://play.google.com/store/apps/developer?id=Korv";
+    // Whether the opener started; a refused address or a missing opener is logged.
+    bool OpenLink();
+
+protected:
+    void Awake() override;
+};
+
+}  // namespace rieles
