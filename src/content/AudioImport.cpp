@@ -26,6 +26,7 @@ namespace {
 
 // Bump when the analysis or the chart maker changes: every song is then made again from its copy.
 constexpr int kAudioImportVersion = 1;
+constexpr std::uintmax_t kMaxAudioFileBytes = 1024ull << 20;
 constexpr const char* kExtensions[] = {".ogg", ".oga", ".flac", ".wav", ".mp3", ".aif", ".aiff", ".opus"};
 
 std::mutex& SongsFileMutex() {
@@ -44,6 +45,12 @@ bool IsAudioName(const fs::path& p) {
 }
 
 fs::path LevelName(ChartDifficulty d) { return std::string(DifficultyKey(d)) + ".json"; }
+
+// Writes a file atomically; an error text, or empty on success.
+std::string Write(const fs::path& path, std::string_view text) {
+    std::string why;
+    return Files::WriteFileAtomic(path, text, &why) ? std::string() : (why.empty() ? "cannot write " + path.string() : why);
+}
 
 std::string Dump(const ordered_json& j) { return j.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n"; }
 
@@ -79,7 +86,7 @@ std::string RecordSong(const fs::path& outDir, const ordered_json& entry) {
     for (auto it = list.begin(); it != list.end();)
         it = it->is_object() && it->value("name", "") == entry["name"].get<std::string>() ? list.erase(it) : it + 1;
     list.push_back(entry);
-    return Files::WriteFileAtomic(outDir / "songs.json", Dump(file));
+    return Write(outDir / "songs.json", Dump(file));
 }
 
 // The result an earlier import left in the song's folder, when it is whole and of this version.
@@ -167,6 +174,8 @@ AudioImportResult ImportAudioFile(const fs::path& file, const fs::path& outDir, 
     std::error_code ec;
     if (!fs::exists(file, ec)) return fail("no such file");
     if (!fs::is_regular_file(file, ec)) return fail("not a file that can be read");
+    if (auto size = fs::file_size(file, ec); !ec && size > kMaxAudioFileBytes)
+        return fail("larger than " + Files::SizeText(kMaxAudioFileBytes) + "; that is not a song");
     auto id = AudioSongId(file, control);
     if (!id) return fail(control.Cancelled() ? "cancelled" : "cannot be read");
     const fs::path songDir = outDir / *id;
@@ -205,11 +214,11 @@ AudioImportResult ImportAudioFile(const fs::path& file, const fs::path& outDir, 
     const std::string audio = "audio" + ext;
     fs::copy_file(file, tmp / audio, ec);
     std::string err = ec ? "cannot copy the audio: " + ec.message() : std::string();
-    if (err.empty()) err = Files::WriteFileAtomic(tmp / "beats.txt", BeatTextFromTimes(analysis->beats));
+    if (err.empty()) err = Write(tmp / "beats.txt", BeatTextFromTimes(analysis->beats));
     for (int d = 0; d < kChartDifficulties && err.empty(); ++d) {
         auto diff = static_cast<ChartDifficulty>(d);
         LevelHeader h{*id, "Rieles", fmt::format("{} ({})", r.name, DifficultyName(diff)), kChartLanes};
-        err = Files::WriteFileAtomic(tmp / LevelName(diff), WriteLevelJson(h, charts[static_cast<size_t>(d)]));
+        err = Write(tmp / LevelName(diff), WriteLevelJson(h, charts[static_cast<size_t>(d)]));
     }
     if (err.empty()) {
         ordered_json j;
@@ -221,7 +230,7 @@ AudioImportResult ImportAudioFile(const fs::path& file, const fs::path& outDir, 
         j["duration"] = analysis->durationSeconds;
         j["tempo"] = analysis->tempoBpm;
         j["beats"] = analysis->beats;
-        err = Files::WriteFileAtomic(tmp / "analysis.json", Dump(j));
+        err = Write(tmp / "analysis.json", Dump(j));
     }
     if (!err.empty() || control.Cancelled()) {
         cleanup();
