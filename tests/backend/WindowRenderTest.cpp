@@ -13,7 +13,7 @@
 #include "engine/backend/sdl/SdlMedia.h"
 #include "engine/backend/sdl/SdlWindow.h"
 #include "engine/backend/sdl/VirtualDisplay.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Time.h"
 #include "support/TestSupport.h"
 
@@ -145,6 +145,42 @@ TEST_F(WindowRender, TexturesBlendingAndText) {
     EXPECT_NEAR(pink.g, 128, 3);
     EXPECT_EQ(At(px, camera_.WorldToScreenPoint({-1, 0.5f, 0})), glm::u8vec4(0, 0, 255, 255));
     EXPECT_EQ(At(px, camera_.WorldToScreenPoint({-1, -0.5f, 0})), glm::u8vec4(0, 255, 0, 255));
+}
+
+// A one-channel texture changed in place: only the changed rectangle goes up, it lands where its rows say
+// (rows from the top), and the rest of the picture stays as it was.
+TEST_F(WindowRender, CoverageTextureChangesInPlace) {
+    Mesh quad = Meshes::Quad();
+    Material mat("coverage", ShaderKind::Unlit, RenderQueue::Transparent);
+    mat.SetColor("_BaseColor", {0, 1, 0, 1});
+    // 4 × 4: the top-left quarter covered.
+    std::vector<std::uint8_t> cover(16, 0);
+    cover[0] = cover[1] = cover[4] = cover[5] = 255;
+    auto tex = std::make_shared<Texture>(4, 4, cover, "coverage", TextureFormat::Alpha8);
+    mat.SetTexture("_BaseMap", tex);
+    const auto draw = [&] {
+        Graphics::DrawMesh(quad, glm::scale(glm::mat4(1.0f), glm::vec3(3.0f)), mat);
+        return DrawFrame();
+    };
+    // Quarter centres in world units: the quad spans -1.5 .. 1.5; x right, y up.
+    const glm::vec3 topLeft{-0.75f, 0.75f, 0}, topRight{0.75f, 0.75f, 0}, bottomRight{0.75f, -0.75f, 0};
+    auto px = draw();
+    EXPECT_EQ(gl_.stats().textureUploads, 1u);
+    EXPECT_EQ(At(px, camera_.WorldToScreenPoint(topLeft)), glm::u8vec4(0, 255, 0, 255));
+    EXPECT_EQ(At(px, camera_.WorldToScreenPoint(bottomRight)), glm::u8vec4(0, 0, 0, 255));
+
+    auto& p = tex->EditPixels();
+    p[2 * 4 + 2] = p[2 * 4 + 3] = p[3 * 4 + 2] = p[3 * 4 + 3] = 255;  // the bottom-right quarter
+    tex->MarkChanged({2, 2, 2, 2});
+    px = draw();
+    EXPECT_EQ(gl_.stats().textureUploads, 1u);
+    EXPECT_EQ(gl_.stats().textureUploadBytes, 4u) << "the changed rectangle only";
+    EXPECT_EQ(At(px, camera_.WorldToScreenPoint(bottomRight)), glm::u8vec4(0, 255, 0, 255));
+    EXPECT_EQ(At(px, camera_.WorldToScreenPoint(topLeft)), glm::u8vec4(0, 255, 0, 255));
+    EXPECT_EQ(At(px, camera_.WorldToScreenPoint(topRight)), glm::u8vec4(0, 0, 0, 255));
+
+    px = draw();
+    EXPECT_EQ(gl_.stats().textureUploads, 0u) << "nothing changed, nothing goes up";
 }
 
 TEST_F(WindowRender, BackendFeedsStampedEventsIntoTheFrameLoop) {

@@ -11,7 +11,7 @@
 #include "engine/backend/sdl/SdlMedia.h"
 #include "engine/backend/sdl/SdlTextRasterizer.h"
 #include "engine/backend/sdl/VirtualDisplay.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/core/Time.h"
 #include "menus/HojaDeMenus.h"
