@@ -6,7 +6,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "platform/cloud/FakeCloudService.h"
 #include "progress/BackendManager.h"
 #include "progress/SaveManager.h"
