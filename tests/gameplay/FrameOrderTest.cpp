@@ -148,7 +148,9 @@ TEST(FrameOrder, APressGetsTheSameJudgementOnEveryRoadAroundTheClockStartAndTheL
             const Nota& n = *e.gameplay.Notas()[0];
             juicios.push_back({n.Tocada(), n.precisionToque, rieles, e.gameplay.ganaste});
             EXPECT_EQ(n.Tocada(), caso.esperado.tocada);
-            if (caso.esperado.precision >= -1.0f) EXPECT_NEAR(n.precisionToque, caso.esperado.precision, 1e-4);
+            if (caso.esperado.precision >= -1.0f) {
+                EXPECT_NEAR(n.precisionToque, caso.esperado.precision, 1e-4);
+            }
             EXPECT_EQ(rieles, caso.esperado.rielesTocados);
             EXPECT_EQ(e.gameplay.ganaste, caso.esperado.gano);
         }
