@@ -101,8 +101,9 @@ Routine TransicionManager::Transicion(std::string sceneToGo, float delay) {
     }
 
     // 3. The menu theme fades out toward a level and back in toward the menu or the loading scene.
-    if (AudioManager* a = AudioManager::Instance())
-        a->MainMenuOff(sceneToGo != MENU_SCENE_NAME && sceneToGo != LOAD_SCENE_NAME);
+    const bool fade = sceneToGo != MENU_SCENE_NAME && sceneToGo != LOAD_SCENE_NAME;
+    if (musicaDelMenu) musicaDelMenu(fade);
+    else if (AudioManager* a = AudioManager::Instance()) a->MainMenuOff(fade);
 
     // 4. The next scene is built in the background; it waits at 0.9 until it may be activated.
     ao_ = SceneManager::LoadSceneAsync(sceneToGo);

@@ -46,8 +46,10 @@ public:
     Text* loadingText = nullptr;
     // Raised at the end of every transition.
     Event<> alTerminarTransicion;
-    // Plays a sound (default: the audio manager's single instance, when there is one).
+    // Plays a sound, and tells the menu theme to fade out (true) or back in (false); default: the audio
+    // manager's single instance, when there is one.
     std::function<void(AudioId)> sonido;
+    std::function<void(bool fade)> musicaDelMenu;
 
     // The scene the running transition goes to (empty when none runs).
     const std::string& Destino() const { return destino_; }
