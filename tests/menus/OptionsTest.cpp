@@ -6,7 +6,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Settings.h"
 #include "platform/browser/UrlOpener.h"
 #include "progress/GlobalData.h"
@@ -152,7 +152,7 @@ TEST_F(Options, AccountButtonsAndTheStorePage) {
     opciones->Register();
     auto* login = m->Get<PopupLogin>(PopupName::LOGIN);
     EXPECT_TRUE(login->isOpened);
-    EXPECT_EQ(login->accion, PopupLogin::Accion::REGISTER);
+    EXPECT_EQ(login->myAction, PopupLogin::Accion::REGISTER);
     EXPECT_TRUE(m->PopUpOpened()) << "the login opening keeps the open flag";
     m->CloseLastPopUp();
     EXPECT_FALSE(m->PopUpOpened());

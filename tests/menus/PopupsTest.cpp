@@ -5,7 +5,7 @@
 #include "services/LanguageManager.h"
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 
 #include <gtest/gtest.h>
 

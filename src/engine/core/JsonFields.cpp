@@ -1,5 +1,7 @@
 #include "engine/core/JsonFields.h"
 
+#include "engine/core/JsonError.h"
+
 #include <cmath>
 #include <limits>
 
@@ -62,7 +64,7 @@ Json ParseJson(std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {
-        throw JsonError(std::string("not valid JSON (") + e.what() + ")");
+        throw JsonError(JsonErrorText(e.what()));
     }
 }
 

@@ -48,7 +48,7 @@ template <> const char* JsonKind<std::int64_t>();
 template <> const char* JsonKind<float>();
 template <> const char* JsonKind<double>();
 
-// The text as a JSON document; JsonError "not valid JSON (...)" when it is not one.
+// The text as a JSON document; JsonError "not valid JSON at line L, column C: ..." when it is not one.
 Json ParseJson(std::string_view text);
 
 enum class JsonNulls { AreValues, AreAbsent };
