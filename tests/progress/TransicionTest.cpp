@@ -110,7 +110,9 @@ TEST_F(Transicion, ADelayBlocksInputAtOnceAndStartsTheAnimationAfterIt) {
     const double pedido = Time::UnscaledTime();
     ASSERT_TRUE(headless.RunUntil([&] {
         if (entro < 0.0 && !sonidos.empty()) entro = Time::UnscaledTime();
-        if (entro < 0.0) EXPECT_FLOAT_EQ(t->Cobertura(), 0.0f);
+        if (entro < 0.0) {
+            EXPECT_FLOAT_EQ(t->Cobertura(), 0.0f);
+        }
         return !TransicionManager::Bloqueado();
     }, 900));
     EXPECT_NEAR(entro - pedido, 2.0, 0.05);
