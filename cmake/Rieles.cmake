@@ -32,11 +32,10 @@ function(rieles_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PRIVATE rieles_options rieles_test_support ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE rieles_options rieles_test_support ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     RIELES_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    RIELES_BUILD_DIR="${PROJECT_BINARY_DIR}"
-    RIELES_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
+    RIELES_BUILD_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 

@@ -7,8 +7,10 @@
 #include "progress/SaveManager.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 namespace rieles {
 namespace {
@@ -31,9 +33,18 @@ SaveData Record() {
 }
 
 std::filesystem::path Folder() {
-    auto p = std::filesystem::temp_directory_path() / "rieles-bench-progress";
-    std::filesystem::create_directories(p);
-    return p;
+    // One folder per run (named by the process, removed at exit), so two runs at once never share a file.
+    struct RunFolder {
+        std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("rieles-bench-progress-" + std::to_string(::getpid()));
+        RunFolder() { std::filesystem::create_directories(dir); }
+        ~RunFolder() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    };
+    static const RunFolder folder;
+    return folder.dir;
 }
 
 void BM_WriteFileFsync_Baseline(benchmark::State& st) {

@@ -4,7 +4,13 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/scene/GameObject.h"
-#include "platform/cloud/LocalCloud.h"
+#include "engine/core/Settings.h"
+#include "platform/cloud/CloudTransfers.h"
+#include "platform/cloud/DeviceId.h"
+#include "platform/cloud/HttpCloudService.h"
+#include "platform/cloud/LocalCloudService.h"
+#include "platform/credentials/CredentialStore.h"
+#include "progress/BackendManager.h"
 #include "platform/notifications/LocalNotifications.h"
 #include "progress/GlobalData.h"
 #include "progress/SaveManager.h"
@@ -14,12 +20,22 @@
 #include "sharing/LinkAnalyticsManager.h"
 #include "wardrobe/MngCurrency.h"
 
+#include <cstdlib>
+
 namespace rieles::app {
 namespace {
 
 void CargarEstadoGuardado() {
     GlobalData::CargarDelRegistro();
     MngCurrency::LoadData();
+}
+
+std::unique_ptr<cloud::CloudService> OpenCloudService() {
+    const char* env = std::getenv("RIELES_CLOUD_URL");
+    const std::string url = env && *env ? std::string(env) : Settings::GetString("CloudServer");
+    if (url.empty()) return std::make_unique<cloud::LocalCloudService>();
+    Log::Debug("cloud: the server at {}", url);
+    return std::make_unique<cloud::HttpCloudService>(cloud::HttpCloudOptions{url});
 }
 
 }  // namespace
@@ -29,8 +45,12 @@ GameServices::GameServices() {
     // Temporary files that interrupted writes of an earlier run left behind.
     Files::RemoveStaleTemporaries(Paths::DataDir());
     Files::RemoveStaleTemporaries(Paths::ConfigDir());
-    cloud_ = cloud::StartLocalCloud();
-    SaveManager::SetCloud(&cloud_->transfers);
+    cloudService_ = OpenCloudService();
+    cloud_ = std::make_unique<CloudTransfers>(*cloudService_);
+    credentials_ = platform::OpenCredentialStore();
+    BackendManager::Setup(cloud_.get(), credentials_.get(), cloud::DeviceId());
+    BackendManager::StartManager();
+    SaveManager::SetCloud(cloud_.get());
     registroTomado_ = SaveManager::AlTomarRegistro.Subscribe(CargarEstadoGuardado);
     SaveManager::StartManager();
     LinkAnalyticsManager::StartManager();
@@ -53,6 +73,7 @@ GameServices::GameServices() {
 GameServices::~GameServices() {
     // The save system and the reminders hold pointers into what goes away here.
     SaveManager::SetCloud(nullptr);
+    BackendManager::Setup(nullptr, nullptr, {});
     if (auto* n = NotificationManager::Instance()) n->service = nullptr;
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 // The services a running game keeps for its whole life, started once when the game starts, in this order:
-// the cloud account (the local stand-in for now) and the save system, analytics, localisation, graphics
+// the cloud account and the save system, analytics, localisation, graphics
 // quality and the reminder notifications. Needs a running Engine (the managers are persistent objects).
+//
+// The cloud is the game's server when an address is configured (the environment variable RIELES_CLOUD_URL,
+// or the stored setting "CloudServer", such as "http://127.0.0.1:8088"), otherwise the local stand-in (files
+// under the data folder, device account only), which also serves offline play.
 //
 // Every program path that runs the game starts here. The state kept in memory beside the save record (the
 // global state's author name, level index and free-gift chain, the gold and gems) is loaded from the record
@@ -12,11 +16,15 @@
 
 #include <memory>
 
+namespace rieles {
+class CloudTransfers;
+}
 namespace rieles::cloud {
-struct LocalCloud;
+class CloudService;
 }
 namespace rieles::platform {
 class DesktopLocalNotifications;
+class CredentialStore;
 }
 
 namespace rieles::app {
@@ -29,7 +37,9 @@ public:
     GameServices& operator=(const GameServices&) = delete;
 
 private:
-    std::unique_ptr<cloud::LocalCloud> cloud_;
+    std::unique_ptr<cloud::CloudService> cloudService_;
+    std::unique_ptr<CloudTransfers> cloud_;
+    std::unique_ptr<platform::CredentialStore> credentials_;
     std::unique_ptr<platform::DesktopLocalNotifications> notifications_;
     Subscription registroTomado_;
 };

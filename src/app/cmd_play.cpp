@@ -4,6 +4,7 @@
 #include "app/GameServices.h"
 #include "app/SongAudio.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,8 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
+#include "engine/ui/Ui.h"
+#include "engine/ui/UiAtlas.h"
 #include "gameplay/ComponentesDeGameplay.h"
 #include "gameplay/EscenaGameplay.h"
 #include "gameplay/PreparacionDeNivel.h"
@@ -30,6 +33,7 @@
 #include "presentation/effects/ConstruirEfectos.h"
 #include "presentation/hud/ConstruirHud.h"
 #include "progress/GlobalData.h"
+#include "services/LanguageManager.h"
 
 namespace rieles::app {
 namespace {
@@ -48,6 +52,7 @@ struct OpcionesPlay {
     bool sinVsync = false;
     double topeFps = 0.0;
     bool pantallaVirtual = false;
+    bool estadisticas = false;  // --frame-stats
 };
 
 void Fallo(const std::string& what) { std::fprintf(stderr, "rieles play: %s\n", what.c_str()); }
@@ -143,6 +148,40 @@ private:
     glm::ivec2 encuadrado_{0, 0};  // the drawable size the camera was framed for
 };
 
+// The precision pop-up's words at the size it shows them.
+void PrecargarPalabras(const EfectosDeNotas& efectos, const MngGameplay& gameplay) {
+    if (!efectos.precision || !efectos.precision->templateTexto) return;
+    GameObject* plantilla = efectos.precision->templateTexto->gameObject();
+    const auto* texto = plantilla->GetComponent<Text>();
+    const auto* canvas = plantilla->GetComponentInParent<Canvas>();
+    if (!texto || !canvas) return;
+    const int px = std::max(1, static_cast<int>(std::lround(texto->fontSize * canvas->ScaleFactor())));
+    for (const auto& nivel : gameplay.Definicion().valorDePrecisions)
+        UiAtlas::Shared().Preload(LanguageManager::Trad(nivel.nombreDePrecision), px);
+}
+
+// Frame costs of the run, the first frame (start-up) left out: median, 99.9th percentile and worst, and what
+// went up to the GPU as textures.
+void ImprimirEstadisticas(const std::vector<sdl::SdlBackend::FrameRecord>& frames, std::uint64_t glifos) {
+    if (frames.size() < 2) return;
+    std::vector<float> ms;
+    std::size_t subidas = 0, bytes = 0, peor = 1;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        ms.push_back(frames[i].ms);
+        subidas += frames[i].textureUploads;
+        bytes += frames[i].textureUploadBytes;
+        if (frames[i].ms > frames[peor].ms) peor = i;
+    }
+    std::vector<float> orden = ms;
+    std::sort(orden.begin(), orden.end());
+    const auto at = [&](double q) { return orden[std::min(orden.size() - 1, static_cast<std::size_t>(q * static_cast<double>(orden.size())))]; };
+    std::printf("frames %zu  median %.3f ms  p99.9 %.3f ms  worst %.3f ms (frame %zu)  worst/median %.2f\n"
+                "texture uploads %zu (%zu bytes)  glyphs added during play %llu  first frame %.3f ms\n",
+                ms.size(), static_cast<double>(at(0.5)), static_cast<double>(at(0.999)), static_cast<double>(orden.back()),
+                peor, static_cast<double>(orden.back() / std::max(at(0.5), 1e-6f)), subidas, bytes,
+                static_cast<unsigned long long>(glifos), static_cast<double>(frames[0].ms));
+}
+
 int Jugar(const OpcionesPlay& o) {
     double capturaEn = 0.0;
     if (!o.captura.empty()) {
@@ -208,13 +247,25 @@ int Jugar(const OpcionesPlay& o) {
     Camera::SetMain(&escena.camara);
     SongAudio cancion(escena, GlobalData::CurrentSong().get());
     ConstruirFeedback(escena);
-    ConstruirEfectos(escena.gameplay);
+    const EfectosDeNotas efectos = ConstruirEfectos(escena.gameplay);
     UIGameplay* hud = ConstruirHud(escena);
     // Back, replay and next level end this run (the menus are not part of it).
     hud->iniciarTransicion = [&engine](const std::string&) { engine.RequestQuit(); };
 
+    std::uint64_t glifosAlEmpezar = 0;
+    if (o.estadisticas) backend.RecordFrames(true);
+    backend.OnFirstFrame([&] {
+        // The screen is laid out at its real size now: the pop-up words go into the atlas before the song
+        // starts, not on the frame of the first hit.
+        PrecargarPalabras(efectos, escena.gameplay);
+        if (!o.estadisticas) return;
+        std::puts("rieles play: first frame presented");
+        std::fflush(stdout);
+        glifosAlEmpezar = UiAtlas::Shared().glyphsAdded();
+    });
     backend.Run();
     std::fputs(escena.Resultado().ToTexto().c_str(), stdout);
+    if (o.estadisticas) ImprimirEstadisticas(backend.frames(), UiAtlas::Shared().glyphsAdded() - glifosAlEmpezar);
     return control->codigo;
 }
 
@@ -236,6 +287,7 @@ CommandRegistrar play(200, [](CLI::App& cli, int* exitCode) {
     cmd->add_flag("--no-vsync", o->sinVsync, "Do not wait for the display's refresh");
     cmd->add_option("--fps-cap", o->topeFps, "At most this many frames a second (0: no cap; 60 with --autoplay)")->check(CLI::Range(0.0, 1000.0));
     cmd->add_flag("--virtual-display", o->pantallaVirtual, "Draw into a private Xvfb (no screen needed)");
+    cmd->add_flag("--frame-stats", o->estadisticas, "Print frame times (median, p99.9, worst) and texture uploads at the end");
     cmd->callback([o, exitCode, file, camp] {
         if (file->count() == 0 && camp->count() == 0) {
             std::fputs("rieles play: give a level file or --campaign N\n", stderr);

@@ -1,7 +1,6 @@
 #include "level/LevelData.h"
 
 #include "engine/core/Log.h"
-#include "level/Utf16.h"
 
 #include <nlohmann/json.hpp>
 
@@ -310,7 +309,7 @@ std::shared_ptr<LevelData> LevelData::CrearOriginal(std::string_view texto, std:
 
 std::shared_ptr<LevelData> LevelData::CrearConData(int version, std::string id, std::string author, std::string name,
                                                    int cantRieles, bool creado, std::vector<NotaPtr> notas) {
-    Log::Debug("CrearConData {}", ParaLog(id));
+    Log::Debug("CrearConData {}", Log::Escaped(id));
     auto nivel = std::make_shared<LevelData>();
     nivel->versformat = version;
     nivel->songId = std::move(id);

@@ -4,7 +4,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "level/BeatGrid.h"
-#include "level/Utf16.h"
 
 #include <nlohmann/json.hpp>
 
@@ -79,7 +78,7 @@ std::shared_ptr<const SongData> SongList::operator[](std::string_view id) const 
         if (s->strSongName == id) return s;
     for (const auto& s : canciones)
         if (s->strSongId == id) return s;
-    Log::Debug("SongId : {} no hallada. se usara Song[0]", ParaLog(id));
+    Log::Debug("SongId : {} no hallada. se usara Song[0]", Log::Escaped(id));
     return canciones.front();
 }
 

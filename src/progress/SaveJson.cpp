@@ -1,5 +1,7 @@
 #include "progress/SaveJson.h"
 
+#include "engine/core/Utf8.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -43,20 +45,13 @@ void Str(std::string& out, std::string_view s) {
             ++i;
             continue;
         }
-        size_t len = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 && c < 0xf0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
-        bool ok = len != 0 && i + len <= s.size();
-        for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(s[i + k]) & 0xc0) == 0x80;
-        if (ok && len >= 3) {  // no overlong forms, surrogates or code points past U+10FFFF
-            const auto c1 = static_cast<unsigned char>(s[i + 1]);
-            ok = !((c == 0xe0 && c1 < 0xa0) || (c == 0xed && c1 >= 0xa0) || (c == 0xf0 && c1 < 0x90) ||
-                   (c == 0xf4 && c1 >= 0x90));
-        }
+        const size_t start = i;
+        bool ok = false;
+        DecodeUtf8(s, i, &ok);
         if (ok) {
-            out.append(s.substr(i, len));
-            i += len;
+            out.append(s.substr(start, i - start));
         } else {
             out += "\xef\xbf\xbd";
-            ++i;
         }
     }
     out += '"';

@@ -3,7 +3,6 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
-#include "level/Utf16.h"
 
 #include <fmt/format.h>
 
@@ -21,7 +20,7 @@ std::string NombreNumero(int n) { return fmt::format("nivelcustom_{}.json", n); 
 std::optional<fs::path> Ruta(std::string_view nombre, std::string* error = nullptr) {
     if (!NombreValido(nombre)) {
         // The name may hold line breaks or control characters: they are written as escapes.
-        std::string mensaje = fmt::format("refused level file name \"{}\": not a bare file name", ParaLog(nombre));
+        std::string mensaje = fmt::format("refused level file name \"{}\": not a bare file name", Log::Escaped(nombre));
         Log::Error("{}", mensaje);
         if (error) *error = std::move(mensaje);
         return std::nullopt;

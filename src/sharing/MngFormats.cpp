@@ -1,7 +1,7 @@
 #include "sharing/MngFormats.h"
 
 #include "engine/core/Log.h"
-#include "level/Utf16.h"
+#include "engine/core/Utf8.h"
 
 #include <array>
 #include <bit>
@@ -30,7 +30,7 @@ std::string& DominioActual() {
 std::string Utf16LEAUtf8(const std::uint8_t* p, std::size_t unidades) {
     std::u16string u(unidades, u'\0');
     for (std::size_t k = 0; k < unidades; ++k) u[k] = static_cast<char16_t>(p[2 * k] | (p[2 * k + 1] << 8));
-    return Utf16AUtf8(u);
+    return Utf16ToUtf8(u);
 }
 
 // --- Numbers.
@@ -85,7 +85,7 @@ const std::string& Dominio() { return DominioActual(); }
 void SetDominio(std::string dominio) { DominioActual() = std::move(dominio); }
 
 void AgregarStringAByteList(std::vector<std::uint8_t>& lista, std::string_view texto) {
-    std::u16string unidades = Utf8AUtf16(texto);
+    std::u16string unidades = Utf8ToUtf16(texto);
     if (unidades.size() > kMaxUnidades) {
         std::size_t largo = kMaxUnidades;
         // Never keep the first half of a surrogate pair without its second half.
@@ -274,7 +274,7 @@ std::shared_ptr<LevelData> UriLevelData(std::string_view uri, std::string* error
     if (!parametros) return nullptr;
     const auto it = parametros->find("base64");
     if (it == parametros->end()) return Fallo(error, "the link has no \"base64\" parameter"), nullptr;
-    Log::Debug("<color=blue>{}</color>", ParaLog(it->second));
+    Log::Debug("<color=blue>{}</color>", Log::Escaped(it->second));
     const auto bytes = Base64Decode(it->second);
     if (!bytes) return Fallo(error, "the link's \"base64\" parameter is not valid Base64"), nullptr;
     return ByteArrayToLevelDataV5(*bytes, error);

@@ -1,7 +1,7 @@
 #include "sharing/Validators.h"
 
 #include "engine/core/Log.h"
-#include "level/Utf16.h"
+#include "engine/core/Utf8.h"
 
 #include <unicode/uchar.h>
 
@@ -17,7 +17,7 @@ char32_t LevelNameValidator::ValidateInput(std::string_view, int, char32_t added
 
 char32_t CustomValidator::Validate(std::string_view text, int pos, char32_t ch) {
     std::string caracter;
-    AgregarUtf8(caracter, ch);
+    AppendUtf8(caracter, ch);
     Log::Debug("Text = {}; pos = {}; chr = {}", text, pos, caracter);
     return ch;
 }

@@ -4,16 +4,17 @@
 
 namespace rieles {
 
+// A change is saved before anything shows it.
 void MngCurrency::Monedas(int32_t value) {
-    monedas = value;
-    AlCambiarOro.Invoke(monedas);
+    monedas = Acotar(value);
     SaveData();
+    AlCambiarOro.Invoke(monedas);
 }
 
 void MngCurrency::Gemas(int32_t value) {
-    gemas = value;
-    AlCambiarGemas.Invoke(gemas);
+    gemas = Acotar(value);
     SaveData();
+    AlCambiarGemas.Invoke(gemas);
 }
 
 void MngCurrency::LoadData() {

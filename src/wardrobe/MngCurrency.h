@@ -19,10 +19,12 @@ public:
     static void Gemas(int32_t value);
 
     static void StartManager() { LoadData(); }
-    static void AddMonedas(int32_t value) { Monedas(monedas + value); }
-    static void RestMonedas(int32_t value) { Monedas(monedas - value); }
-    static void AddGemas(int32_t value) { Gemas(gemas + value); }
-    static void RestGemas(int32_t value) { Gemas(gemas - value); }
+    // Balances stay within 0 .. INT32_MAX whatever is added or taken (a sum past either end stops there).
+    static void AddMonedas(int32_t value) { Monedas(Acotar(static_cast<int64_t>(monedas) + value)); }
+    static void RestMonedas(int32_t value) { Monedas(Acotar(static_cast<int64_t>(monedas) - value)); }
+    static void AddGemas(int32_t value) { Gemas(Acotar(static_cast<int64_t>(gemas) + value)); }
+    static void RestGemas(int32_t value) { Gemas(Acotar(static_cast<int64_t>(gemas) - value)); }
+    static int32_t Acotar(int64_t v) { return static_cast<int32_t>(v < 0 ? 0 : (v > INT32_MAX ? INT32_MAX : v)); }
     static bool CanBuy(int32_t coins, int32_t gems) { return monedas >= coins && gemas >= gems; }
 
     // Copy the balances from the save record, when it exists.

@@ -239,10 +239,20 @@ void PersonajeVosk::LateUpdate() {
     const Model* cuerpo = RecursosPersonaje::Get().Cuerpo();
     if (!cuerpo) return;
     // The pose: the current clip, blended from the previous one while the cross-fade runs.
-    pose_.local = cuerpo->nodes;
+    auto reposo = [&](Pose& p) {
+        // The rest transforms, without copying names (no allocation per frame).
+        p.local.resize(cuerpo->nodes.size());
+        for (std::size_t i = 0; i < cuerpo->nodes.size(); ++i) {
+            p.local[i].parent = cuerpo->nodes[i].parent;
+            p.local[i].translation = cuerpo->nodes[i].translation;
+            p.local[i].rotation = cuerpo->nodes[i].rotation;
+            p.local[i].scale = cuerpo->nodes[i].scale;
+        }
+    };
+    reposo(pose_);
     if (const AnimationClip* c = cuerpo->FindClip(estado_)) SampleClip(*c, tiempo_, pose_);
     if (mezcla_ < 1.0f) {
-        poseAnterior_.local = cuerpo->nodes;
+        reposo(poseAnterior_);
         if (const AnimationClip* c = cuerpo->FindClip(anterior_)) SampleClip(*c, tiempoAnterior_, poseAnterior_);
         BlendPose(poseAnterior_, pose_, mezcla_ * mezcla_ * (3.0f - 2.0f * mezcla_));
         WorldMatrices(*cuerpo, poseAnterior_, mundo_);
@@ -316,16 +326,21 @@ void PersonajeVosk::Iluminar(Mesh& m, const std::vector<glm::vec4>& base, const 
     static const glm::vec3 keyColor(1.0f, 0.96f, 0.90f), fillColor(0.45f, 0.52f, 0.75f), ambient(0.30f, 0.28f, 0.36f);
     if (m.colors.size() != m.vertices.size()) m.colors.assign(m.vertices.size(), glm::vec4(1.0f));
     const bool conBase = base.size() == m.vertices.size();
+    // The lights turned into the character's own frame once, so that each vertex needs only dot products (the
+    // skinned normals are unit length already).
+    const glm::mat3 alMundo = glm::transpose(rotacion);
+    const glm::vec3 keyL = alMundo * key, fillL = alMundo * fill, camL = alMundo * haciaCamara;
     for (std::size_t i = 0; i < m.vertices.size(); ++i) {
-        const glm::vec3 n = glm::normalize(rotacion * m.normals[i]);
-        const float k = std::max(0.0f, glm::dot(n, key));
-        const float toon = 0.25f + 0.75f * glm::smoothstep(0.05f, 0.55f, k);
-        const float f = std::max(0.0f, glm::dot(n, fill));
-        const float rim = std::pow(1.0f - std::max(0.0f, glm::dot(n, haciaCamara)), 3.0f) * 0.3f;
-        const float altura = 0.9f + 0.1f * std::clamp(m.vertices[i].y / 2.0f, 0.0f, 1.0f);
+        const glm::vec3& n = m.normals[i];
+        const float k = std::clamp((glm::dot(n, keyL) - 0.05f) * 2.0f, 0.0f, 1.0f);
+        const float toon = 0.25f + 0.75f * k * k * (3.0f - 2.0f * k);
+        const float f = std::max(0.0f, glm::dot(n, fillL));
+        const float borde = 1.0f - std::max(0.0f, glm::dot(n, camL));
+        const float rim = borde * borde * borde * 0.3f;
+        const float altura = 0.9f + 0.1f * std::clamp(m.vertices[i].y * 0.5f, 0.0f, 1.0f);
         const glm::vec4 c = conBase ? base[i] : glm::vec4(1.0f);
-        const glm::vec3 luz = (ambient + keyColor * toon * 0.85f + fillColor * f * 0.35f) * altura;
-        m.colors[i] = glm::vec4(glm::min(glm::vec3(c) * luz + glm::vec3(rim), glm::vec3(1.0f)), c.a);
+        const glm::vec3 luz = (ambient + keyColor * (toon * 0.85f) + fillColor * (f * 0.35f)) * altura;
+        m.colors[i] = glm::vec4(glm::min(glm::vec3(c) * luz + rim, glm::vec3(1.0f)), c.a);
     }
 }
 

@@ -78,10 +78,10 @@ TEST_F(WindowRender, KnownSceneToPng) {
     gl_.Render(Graphics::Pending(), camera_);
     Graphics::EndFrame();
 
-    const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" / "window-known-scene.png";
+    const auto file = test::OutputFile("window-known-scene.png");
     std::string error;
     ASSERT_TRUE(window_->SaveScreenshot(file, &error)) << error;
-    std::printf("window test frame: %s (%s)\n", file.c_str(), window_->GlRendererName().c_str());
+    std::printf("window test frame: %s (%s)\n", test::Keep(file).c_str(), window_->GlRendererName().c_str());
     auto picture = LoadPicture(file, &error);
     ASSERT_NE(picture, nullptr) << error;
     ASSERT_EQ(picture->width(), camera_.pixelWidth);
@@ -145,6 +145,42 @@ TEST_F(WindowRender, TexturesBlendingAndText) {
     EXPECT_NEAR(pink.g, 128, 3);
     EXPECT_EQ(At(px, camera_.WorldToScreenPoint({-1, 0.5f, 0})), glm::u8vec4(0, 0, 255, 255));
     EXPECT_EQ(At(px, camera_.WorldToScreenPoint({-1, -0.5f, 0})), glm::u8vec4(0, 255, 0, 255));
+}
+
+// A one-channel texture changed in place: only the changed rectangle goes up, it lands where its rows say
+// (rows from the top), and the rest of the picture stays as it was.
+TEST_F(WindowRender, CoverageTextureChangesInPlace) {
+    Mesh quad = Meshes::Quad();
+    Material mat("coverage", ShaderKind::Unlit, RenderQueue::Transparent);
+    mat.SetColor("_BaseColor", {0, 1, 0, 1});
+    // 4 × 4: the top-left quarter covered.
+    std::vector<std::uint8_t> cover(16, 0);
+    cover[0] = cover[1] = cover[4] = cover[5] = 255;
+    auto tex = std::make_shared<Texture>(4, 4, cover, "coverage", TextureFormat::Alpha8);
+    mat.SetTexture("_BaseMap", tex);
+    const auto draw = [&] {
+        Graphics::DrawMesh(quad, glm::scale(glm::mat4(1.0f), glm::vec3(3.0f)), mat);
+        return DrawFrame();
+    };
+    // Quarter centres in world units: the quad spans -1.5 .. 1.5; x right, y up.
+    const glm::vec3 topLeft{-0.75f, 0.75f, 0}, topRight{0.75f, 0.75f, 0}, bottomRight{0.75f, -0.75f, 0};
+    auto px = draw();
+    EXPECT_EQ(gl_.stats().textureUploads, 1u);
+    EXPECT_EQ(At(px, camera_.WorldToScreenPoint(topLeft)), glm::u8vec4(0, 255, 0, 255));
+    EXPECT_EQ(At(px, camera_.WorldToScreenPoint(bottomRight)), glm::u8vec4(0, 0, 0, 255));
+
+    auto& p = tex->EditPixels();
+    p[2 * 4 + 2] = p[2 * 4 + 3] = p[3 * 4 + 2] = p[3 * 4 + 3] = 255;  // the bottom-right quarter
+    tex->MarkChanged({2, 2, 2, 2});
+    px = draw();
+    EXPECT_EQ(gl_.stats().textureUploads, 1u);
+    EXPECT_EQ(gl_.stats().textureUploadBytes, 4u) << "the changed rectangle only";
+    EXPECT_EQ(At(px, camera_.WorldToScreenPoint(bottomRight)), glm::u8vec4(0, 255, 0, 255));
+    EXPECT_EQ(At(px, camera_.WorldToScreenPoint(topLeft)), glm::u8vec4(0, 255, 0, 255));
+    EXPECT_EQ(At(px, camera_.WorldToScreenPoint(topRight)), glm::u8vec4(0, 0, 0, 255));
+
+    px = draw();
+    EXPECT_EQ(gl_.stats().textureUploads, 0u) << "nothing changed, nothing goes up";
 }
 
 TEST_F(WindowRender, BackendFeedsStampedEventsIntoTheFrameLoop) {

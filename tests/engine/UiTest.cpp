@@ -5,8 +5,11 @@
 
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Utf8.h"
 #include "engine/render/Graphics.h"
 #include "engine/ui/Ui.h"
+
+#include <array>
 
 namespace rieles {
 namespace {
@@ -369,6 +372,54 @@ TEST(UiText, ANewRasterizerLaysTextsOutAgain) {
     TextRasterizer::SetCurrent(nullptr);
     headless.RunFrame();
     EXPECT_NEAR(t->PreferredSize().x, 4 * 0.6f * 32.0f, 3.0f);
+}
+
+// The atlas is one texture for the program: a new glyph changes only its own rectangle of it, and the first
+// glyph of a size brings that size's digits, so that a changing score adds none.
+TEST(UiAtlas, GlyphsChangeOneTextureInPlace) {
+    UiAtlas& atlas = UiAtlas::Shared();
+    const auto texture = atlas.texture();
+    EXPECT_EQ(texture->format(), TextureFormat::Alpha8);
+    ASSERT_NE(atlas.Glyph(U'a', 77), nullptr);
+    const auto added = atlas.glyphsAdded();
+    for (char32_t c : std::u32string_view(U"9876543210")) atlas.Glyph(c, 77);
+    EXPECT_EQ(atlas.glyphsAdded(), added) << "the digits came with the size's first glyph";
+
+    const std::uint64_t before = texture->version();
+    ASSERT_NE(atlas.Glyph(U'\u00e9', 77), nullptr);
+    EXPECT_EQ(atlas.texture(), texture) << "the same texture, changed in place";
+    const TextureRegion r = texture->ChangedSince(before);
+    EXPECT_EQ(r.width, 39) << "the glyph's own box (0.5 × 0.7 of 77 px)";
+    EXPECT_EQ(r.height, 54);
+    EXPECT_TRUE(texture->ChangedSince(texture->version()).Empty());
+}
+
+TEST(TextureChanges, ChangedSinceBoundsEveryChangeAfterAVersion) {
+    Texture t(100, 50, {}, "t", TextureFormat::Alpha8);
+    const std::uint64_t v0 = t.version();
+    t.MarkChanged({10, 10, 5, 5});
+    const std::uint64_t v1 = t.version();
+    t.MarkChanged({40, 2, 10, 3});
+    t.MarkChanged({90, 45, 20, 20});  // clipped to the picture
+    struct Case {
+        const char* what;
+        std::uint64_t since;
+        TextureRegion expected;
+    };
+    const Case cases[] = {
+        {"all three", v0, {10, 2, 90, 48}},
+        {"the last two", v1, {40, 2, 60, 48}},
+        {"nothing after the latest", t.version(), {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const TextureRegion r = t.ChangedSince(c.since);
+        EXPECT_EQ((std::array{r.x, r.y, r.width, r.height}),
+                  (std::array{c.expected.x, c.expected.y, c.expected.width, c.expected.height}))
+            << c.what;
+    }
+    for (int i = 0; i < 100; ++i) t.MarkChanged({1, 1, 1, 1});
+    const TextureRegion whole = t.ChangedSince(v0);
+    EXPECT_EQ(whole.width * whole.height, 100 * 50) << "too far back to remember: the whole picture";
 }
 
 }  // namespace

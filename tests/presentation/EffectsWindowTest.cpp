@@ -2,6 +2,8 @@
 // colour over the zero line of the rails they were fired on.
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -77,9 +79,9 @@ TEST(EffectsWindow, HitAndMissParticlesShowOverTheirRails) {
     };
     const auto sin = Cuadro(false);
     const auto con = Cuadro(true);
-    const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" / "effects-hit-and-miss.png";
+    const auto file = test::OutputFile("effects-hit-and-miss.png");
     ASSERT_TRUE(sdl::SavePng(file, cam.pixelWidth, cam.pixelHeight, con, &error)) << error;
-    std::printf("hit on rail 3, empty tap on rail 0: %s\n", file.c_str());
+    std::printf("hit on rail 3, empty tap on rail 0: %s\n", test::Keep(file).c_str());
 
     // Pixels the particles changed in a box around each rail's zero line on screen.
     auto Cambiados = [&](int riel) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -49,8 +51,7 @@ TEST_P(HudWindow, PlayFrameShowsTheDisplayOverTheRails) {
     ASSERT_TRUE(juego.AvanzarHasta(backend, 1.0));
     escena.vidaYPuntos.AlVariarPuntaje.Invoke(1234.0f);
     escena.vidaYPuntos.AlVariarEstrellas.Invoke(0, 1.0f);
-    const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" /
-                      ("hud-play-frame-" + std::to_string(o.width) + "x" + std::to_string(o.height) + ".png");
+    const auto file = test::OutputFile("hud-play-frame-" + std::to_string(o.width) + "x" + std::to_string(o.height) + ".png");
     bool saved = false;
     backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
     ASSERT_TRUE(backend.Step());
@@ -58,7 +59,7 @@ TEST_P(HudWindow, PlayFrameShowsTheDisplayOverTheRails) {
     auto* canvas = ui->gameObject()->GetComponent<Canvas>();
     const std::size_t total = backend.renderer().stats().drawCalls;
     std::printf("play frame with the display: %s; GL draw calls %zu, of them the display's %zu (%zu quads)\n",
-                file.c_str(), total, canvas->drawCount(), canvas->quadCount());
+                test::Keep(file).c_str(), total, canvas->drawCount(), canvas->quadCount());
     EXPECT_LE(canvas->drawCount(), 2u);
     EXPECT_LE(total, 12u);
 

@@ -2,6 +2,8 @@
 // geometry says they lie.
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include "JuegoEnVentana.h"
 
 #include <cstdio>
@@ -74,10 +76,10 @@ protected:
         return sdl::GlRenderer::ReadPixels(cam.pixelWidth, cam.pixelHeight);
     }
     void Save(const std::vector<std::uint8_t>& px, const std::string& name, const char* what) const {
-        const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" / name;
+        const auto file = test::OutputFile(name);
         std::string error;
         ASSERT_TRUE(sdl::SavePng(file, escena_.camara.pixelWidth, escena_.camara.pixelHeight, px, &error)) << error;
-        std::printf("%s: %s\n", what, file.c_str());
+        std::printf("%s: %s\n", what, test::Keep(file).c_str());
     }
     glm::ivec3 At(const std::vector<std::uint8_t>& px, glm::vec3 world) const {
         const Camera& cam = escena_.camara;
@@ -183,12 +185,12 @@ TEST_F(RielesWindow, EngineLoopDrawsTheLevelAtAChosenClock) {
     const double elegido = 1.0;
     ASSERT_TRUE(juego.AvanzarHasta(backend, elegido));
     ASSERT_NEAR(escena.reloj.Time(), elegido, 1e-6);
-    const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" / "rieles-engine-frame.png";
+    const auto file = test::OutputFile("rieles-engine-frame.png");
     bool saved = false;
     backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
     ASSERT_TRUE(backend.Step());
     ASSERT_TRUE(saved);
-    std::printf("engine loop frame at clock %.3f s: %s\n", escena.reloj.Time(), file.c_str());
+    std::printf("engine loop frame at clock %.3f s: %s\n", escena.reloj.Time(), test::Keep(file).c_str());
     EXPECT_EQ(Graphics::Recorder().LastFrame().size(), 4u * 5 + 3 * 2);
     EXPECT_LE(backend.renderer().stats().drawCalls, 10u);
 

@@ -1,6 +1,6 @@
 #include "sharing/MngFormats.h"
 
-#include "level/Utf16.h"
+#include "engine/core/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST(V5, StringsAreCutTo255UnitsWithoutSplittingAPair) {
         nivel->strName = c.texto;
         auto leido = MngFormats::ByteArrayToLevelDataV5(MngFormats::LevelDataToByteArrayV5(*nivel));
         ASSERT_TRUE(leido) << c.name;
-        EXPECT_EQ(Utf8AUtf16(leido->strName).size(), c.unidades) << c.name;
+        EXPECT_EQ(Utf8ToUtf16(leido->strName).size(), c.unidades) << c.name;
         EXPECT_EQ(c.texto.rfind(leido->strName, 0), 0u) << c.name;
     }
 }

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 namespace rieles::test {
@@ -26,8 +30,13 @@ fs::path MakeTemp(const std::string& prefix) {
 // Points the data and config folders at a temporary folder for the whole test binary.
 class IsolatedFolders : public ::testing::Environment {
 public:
+    static fs::path& Root() {
+        static fs::path root;
+        return root;
+    }
     void SetUp() override {
         root_ = MakeTemp("rieles-test-");
+        Root() = root_;
         Paths::SetDataDir(root_ / "data");
         Paths::SetConfigDir(root_ / "config");
         ::setenv("RIELES_DATA_DIR", (root_ / "data").c_str(), 1);
@@ -36,6 +45,7 @@ public:
     void TearDown() override {
         std::error_code ec;
         fs::remove_all(root_, ec);
+        Root().clear();
     }
 
 private:
@@ -70,6 +80,36 @@ std::string ReadFixture(const fs::path& relative) {
         return {};
     }
     return *bytes;
+}
+
+fs::path OutputFile(const std::string& name) {
+    fs::path dir = IsolatedFolders::Root();
+    if (dir.empty()) dir = fs::temp_directory_path();  // before the environment is set up
+    dir /= "output";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return dir / name;
+}
+
+fs::path Keep(const fs::path& file) {
+#ifdef RIELES_BUILD_DIR
+    const fs::path dir = fs::path(RIELES_BUILD_DIR) / "test-output";
+#else
+    const fs::path dir = fs::current_path() / "test-output";
+#endif
+    static std::atomic<unsigned> serial{0};
+    const fs::path kept = dir / file.filename();
+    const fs::path aside = dir / (file.filename().string() + "." + std::to_string(::getpid()) + "." +
+                                  std::to_string(serial++) + ".tmp");
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (fs::copy_file(file, aside, fs::copy_options::overwrite_existing, ec)) fs::rename(aside, kept, ec);
+    if (ec) {
+        ADD_FAILURE() << "cannot keep " << file.string() << " as " << kept.string() << ": " << ec.message();
+        std::error_code ignored;
+        fs::remove(aside, ignored);
+    }
+    return kept;
 }
 
 }  // namespace rieles::test

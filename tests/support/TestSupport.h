@@ -28,4 +28,11 @@ std::filesystem::path FixturesDir();
 // and gives an empty string.
 std::string ReadFixture(const std::filesystem::path& relative);
 
+// Pictures and other files a test writes for people to look at. OutputFile gives a path in this test
+// program's own temporary folder (its folder made), so concurrent tests and runs never touch each other's
+// files; Keep then copies the finished file to build/test-output/NAME (written aside and renamed into
+// place, so a reader never sees half a file) and returns that path.
+std::filesystem::path OutputFile(const std::string& name);
+std::filesystem::path Keep(const std::filesystem::path& file);
+
 }  // namespace rieles::test

@@ -107,16 +107,25 @@ TEST_F(WardrobeFixture, PreviewChangesTheCharacterOnlyAndWearingSaves) {
 TEST_F(WardrobeFixture, CurrencyChangesAreSavedAndAnnounced) {
     MngCurrency::LoadData();
     std::vector<int32_t> bar;
-    auto h = MngCurrency::AlCambiarOro.AddListener([&](int32_t v) { bar.push_back(v); });
+    std::vector<int32_t> savedWhenShown;
+    auto h = MngCurrency::AlCambiarOro.AddListener([&](int32_t v) {
+        bar.push_back(v);
+        savedWhenShown.push_back(OnDisk().currencyData.monedas);  // saved before anything shows it
+    });
     MngCurrency::AddMonedas(100);
     EXPECT_TRUE(MngCurrency::CanBuy(100, 0));
     EXPECT_FALSE(MngCurrency::CanBuy(101, 0));
-    MngCurrency::RestMonedas(130);  // callers check first; a negative result is kept
+    MngCurrency::RestMonedas(130);  // never below zero
     MngCurrency::AddGemas(7);
-    EXPECT_EQ(bar, (std::vector<int32_t>{100, -30}));
+    EXPECT_EQ(bar, (std::vector<int32_t>{100, 0}));
+    EXPECT_EQ(savedWhenShown, bar);
     auto disk = OnDisk();
-    EXPECT_EQ(disk.currencyData.monedas, -30);
+    EXPECT_EQ(disk.currencyData.monedas, 0);
     EXPECT_EQ(disk.currencyData.gemas, 7);
+    MngCurrency::AddGemas(INT32_MAX);  // never past the largest balance
+    EXPECT_EQ(MngCurrency::Gemas(), INT32_MAX);
+    MngCurrency::RestGemas(INT32_MIN);
+    EXPECT_EQ(MngCurrency::Gemas(), INT32_MAX);
     MngCurrency::AlCambiarOro.RemoveListener(h);
 }
 

@@ -1,15 +1,11 @@
 #include "engine/core/Engine.h"
 
+#include "engine/anim/Tween.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/routine/Routine.h"
 #include "engine/scene/World.h"
-
-#if __has_include("engine/anim/Tween.h")
-#include "engine/anim/Tween.h"
-#define RIELES_HAS_TWEENS 1
-#endif
 
 namespace rieles {
 namespace {
@@ -24,9 +20,7 @@ Engine::Engine() {
     routines_ = std::make_unique<RoutineScheduler>();
     world_ = std::make_unique<World>(*routines_);
     g_current = this;
-#ifdef RIELES_HAS_TWEENS
     tweens_ = [](float scaled, float unscaled) { TweenManager::Instance().Update(scaled, unscaled); };
-#endif
 }
 
 Engine::~Engine() {

@@ -24,6 +24,9 @@ LogLevel MinLevel();
 
 void Write(LogLevel level, std::string_view line);
 
+// The text with control characters written as escapes (\n, \x1b, ...), for log lines that quote outside text.
+std::string Escaped(std::string_view s);
+
 template <typename... A>
 void Debug(fmt::format_string<A...> f, A&&... a) {
     if (MinLevel() <= LogLevel::Debug) Write(LogLevel::Debug, fmt::format(f, std::forward<A>(a)...));

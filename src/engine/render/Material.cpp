@@ -13,10 +13,35 @@ std::vector<std::pair<std::string, glm::vec4>>& GlobalVectors() {
 }
 }  // namespace
 
-Texture::Texture(int width, int height, std::vector<std::uint8_t> rgba, std::string name)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)), rgba_(std::move(rgba)), name_(std::move(name)),
-      id_(nextTextureId++) {
-    rgba_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4, 255);
+Texture::Texture(int width, int height, std::vector<std::uint8_t> pixels, std::string name, TextureFormat format)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), format_(format), pixels_(std::move(pixels)),
+      name_(std::move(name)), id_(nextTextureId++) {
+    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) *
+                       static_cast<std::size_t>(BytesPerPixel()),
+                   255);
+}
+
+void Texture::MarkChanged(TextureRegion r) {
+    const int x0 = std::clamp(r.x, 0, width_), y0 = std::clamp(r.y, 0, height_);
+    const int x1 = std::clamp(r.x + std::max(r.width, 0), 0, width_), y1 = std::clamp(r.y + std::max(r.height, 0), 0, height_);
+    if (x1 <= x0 || y1 <= y0) return;
+    ++version_;
+    changes_[version_ % changes_.size()] = {version_, {x0, y0, x1 - x0, y1 - y0}};
+}
+
+TextureRegion Texture::ChangedSince(std::uint64_t since) const {
+    if (since >= version_) return {};
+    if (version_ - since > changes_.size()) return {0, 0, width_, height_};
+    int x0 = width_, y0 = height_, x1 = 0, y1 = 0;
+    for (std::uint64_t v = since + 1; v <= version_; ++v) {
+        const Change& c = changes_[v % changes_.size()];
+        if (c.version != v) return {0, 0, width_, height_};
+        x0 = std::min(x0, c.region.x);
+        y0 = std::min(y0, c.region.y);
+        x1 = std::max(x1, c.region.x + c.region.width);
+        y1 = std::max(y1, c.region.y + c.region.height);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 std::shared_ptr<Texture> Texture::Solid(Color c) {

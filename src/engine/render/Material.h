@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,25 +26,55 @@ inline constexpr Color Red{1, 0, 0, 1};
 inline constexpr Color Clear{0, 0, 0, 0};
 }  // namespace Colors
 
-// An RGBA8 picture, rows from the top.
+// How a texture keeps its pixels: four bytes (RGBA) each, or one byte of coverage drawn as white with that
+// alpha (glyphs and shapes).
+enum class TextureFormat : std::uint8_t { Rgba8, Alpha8 };
+
+// A rectangle of pixels, rows from the top.
+struct TextureRegion {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool Empty() const { return width <= 0 || height <= 0; }
+};
+
+// A picture, rows from the top. One made in code may change in place: edit the pixels, then MarkChanged the
+// rectangle; a drawing backend then uploads only what changed since the version it holds.
 class Texture {
 public:
-    Texture(int width, int height, std::vector<std::uint8_t> rgba, std::string name = {});
+    Texture(int width, int height, std::vector<std::uint8_t> pixels, std::string name = {},
+            TextureFormat format = TextureFormat::Rgba8);
     // A 1×1 texture of one colour.
     static std::shared_ptr<Texture> Solid(Color c);
 
     int width() const { return width_; }
     int height() const { return height_; }
-    const std::vector<std::uint8_t>& pixels() const { return rgba_; }
+    TextureFormat format() const { return format_; }
+    int BytesPerPixel() const { return format_ == TextureFormat::Alpha8 ? 1 : 4; }
+    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
     const std::string& name() const { return name_; }
     std::uint64_t id() const { return id_; }
 
+    // For changing pixels in place (then MarkChanged).
+    std::vector<std::uint8_t>& EditPixels() { return pixels_; }
+    void MarkChanged(TextureRegion region);
+    // Goes up with every MarkChanged.
+    std::uint64_t version() const { return version_; }
+    // What changed after `since` (a version this texture had): the bounding rectangle of the changes, or the
+    // whole picture when `since` is older than the changes it remembers.
+    TextureRegion ChangedSince(std::uint64_t since) const;
+
 private:
+    struct Change {
+        std::uint64_t version = 0;
+        TextureRegion region;
+    };
     int width_;
     int height_;
-    std::vector<std::uint8_t> rgba_;
+    TextureFormat format_;
+    std::vector<std::uint8_t> pixels_;
     std::string name_;
     std::uint64_t id_;
+    std::uint64_t version_ = 1;
+    std::array<Change, 64> changes_{};  // the latest, by version modulo the size
 };
 
 // A small ordered set of named values. Few properties per material, so a flat vector beats a map.

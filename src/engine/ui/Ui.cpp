@@ -1,8 +1,8 @@
 #include "engine/ui/Ui.h"
 
 #include "engine/core/Time.h"
+#include "engine/core/Utf8.h"
 #include "engine/ui/Focus.h"
-
 #include "engine/render/Camera.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -130,53 +130,6 @@ void Image::Fill(UiMeshBuilder& out, const UiRect& rIn, float canvasScale, Color
 }
 
 // --- Rich text -------------------------------------------------------------------------------------------
-
-std::u32string Utf8ToU32(std::string_view s) {
-    std::u32string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + static_cast<std::size_t>(n) > s.size()) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t c = n == 1 ? b : b & (0x7F >> n);
-        bool ok = true;
-        for (int k = 1; k < n; ++k) {
-            const auto cb = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((cb >> 6) != 2) ok = false;
-            c = (c << 6) | (cb & 0x3F);
-        }
-        out.push_back(ok ? c : 0xFFFD);
-        i += ok ? static_cast<std::size_t>(n) : 1;
-    }
-    return out;
-}
-
-std::string U32ToUtf8(std::u32string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
 
 namespace {
 int Hex(char32_t c) {

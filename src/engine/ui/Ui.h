@@ -12,6 +12,7 @@
 // typical screen is one draw). The mesh is re-uploaded only when what it shows changed.
 
 #include "engine/core/Event.h"
+#include "engine/core/Utf8.h"
 #include "engine/input/Input.h"
 #include "engine/render/Graphics.h"
 #include "engine/scene/GameObject.h"
@@ -117,8 +118,6 @@ struct TextRun {
 // Splits "<color=#777>a</color>b" into runs; tags nest; an unknown or broken tag is shown as written.
 // Colours: #RGB, #RGBA, #RRGGBB, #RRGGBBAA and the names white, black, red, green, blue, yellow, grey.
 std::vector<TextRun> ParseRichText(std::string_view utf8);
-std::u32string Utf8ToU32(std::string_view s);
-std::string U32ToUtf8(std::u32string_view s);
 
 class Text : public Graphic {
 public:

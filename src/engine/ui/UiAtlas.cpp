@@ -1,5 +1,7 @@
 #include "engine/ui/UiAtlas.h"
 
+#include "engine/ui/Ui.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -100,7 +102,9 @@ bool Inside(UiShape s, glm::vec2 p) {
 
 }  // namespace
 
-UiAtlas::UiAtlas() : rgba_(static_cast<std::size_t>(kSize) * kSize * 4, 0) {
+UiAtlas::UiAtlas()
+    : texture_(std::make_shared<Texture>(kSize, kSize, std::vector<std::uint8_t>(static_cast<std::size_t>(kSize) * kSize, 0),
+                                         "UiAtlas", TextureFormat::Alpha8)) {
     // White block (a few pixels so that filtering never reaches a neighbour).
     std::vector<std::uint8_t> white(8 * 8, 255);
     white_ = Add(8, 8, white, 0.0f);
@@ -161,13 +165,11 @@ bool UiAtlas::Place(int w, int h, glm::ivec2& at) {
 UiRegion UiAtlas::Add(int w, int h, const std::vector<std::uint8_t>& alpha, float border) {
     glm::ivec2 at{0};
     if (!Place(w, h, at)) return white_;
+    auto& px = texture_->EditPixels();
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            std::uint8_t* px = &rgba_[(static_cast<std::size_t>(at.y + y) * kSize + static_cast<std::size_t>(at.x + x)) * 4];
-            px[0] = px[1] = px[2] = 255;
-            px[3] = alpha[static_cast<std::size_t>(y * w + x)];
-        }
-    dirty_ = true;
+        std::copy_n(alpha.begin() + static_cast<std::ptrdiff_t>(y * w), w,
+                    px.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(at.y + y) * kSize + static_cast<std::size_t>(at.x)));
+    texture_->MarkChanged({at.x, at.y, w, h});
     UiRegion r;
     // Texture rows are stored from the top; v = 0 is the bottom of the picture.
     r.uvMin = {static_cast<float>(at.x) / kSize, 1.0f - static_cast<float>(at.y + h) / kSize};
@@ -179,12 +181,15 @@ UiRegion UiAtlas::Add(int w, int h, const std::vector<std::uint8_t>& alpha, floa
 
 void UiAtlas::ResetGlyphs() {
     glyphs_.clear();
-    std::fill(rgba_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(glyphAreaY_) * kSize * 4), rgba_.end(), 0);
+    sizes_.clear();
+    auto& px = texture_->EditPixels();
+    std::fill(px.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(glyphAreaY_) * kSize), px.end(), 0);
+    texture_->MarkChanged({0, glyphAreaY_, kSize, kSize - glyphAreaY_});
     shelfX_ = 0;
     shelfH_ = 0;
     shelfY_ = glyphAreaY_;
+    glyphsAdded_ = 0;
     ++generation_;
-    dirty_ = true;
 }
 
 void UiAtlas::FollowRasterizer() {
@@ -203,6 +208,12 @@ const UiGlyph* UiAtlas::Glyph(char32_t c, int pixelSize) {
     pixelSize = std::clamp(pixelSize, 1, 512);
     const std::uint64_t key = (static_cast<std::uint64_t>(c) << 16) | static_cast<std::uint64_t>(pixelSize);
     if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
+    if (std::find(sizes_.begin(), sizes_.end(), pixelSize) == sizes_.end()) {
+        // A size seen for the first time: its digits too, now, before the numbers on screen start changing.
+        // (First, so that a reset they might cause cannot take the glyph about to be returned.)
+        sizes_.push_back(pixelSize);
+        Preload("0123456789", pixelSize);
+    }
     if (!TextRasterizer::Current().Glyph(c, pixelSize, scratch_)) return nullptr;
     UiGlyph g;
     g.advance = scratch_.advance;
@@ -218,16 +229,13 @@ const UiGlyph* UiAtlas::Glyph(char32_t c, int pixelSize) {
         }
         g.region = Add(scratch_.width, scratch_.height, scratch_.alpha, 0.0f);
         g.visible = true;
+        ++glyphsAdded_;
     }
     return &glyphs_.emplace(key, g).first->second;
 }
 
-const std::shared_ptr<Texture>& UiAtlas::texture() {
-    if (dirty_ || !texture_) {
-        texture_ = std::make_shared<Texture>(kSize, kSize, rgba_, "UiAtlas");
-        dirty_ = false;
-    }
-    return texture_;
+void UiAtlas::Preload(std::string_view utf8, int pixelSize) {
+    for (char32_t c : Utf8ToU32(utf8)) Glyph(c, pixelSize);
 }
 
 }  // namespace rieles

@@ -3,7 +3,10 @@
 // (rounded panels, circles, star, lock, chest, coin, gem, play, pause, tick, cross) and the glyphs of the
 // texts at the sizes they are shown. Everything the canvas draws from it goes into one mesh, one draw.
 //
-// Pixels are added on first use; the texture is rebuilt only after something was added.
+// One texture for the program, one byte of coverage a pixel, changed in place: a glyph added on first use
+// marks only its own rectangle, so a drawing backend uploads that and nothing more. The first glyph of a
+// pixel size brings that size's digits with it (scores and counters change while playing); Preload
+// rasterises the other words a screen will show, before it is shown.
 
 #include "engine/render/Material.h"
 #include "engine/ui/TextRasterizer.h"
@@ -12,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -65,8 +69,12 @@ public:
     float Ascent(int pixelSize) { return TextRasterizer::Current().Ascent(pixelSize); }
     float LineHeight(int pixelSize) { return TextRasterizer::Current().LineHeight(pixelSize); }
 
-    // The texture with everything added so far (rebuilt only after an addition).
-    const std::shared_ptr<Texture>& texture();
+    // The texture with everything added so far (the same one for the atlas's life).
+    const std::shared_ptr<Texture>& texture() { return texture_; }
+    // Rasterises `utf8`'s characters at `pixelSize` now.
+    void Preload(std::string_view utf8, int pixelSize);
+    // Glyphs added since the atlas was made (or its glyphs last started again).
+    std::uint64_t glyphsAdded() const { return glyphsAdded_; }
     // Increases whenever the glyphs were dropped to make room: laid-out texts must be laid out again.
     std::uint32_t generation();
     std::size_t glyphCount() const { return glyphs_.size(); }
@@ -79,15 +87,15 @@ private:
     void ResetGlyphs();
     void FollowRasterizer();
 
-    std::vector<std::uint8_t> rgba_;
     std::shared_ptr<Texture> texture_;
-    bool dirty_ = true;
+    std::uint64_t glyphsAdded_ = 0;
     int shelfX_ = 0, shelfY_ = 0, shelfH_ = 0;
     int glyphAreaY_ = 0;  // where the glyphs start (shapes stay when glyphs are dropped)
     UiRegion white_;
     UiRegion shapes_[static_cast<int>(UiShape::Count)];
     bool shapeMade_[static_cast<int>(UiShape::Count)] = {};
     std::unordered_map<std::uint64_t, UiGlyph> glyphs_;
+    std::vector<int> sizes_;  // pixel sizes with glyphs
     std::uint32_t generation_ = 0;
     std::uint32_t rasterizer_ = 0;  // the rasteriser generation the glyphs come from
     GlyphBitmap scratch_;

@@ -20,6 +20,13 @@ struct CloudError {
     std::string message;
 };
 
+// An e-mail login's answer: the account, and the long-lived login token that a later start logs in with
+// (the client keeps this token, never the password).
+struct Login {
+    EntityKey entity;
+    std::string loginToken;
+};
+
 struct CloudFileInfo {
     std::string name;
     std::string downloadUrl;
@@ -38,9 +45,15 @@ public:
     virtual ~CloudService() = default;
 
     virtual void LoginWithDeviceId(const std::string& deviceId, bool createAccount, Reply<EntityKey> done) = 0;
-    virtual void LoginWithEmail(const std::string& email, const std::string& password, Reply<EntityKey> done) = 0;
+    virtual void LoginWithEmail(const std::string& email, const std::string& password, Reply<Login> done) = 0;
+    // A registration also logs the new account in.
     virtual void RegisterUser(const std::string& email, const std::string& password, const std::string& userName,
-                              Done done) = 0;
+                              Reply<Login> done) = 0;
+    // Logs in with a login token kept from an earlier e-mail login or registration.
+    virtual void LoginWithToken(const std::string& loginToken, Reply<EntityKey> done) = 0;
+    // Revokes the login in use on the service (logout), then forgets it.
+    virtual void RevokeLogin(Done done) = 0;
+    // Forgets the login in use, locally only.
     virtual void ForgetCredentials() = 0;
 
     virtual void ListFiles(const EntityKey& entity, Reply<std::vector<CloudFileInfo>> done) = 0;

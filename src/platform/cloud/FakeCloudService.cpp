@@ -12,12 +12,22 @@ void FakeCloudService::LoginWithDeviceId(const std::string&, bool, Reply<EntityK
     replies_.Later([this, done] { loginOk ? done(key, {}) : done(std::nullopt, Failure()); });
 }
 
-void FakeCloudService::LoginWithEmail(const std::string&, const std::string&, Reply<EntityKey> done) {
+void FakeCloudService::LoginWithEmail(const std::string&, const std::string&, Reply<Login> done) {
+    ++logins;
+    replies_.Later([this, done] { loginOk ? done(Login{key, "fake-login-token"}, {}) : done(std::nullopt, Failure()); });
+}
+
+void FakeCloudService::RegisterUser(const std::string& email, const std::string& password, const std::string&,
+                                    Reply<Login> done) {
+    LoginWithEmail(email, password, std::move(done));
+}
+
+void FakeCloudService::LoginWithToken(const std::string&, Reply<EntityKey> done) {
     LoginWithDeviceId({}, false, std::move(done));
 }
 
-void FakeCloudService::RegisterUser(const std::string&, const std::string&, const std::string&, Done done) {
-    replies_.Later([this, done] { loginOk ? done(true, {}) : done(false, Failure()); });
+void FakeCloudService::RevokeLogin(Done done) {
+    replies_.Later([done] { done(true, {}); });
 }
 
 void FakeCloudService::ListFiles(const EntityKey&, Reply<std::vector<CloudFileInfo>> done) {

@@ -27,9 +27,11 @@ public:
     std::vector<std::string> putPayloads;
 
     void LoginWithDeviceId(const std::string& deviceId, bool createAccount, Reply<EntityKey> done) override;
-    void LoginWithEmail(const std::string& email, const std::string& password, Reply<EntityKey> done) override;
+    void LoginWithEmail(const std::string& email, const std::string& password, Reply<Login> done) override;
     void RegisterUser(const std::string& email, const std::string& password, const std::string& userName,
-                      Done done) override;
+                      Reply<Login> done) override;
+    void LoginWithToken(const std::string& loginToken, Reply<EntityKey> done) override;
+    void RevokeLogin(Done done) override;
     void ForgetCredentials() override {}
     void ListFiles(const EntityKey& entity, Reply<std::vector<CloudFileInfo>> done) override;
     void InitiateUpload(const EntityKey& entity, const std::string& fileName, Reply<std::string> done) override;

@@ -67,12 +67,20 @@ void LocalCloudService::LoginWithDeviceId(const std::string& deviceId, bool crea
     });
 }
 
-void LocalCloudService::LoginWithEmail(const std::string&, const std::string&, Reply<EntityKey> done) {
+void LocalCloudService::LoginWithEmail(const std::string&, const std::string&, Reply<Login> done) {
     replies_.Later([done] { done(std::nullopt, Error(1003, "e-mail accounts need the online service")); });
 }
 
-void LocalCloudService::RegisterUser(const std::string&, const std::string&, const std::string&, Done done) {
-    replies_.Later([done] { done(false, Error(1003, "e-mail accounts need the online service")); });
+void LocalCloudService::RegisterUser(const std::string&, const std::string&, const std::string&, Reply<Login> done) {
+    replies_.Later([done] { done(std::nullopt, Error(1003, "e-mail accounts need the online service")); });
+}
+
+void LocalCloudService::LoginWithToken(const std::string&, Reply<EntityKey> done) {
+    replies_.Later([done] { done(std::nullopt, Error(1003, "e-mail accounts need the online service")); });
+}
+
+void LocalCloudService::RevokeLogin(Done done) {
+    replies_.Later([done] { done(true, {}); });
 }
 
 void LocalCloudService::ListFiles(const EntityKey& entity, Reply<std::vector<CloudFileInfo>> done) {

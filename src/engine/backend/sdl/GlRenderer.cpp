@@ -93,6 +93,7 @@ struct GpuMesh {
 
 struct GpuTexture {
     GLuint tex = 0;
+    std::uint64_t version = 0;
     std::uint64_t lastFrame = 0;
 };
 
@@ -138,6 +139,7 @@ struct GlRenderer::Impl {
     std::uint64_t frame = 0;
     std::vector<Instance> instances;
     std::vector<float> scratch;
+    std::vector<std::uint8_t> upload;
 
     ~Impl() {
         for (auto& [id, m] : meshes) {
@@ -211,10 +213,11 @@ struct GlRenderer::Impl {
         return g;
     }
 
-    GLuint TextureFor(const Texture* t) {
+    GLuint TextureFor(const Texture* t, GlFrameStats& stats) {
         if (!t || t->width() == 0 || t->height() == 0) return whiteTex;
         GpuTexture& g = textures[t->id()];
         g.lastFrame = frame;
+        const bool alpha = t->format() == TextureFormat::Alpha8;
         if (!g.tex) {
             glGenTextures(1, &g.tex);
             glBindTexture(GL_TEXTURE_2D, g.tex);
@@ -222,16 +225,47 @@ struct GlRenderer::Impl {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            // Rows are stored from the top; texture coordinate v = 0 is the bottom of the picture.
-            std::vector<std::uint8_t> flipped(t->pixels().size());
-            const std::size_t row = static_cast<std::size_t>(t->width()) * 4;
-            for (int y = 0; y < t->height(); ++y)
-                std::copy_n(t->pixels().begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)), row,
-                            flipped.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(t->height() - 1 - y)));
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         flipped.data());
+            if (alpha) {
+                // Coverage only: sampled as white with that alpha.
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+            }
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_R8 : GL_RGBA8, t->width(), t->height(), 0, alpha ? GL_RED : GL_RGBA,
+                         GL_UNSIGNED_BYTE, nullptr);
+            g.version = 0;  // everything below
+        } else {
+            glBindTexture(GL_TEXTURE_2D, g.tex);
+        }
+        if (g.version != t->version()) {
+            const TextureRegion r = g.version == 0 ? TextureRegion{0, 0, t->width(), t->height()} : t->ChangedSince(g.version);
+            if (!r.Empty()) UploadRegion(*t, r, alpha);
+            g.version = t->version();
+            ++stats.textureUploads;
+            stats.textureUploadBytes += static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height) *
+                                        static_cast<std::size_t>(t->BytesPerPixel());
         }
         return g.tex;
+    }
+
+    // Rows are stored from the top; texture coordinate v = 0 is the bottom of the picture: the region's rows
+    // go in turned over.
+    void UploadRegion(const Texture& t, const TextureRegion& r, bool alpha) {
+        const auto bpp = static_cast<std::size_t>(t.BytesPerPixel());
+        const std::size_t row = static_cast<std::size_t>(r.width) * bpp;
+        upload.resize(row * static_cast<std::size_t>(r.height));
+        const auto& px = t.pixels();
+        for (int y = 0; y < r.height; ++y) {
+            const std::size_t from = (static_cast<std::size_t>(r.y + y) * static_cast<std::size_t>(t.width()) +
+                                      static_cast<std::size_t>(r.x)) * bpp;
+            std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(from), row,
+                        upload.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(r.height - 1 - y)));
+        }
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.x, t.height() - r.y - r.height, r.width, r.height, alpha ? GL_RED : GL_RGBA,
+                        GL_UNSIGNED_BYTE, upload.data());
     }
 };
 
@@ -394,7 +428,7 @@ void GlRenderer::Render(const DrawList& list, const Camera& camera) {
         if (rails)
             if (auto v = ShaderGlobals::GetVector(g.material->fadeVector)) fade = *v;
         glUniform4f(d.uFade, fade.x, fade.y, fade.z, fade.w);
-        glBindTexture(GL_TEXTURE_2D, d.TextureFor(g.texture));
+        glBindTexture(GL_TEXTURE_2D, d.TextureFor(g.texture, stats_));
 
         glBindVertexArray(gm.vao);
         glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);

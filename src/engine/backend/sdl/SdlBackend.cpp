@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -93,8 +94,16 @@ bool SdlBackend::Step() {
     double dt = std::max(now - lastFrame_, 0.0);
     if (stepLimit_) dt = std::clamp(stepLimit_(dt), 0.0, dt);
     lastFrame_ += dt;
+    gl_.ResetStats();
     engine_.RunFrame(dt);
     window_->Swap();
+    if (recordFrames_) {
+        const auto& stats = gl_.stats();
+        frames_.push_back({static_cast<float>((input_->Now() - now) * 1000.0),
+                           static_cast<std::uint32_t>(stats.textureUploads),
+                           static_cast<std::uint32_t>(stats.textureUploadBytes)});
+    }
+    if (firstFrame_) std::exchange(firstFrame_, {})();
     limiter_.Wait();
     return !closed_ && !engine_.QuitRequested() && !engine_.HasQuit();
 }

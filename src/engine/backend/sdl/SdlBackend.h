@@ -6,6 +6,7 @@
 // F11 switches fullscreen; F12 saves a screenshot into the data folder's "screenshots" folder.
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -53,6 +54,19 @@ public:
     // next frame. For instance to land a frame exactly on a chosen clock time.
     void SetStepLimit(std::function<double(double step)> limit) { stepLimit_ = std::move(limit); }
 
+    // What each frame cost: the time from its events to its present (the frame cap's wait left out), and the
+    // textures it sent up.
+    struct FrameRecord {
+        float ms = 0.0f;
+        std::uint32_t textureUploads = 0;
+        std::uint32_t textureUploadBytes = 0;
+    };
+    // Off by default; on, every frame from now on is kept.
+    void RecordFrames(bool on) { recordFrames_ = on; }
+    const std::vector<FrameRecord>& frames() const { return frames_; }
+    // Called once, right after the first frame was presented.
+    void OnFirstFrame(std::function<void()> f) { firstFrame_ = std::move(f); }
+
     // Used when no main camera exists.
     Camera& fallbackCamera() { return fallbackCamera_; }
 
@@ -71,6 +85,9 @@ private:
     std::unique_ptr<SdlInput> input_;
     std::function<double(double)> stepLimit_;
     double lastFrame_ = 0.0;
+    bool recordFrames_ = false;
+    std::vector<FrameRecord> frames_;
+    std::function<void()> firstFrame_;
     struct PendingShot {
         std::filesystem::path file;
         std::function<void(bool, const std::filesystem::path&)> done;

@@ -1,0 +1,115 @@
+// A whole level in the window against the smallest SDL + OpenGL program, in the same run:
+//
+//     window_level [campaign level=0] [seconds of level clock: whole level] [runs=3]
+//
+// Runs `rieles play --campaign N --autoplay --frame-stats` and `minimal_window` on a private Xvfb (unless
+// DISPLAY is set), each `runs` times, and prints for both the time from start to the first presented frame
+// and the peak resident memory (medians over the runs), with the ratios game / minimal; and the game's frame
+// times over the level (median, 99.9th percentile, worst, texture uploads), as it prints them.
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/backend/sdl/VirtualDisplay.h"
+
+extern char** environ;
+
+namespace {
+
+struct Corrida {
+    double primerCuadroMs = -1.0;  // from start to the line saying the first frame was presented
+    double picoMiB = 0.0;
+    std::string lineas;  // the program's output
+    int codigo = -1;
+};
+
+Corrida Correr(std::vector<std::string> args) {
+    Corrida c;
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0) return c;
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_adddup2(&acciones, pipeFd[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&acciones, pipeFd[0]);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto inicio = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &acciones, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&acciones);
+    close(pipeFd[1]);
+    if (rc != 0) {
+        close(pipeFd[0]);
+        return c;
+    }
+    std::FILE* salida = fdopen(pipeFd[0], "r");
+    char linea[4096];
+    while (salida && std::fgets(linea, sizeof linea, salida)) {
+        if (c.primerCuadroMs < 0.0 && std::string(linea).find("first frame presented") != std::string::npos)
+            c.primerCuadroMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
+        c.lineas += linea;
+    }
+    if (salida) std::fclose(salida);
+    int status = 0;
+    rusage uso{};
+    if (wait4(pid, &status, 0, &uso) == pid) {
+        c.codigo = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        c.picoMiB = static_cast<double>(uso.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    }
+    return c;
+}
+
+double Mediana(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string nivel = argc > 1 ? argv[1] : "0";
+    const std::string segundos = argc > 2 ? argv[2] : "";
+    const int corridas = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    std::string error;
+    if (!std::getenv("DISPLAY") && !rieles::sdl::VirtualDisplay::Shared(&error)) {
+        std::fprintf(stderr, "window_level: no display: %s\n", error.empty() ? "Xvfb is not installed" : error.c_str());
+        return 1;
+    }
+    std::vector<double> juegoInicio, juegoPico, minInicio, minPico;
+    std::string ultimaSalida;
+    for (int i = 0; i < corridas; ++i) {
+        const Corrida m = Correr({RIELES_MINIMAL_WINDOW, "2"});
+        std::vector<std::string> args = {RIELES_GAME, "play", "--campaign", nivel, "--autoplay", "--frame-stats"};
+        if (!segundos.empty()) args.insert(args.end(), {"--quit-at", segundos});
+        const Corrida j = Correr(args);
+        if (m.codigo != 0 || j.codigo != 0 || m.primerCuadroMs < 0.0 || j.primerCuadroMs < 0.0) {
+            std::fprintf(stderr, "window_level: a run failed (minimal %d, game %d)\n%s", m.codigo, j.codigo, j.lineas.c_str());
+            return 1;
+        }
+        minInicio.push_back(m.primerCuadroMs);
+        minPico.push_back(m.picoMiB);
+        juegoInicio.push_back(j.primerCuadroMs);
+        juegoPico.push_back(j.picoMiB);
+        ultimaSalida = j.lineas;
+    }
+    const double mi = Mediana(minInicio), mp = Mediana(minPico), ji = Mediana(juegoInicio), jp = Mediana(juegoPico);
+    std::printf("campaign level %s%s, %d runs each (medians)\n", nivel.c_str(),
+                segundos.empty() ? " (whole level)" : (" (" + segundos + " s of clock)").c_str(), corridas);
+    std::printf("first frame    game %8.1f ms   minimal SDL+GL %8.1f ms   ratio %.2fx\n", ji, mi, mi > 0 ? ji / mi : 0.0);
+    std::printf("peak RSS       game %8.1f MiB  minimal SDL+GL %8.1f MiB  ratio %.2fx\n", jp, mp, mp > 0 ? jp / mp : 0.0);
+    // The game's own figures (the last run): frame times and uploads.
+    std::size_t at = ultimaSalida.find("frames ");
+    while (at != std::string::npos && at > 0 && ultimaSalida[at - 1] != '\n') at = ultimaSalida.find("frames ", at + 1);
+    if (at != std::string::npos) std::printf("%s", ultimaSalida.substr(at).c_str());
+    return 0;
+}

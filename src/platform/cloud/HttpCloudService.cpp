@@ -1,0 +1,346 @@
+#include "platform/cloud/HttpCloudService.h"
+
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace rieles::cloud {
+namespace {
+
+using nlohmann::json;
+
+struct Answer {
+    long status = 0;
+    std::string body;
+    std::string transportError;  // set when no HTTP answer arrived
+};
+
+struct Job {
+    std::string method, url, body, token, type;
+    bool repeatable = false;
+    std::function<void(const Answer&)> done;
+};
+
+CloudError ErrorOf(const Answer& a) {
+    if (!a.transportError.empty()) return {0, a.transportError};
+    json j = json::parse(a.body, nullptr, false);
+    if (j.is_object() && j.contains("error") && j["error"].is_object()) {
+        const auto& e = j["error"];
+        return {e.value("code", 0), e.contains("message") && e["message"].is_string() ? e["message"].get<std::string>()
+                                                                                        : std::string()};
+    }
+    return {static_cast<int>(a.status), "HTTP " + std::to_string(a.status) + " with an answer that can't be read"};
+}
+
+// The JSON object of a successful answer; otherwise the error to report.
+std::optional<json> Success(const Answer& a, CloudError* error) {
+    if (a.transportError.empty() && a.status == 200) {
+        json j = json::parse(a.body, nullptr, false);
+        if (j.is_object()) return j;
+        *error = {0, "the service's answer can't be read"};
+        return std::nullopt;
+    }
+    *error = ErrorOf(a);
+    return std::nullopt;
+}
+
+std::optional<std::string> Text(const json& j, const char* key) {
+    auto it = j.find(key);
+    if (it == j.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<EntityKey> Entity(const json& j) {
+    auto it = j.find("entity");
+    if (it == j.end() || !it->is_object()) return std::nullopt;
+    auto id = Text(*it, "id"), type = Text(*it, "type");
+    if (!id || !type || id->empty()) return std::nullopt;
+    return EntityKey{*id, *type};
+}
+
+std::string Escaped(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '.' || c == '_' || c == '-' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            static const char* hex = "0123456789ABCDEF";
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+size_t Collect(char* data, size_t size, size_t n, void* user) {
+    auto* sink = static_cast<std::pair<std::string*, size_t>*>(user);
+    if (sink->first->size() + size * n > sink->second) return 0;  // over the cap: the transfer fails
+    sink->first->append(data, size * n);
+    return size * n;
+}
+
+}  // namespace
+
+struct HttpCloudService::Impl {
+    HttpCloudOptions o;
+    std::string token;  // the login in use; read and written on the caller's thread only
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    std::vector<std::function<void()>> ready;
+    bool stop = false;
+    std::atomic<size_t> pending{0};
+    CURL* curl = nullptr;
+    std::thread worker;
+
+    explicit Impl(HttpCloudOptions options) : o(std::move(options)) {
+        while (!o.baseUrl.empty() && o.baseUrl.back() == '/') o.baseUrl.pop_back();
+        static std::once_flag global;
+        std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+        curl = curl_easy_init();
+        worker = std::thread([this] { Loop(); });
+    }
+
+    ~Impl() {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+            jobs.clear();
+        }
+        wake.notify_all();
+        worker.join();
+        if (curl) curl_easy_cleanup(curl);
+    }
+
+    // The address of a path on the service, or a full http(s) address as it stands; empty when neither.
+    std::string Resolve(const std::string& url) const {
+        if (!url.empty() && url[0] == '/') return o.baseUrl + url;
+        if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) return url;
+        return {};
+    }
+
+    void Send(std::string method, const std::string& url, std::string body, bool repeatable, const char* type,
+              std::function<void(const Answer&)> done) {
+        Job job{std::move(method), Resolve(url), std::move(body), token, type, repeatable, std::move(done)};
+        ++pending;
+        if (job.url.empty()) {
+            Answer bad;
+            bad.transportError = "not an address of the service: " + url;
+            std::lock_guard lock(mutex);
+            ready.push_back([done = std::move(job.done), bad] { done(bad); });
+            return;
+        }
+        {
+            std::lock_guard lock(mutex);
+            jobs.push_back(std::move(job));
+        }
+        wake.notify_one();
+    }
+
+    void Loop() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stop || !jobs.empty(); });
+                if (stop) return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            Answer a;
+            for (int attempt = 0;; ++attempt) {
+                a = Perform(job);
+                const bool again = job.repeatable && attempt < o.retries &&
+                                   (!a.transportError.empty() || a.status >= 500 || a.status == 429);
+                if (!again) break;
+                std::unique_lock lock(mutex);
+                if (wake.wait_for(lock, std::chrono::milliseconds(o.backoffMs << attempt), [this] { return stop; }))
+                    return;
+            }
+            std::lock_guard lock(mutex);
+            ready.push_back([done = std::move(job.done), a = std::move(a)] { done(a); });
+        }
+    }
+
+    Answer Perform(const Job& job) {
+        Answer a;
+        if (!curl) {
+            a.transportError = "libcurl could not start";
+            return a;
+        }
+        curl_easy_reset(curl);
+        curl_slist* headers = nullptr;
+        headers = curl_slist_append(headers, "Expect:");
+        headers = curl_slist_append(headers, ("Content-Type: " + job.type).c_str());
+        if (!job.token.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + job.token).c_str());
+        std::pair<std::string*, size_t> sink{&a.body, o.maxAnswerBytes};
+        char error[CURL_ERROR_SIZE] = {};
+        curl_easy_setopt(curl, CURLOPT_URL, job.url.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, o.connectTimeoutMs);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, o.timeoutMs);
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+        if (job.method == "GET") {
+            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        } else {
+            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, job.method.c_str());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, job.body.data());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
+        }
+        const CURLcode rc = curl_easy_perform(curl);
+        curl_slist_free_all(headers);
+        if (rc != CURLE_OK) {
+            a.transportError = std::string("no answer from the service: ") + (error[0] ? error : curl_easy_strerror(rc));
+            a.body.clear();
+            return a;
+        }
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &a.status);
+        return a;
+    }
+};
+
+HttpCloudService::HttpCloudService(HttpCloudOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+HttpCloudService::~HttpCloudService() = default;
+
+void HttpCloudService::Poll() {
+    std::vector<std::function<void()>> now;
+    {
+        std::lock_guard lock(impl_->mutex);
+        now.swap(impl_->ready);
+    }
+    for (auto& r : now) {
+        --impl_->pending;
+        r();
+    }
+}
+
+size_t HttpCloudService::Pending() const { return impl_->pending; }
+
+namespace {
+constexpr const char* kJson = "application/json";
+constexpr const char* kBytes = "application/octet-stream";
+
+
+// A log-in's answer: the account and its token, which later requests carry.
+std::function<void(const Answer&)> LoginAnswer(std::string* inUse, Reply<Login> done) {
+    return [inUse, done](const Answer& a) {
+        CloudError e;
+        auto j = Success(a, &e);
+        auto entity = j ? Entity(*j) : std::nullopt;
+        auto token = j ? Text(*j, "token") : std::nullopt;
+        if (!entity || !token) return done(std::nullopt, j ? CloudError{0, "no account in the answer"} : e);
+        *inUse = *token;
+        done(Login{*entity, *token}, {});
+    };
+}
+
+// An answer that is success or failure only.
+std::function<void(const Answer&)> OkAnswer(Done done) {
+    return [done](const Answer& a) {
+        CloudError e;
+        const bool ok = Success(a, &e).has_value();
+        done(ok, e);
+    };
+}
+
+}  // namespace
+
+void HttpCloudService::LoginWithDeviceId(const std::string& deviceId, bool, Reply<EntityKey> done) {
+    // The service always makes the account of a new device id.
+    impl_->Send("POST", "/v1/login/device", json{{"device_id", deviceId}}.dump(), true, kJson,
+                LoginAnswer(&impl_->token, [done](std::optional<Login> login, const CloudError& e) {
+                    login ? done(login->entity, e) : done(std::nullopt, e);
+                }));
+}
+
+void HttpCloudService::LoginWithEmail(const std::string& email, const std::string& password, Reply<Login> done) {
+    impl_->Send("POST", "/v1/login/email", json{{"email", email}, {"password", password}}.dump(), false, kJson,
+                LoginAnswer(&impl_->token, std::move(done)));
+}
+
+void HttpCloudService::RegisterUser(const std::string& email, const std::string& password, const std::string& userName,
+                                    Reply<Login> done) {
+    impl_->Send("POST", "/v1/register", json{{"email", email}, {"password", password}, {"user_name", userName}}.dump(),
+                false, kJson, LoginAnswer(&impl_->token, std::move(done)));
+}
+
+void HttpCloudService::LoginWithToken(const std::string& loginToken, Reply<EntityKey> done) {
+    impl_->token = loginToken;
+    impl_->Send("POST", "/v1/login/token", "", true, kJson, [this, done, loginToken](const Answer& a) {
+        CloudError e;
+        auto j = Success(a, &e);
+        auto entity = j ? Entity(*j) : std::nullopt;
+        if (!entity) {
+            if (impl_->token == loginToken) impl_->token.clear();
+            return done(std::nullopt, j ? CloudError{0, "no account in the answer"} : e);
+        }
+        done(entity, {});
+    });
+}
+
+void HttpCloudService::RevokeLogin(Done done) {
+    impl_->Send("POST", "/v1/logout", "", false, kJson, OkAnswer(done));
+    impl_->token.clear();
+}
+
+void HttpCloudService::ForgetCredentials() { impl_->token.clear(); }
+
+void HttpCloudService::ListFiles(const EntityKey&, Reply<std::vector<CloudFileInfo>> done) {
+    impl_->Send("GET", "/v1/files", "", true, kJson, [done](const Answer& a) {
+        CloudError e;
+        auto j = Success(a, &e);
+        if (!j) return done(std::nullopt, e);
+        auto it = j->find("files");
+        if (it == j->end() || !it->is_array()) return done(std::nullopt, CloudError{0, "no file list in the answer"});
+        std::vector<CloudFileInfo> files;
+        for (const auto& f : *it) {
+            auto name = f.is_object() ? Text(f, "name") : std::nullopt;
+            auto url = f.is_object() ? Text(f, "download_url") : std::nullopt;
+            if (!name || !url) return done(std::nullopt, CloudError{0, "a listed file has no name or address"});
+            files.push_back({*name, *url});
+        }
+        done(files, {});
+    });
+}
+
+void HttpCloudService::InitiateUpload(const EntityKey&, const std::string& fileName, Reply<std::string> done) {
+    impl_->Send("POST", "/v1/files/" + Escaped(fileName) + "/initiate", "", false, kJson, [done](const Answer& a) {
+        CloudError e;
+        auto j = Success(a, &e);
+        auto url = j ? Text(*j, "upload_url") : std::nullopt;
+        if (!url) return done(std::nullopt, j ? CloudError{0, "no upload address in the answer"} : e);
+        done(url, {});
+    });
+}
+
+void HttpCloudService::FinalizeUpload(const EntityKey&, const std::string& fileName, Done done) {
+    impl_->Send("POST", "/v1/files/" + Escaped(fileName) + "/finalize", "", false, kJson, OkAnswer(done));
+}
+
+void HttpCloudService::AbortUpload(const EntityKey&, const std::string& fileName, Done done) {
+    impl_->Send("POST", "/v1/files/" + Escaped(fileName) + "/abort", "", true, kJson, OkAnswer(done));
+}
+
+void HttpCloudService::HttpGet(const std::string& url, Reply<std::string> done) {
+    impl_->Send("GET", url, "", true, kBytes, [done](const Answer& a) {
+        if (a.transportError.empty() && a.status == 200) return done(a.body, {});
+        done(std::nullopt, ErrorOf(a));
+    });
+}
+
+void HttpCloudService::HttpPut(const std::string& url, const std::string& bytes, Done done) {
+    impl_->Send("PUT", url, bytes, true, kBytes, OkAnswer(done));
+}
+
+}  // namespace rieles::cloud
