@@ -18,7 +18,7 @@
 
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/VirtualDisplay.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/input/Input.h"
 
 // Last: the X headers define names (None, KeyCode) that the engine's headers use.

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Event.h"
 #include "engine/routine/Routine.h"
 #include "engine/scene/GameObject.h"

@@ -1,6 +1,6 @@
 // Per-frame costs of the gameplay manager as the level grows (420 notes, a three-minute level, against 20,000
 // notes at the same density), and the simulation speed of a bot run of a three-minute level.
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 #include "engine/backend/headless/HeadlessBackend.h"
@@ -167,7 +167,9 @@ void BM_AutoplaySimulation(benchmark::State& state) {
         EscenaGameplayComponente::Config config;
         config.bot = BotAutoplay::Opciones{};
         MngInputBasicoComponente::Inicializar();
-        EscenaGameplay& e = *GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config)->Escena();
+        auto* comp = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
+        comp->Construir();
+        EscenaGameplay& e = *comp->Escena();
         state.ResumeTiming();
         while (!e.gameplay.ganaste && e.eventosPerder == 0) {
             headless.RunFrame();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "gameplay/MngGameplay.h"
 #include "level/DefinicionDePuntajesCombosEtc.h"
 #include "level/LevelData.h"

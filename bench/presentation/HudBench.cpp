@@ -8,7 +8,7 @@
 #include <new>
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/render/Graphics.h"
 #include "gameplay/MngGameplay.h"
 #include "gameplay/MngVidaYPuntos.h"

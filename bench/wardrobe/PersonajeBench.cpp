@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/core/Paths.h"
 #include "progress/GlobalData.h"

@@ -1,13 +1,13 @@
 // `rieles autoplay`: plays a level headlessly through the real input path with the bot and prints the result.
 #include "app/Commands.h"
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "gameplay/ComponentesDeGameplay.h"
 #include "gameplay/EscenaGameplay.h"
-#include "gameplay/PreparacionDeNivel.h"
+#include "app/PreparacionDeNivel.h"
 #include "progress/GlobalData.h"
 
 #include <chrono>
@@ -47,6 +47,7 @@ int Ejecutar(const OpcionesAutoplay& o) {
     config.guardarNivelDeUsuario = false;  // playing a file leaves the player's level folder alone
     config.bot = BotAutoplay::Opciones{.perfecto = !o.humano, .sigma = o.sigma, .semilla = o.semilla};
     auto* comp = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
+    comp->Construir();
     EscenaGameplay& escena = *comp->Escena();
     if (!escena.gameplay.errorDeCarga.empty()) {
         std::fprintf(stderr, "rieles autoplay: the level cannot be played: %s\n", escena.gameplay.errorDeCarga.c_str());

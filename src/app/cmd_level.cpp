@@ -29,7 +29,7 @@ int Falla(const std::string& mensaje) {
 
 std::shared_ptr<LevelData> LeerNivel(const std::string& archivo, std::string& error) {
     std::string err;
-    const auto texto = Files::ReadFile(archivo, &err);
+    const auto texto = Files::ReadFile(archivo, &err, kLevelFileCap);
     if (!texto) {
         error = err;
         return nullptr;

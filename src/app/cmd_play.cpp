@@ -17,7 +17,7 @@
 #include "engine/backend/sdl/SdlTextRasterizer.h"
 #include "engine/backend/sdl/audio/SdlAudioDevice.h"
 #include "engine/backend/sdl/VirtualDisplay.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -26,7 +26,7 @@
 #include "engine/ui/UiAtlas.h"
 #include "gameplay/ComponentesDeGameplay.h"
 #include "gameplay/EscenaGameplay.h"
-#include "gameplay/PreparacionDeNivel.h"
+#include "app/PreparacionDeNivel.h"
 #include "gameplay/feedback/Feedback.h"
 #include "presentation/EscenaPlayfield.h"
 #include "presentation/RielesDeGameplay.h"
@@ -235,22 +235,32 @@ int Jugar(const OpcionesPlay& o) {
     config.anticipoPermitido = config.retrasoPermitido = 0.15;
     config.guardarNivelDeUsuario = false;  // playing a file leaves the player's level folder alone
     if (o.autoplay) config.bot = BotAutoplay::Opciones{.perfecto = true};
+    // The scene first (its manager, keeper and clock exist, not yet built), then the parts built beside it,
+    // then the scene is built with their doors.
     auto* juego = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
     EscenaGameplay& escena = *juego->Escena();
-    if (!escena.gameplay.errorDeCarga.empty()) return Fallo("the level cannot be played: " + escena.gameplay.errorDeCarga), 1;
-
     EscenaPlayfield playfield;
     auto* rieles = GameObject::Create("GameRielesRenderer")->AddComponent<GameRielesRendererComponente>(*juego, playfield);
     auto* control = GameObject::Create("Partida")->AddComponent<ControlDePartida>(
         escena, playfield, rieles->Rieles().renderer.longitudTotal, backend, o);
     if (!o.captura.empty()) control->CapturarEn(capturaEn, o.captura[1]);
     Camera::SetMain(&escena.camara);
-    SongAudio cancion(escena, GlobalData::CurrentSong().get());
-    ConstruirFeedback(escena);
-    const EfectosDeNotas efectos = ConstruirEfectos(escena.gameplay);
-    UIGameplay* hud = ConstruirHud(escena);
+    const FeedbackDeJuego feedback = ConstruirFeedback(escena);
+    AudioDelAudioManager sonidos;
+    OpcionesHud hudOpciones;
+    hudOpciones.audio = &sonidos;
+    UIGameplay* hud = ConstruirHud(escena, hudOpciones);
     // Back, replay and next level end this run (the menus are not part of it).
     hud->iniciarTransicion = [&engine](const std::string&) { engine.RequestQuit(); };
+    PuertasDeGameplay puertas;
+    puertas.UIgameplay = hud;
+    puertas.gameRielesRenderer = &rieles->Rieles();
+    puertas.audio = &sonidos;
+    puertas.cameraShake = feedback.shake;
+    juego->Construir(puertas);
+    if (!escena.gameplay.errorDeCarga.empty()) return Fallo("the level cannot be played: " + escena.gameplay.errorDeCarga), 1;
+    SongAudio cancion(escena, GlobalData::CurrentSong().get());
+    const EfectosDeNotas efectos = ConstruirEfectos(escena.gameplay);
 
     std::uint64_t glifosAlEmpezar = 0;
     if (o.estadisticas) backend.RecordFrames(true);

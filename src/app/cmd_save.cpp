@@ -24,7 +24,7 @@ std::string QuotedList(const auto& list) {
 
 std::optional<SaveData> ReadSave(const std::string& file) {
     std::string why;
-    auto bytes = Files::ReadFile(file, &why);
+    auto bytes = Files::ReadFile(file, &why, kSaveFileCap);
     if (!bytes) {
         fmt::print(stderr, "rieles save: can't read {}: {}\n", file, why);
         return std::nullopt;
@@ -77,7 +77,7 @@ CommandRegistrar save(300, [](CLI::App& cli, int* exitCode) {
     fromJson->callback([exitCode] {
         *exitCode = 1;
         std::string why;
-        auto text = Files::ReadFile(jsonFile, &why);
+        auto text = Files::ReadFile(jsonFile, &why, kSaveFileCap);
         if (!text) return (void)fmt::print(stderr, "rieles save: can't read {}: {}\n", jsonFile, why);
         auto s = SaveFromJson(*text, &why);
         if (!s) return (void)fmt::print(stderr, "rieles save: {} is not a save record: {}\n", jsonFile, why);

@@ -3,6 +3,8 @@
 // on/off events, tempo changes and track names. Every length and offset is checked against the bytes
 // actually there; a file that lies about its sizes is rejected with a reason, never read past its end.
 
+#include "engine/core/Files.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +37,8 @@ struct MidiFile {
 };
 
 inline constexpr size_t kMaxMidiBytes = 16u << 20;
+// The most a song folder's notes.mid may hold (charts are tens of kilobytes).
+inline constexpr Files::SizeCap kMidiFileCap{kMaxMidiBytes, "a MIDI file"};
 inline constexpr size_t kMaxMidiEvents = 4u << 20;
 
 // Parses the bytes of a MIDI file; nothing (with the reason in *error) when they are not a valid one.

@@ -1,10 +1,12 @@
 #include "content/SongImporter.h"
 
+#include "content/AudioImport.h"
 #include "content/SongIni.h"
 #include "content/TempoMap.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/audio/AudioClip.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -61,7 +63,9 @@ ordered_json Stamp(const fs::path& dir) {
 
 std::optional<double> AudioSeconds(const fs::path& path) {
     SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    const int fd = Files::OpenRegularFile(path, kSoundFileCap, nullptr);
+    if (fd < 0) return std::nullopt;
+    SNDFILE* f = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (!f) return std::nullopt;
     sf_close(f);
     if (info.samplerate <= 0 || info.frames <= 0) return std::nullopt;
@@ -132,11 +136,11 @@ struct Failure {
 // Reads one song folder and writes its beat text and levels; the reason it was skipped otherwise.
 std::variant<ImportedSong, Failure> ImportOne(const fs::path& dir, const std::string& id, const fs::path& out) {
     std::string why;
-    auto iniBytes = Files::ReadFile(dir / "song.ini", &why);
+    auto iniBytes = Files::ReadFile(dir / "song.ini", &why, kSongIniCap);
     if (!iniBytes) return Failure{"cannot read song.ini: " + why};
     auto ini = ParseSongIni(*iniBytes, &why);
     if (!ini) return Failure{why};
-    auto midiBytes = Files::ReadFile(dir / "notes.mid", &why);
+    auto midiBytes = Files::ReadFile(dir / "notes.mid", &why, kMidiFileCap);
     if (!midiBytes) return Failure{"cannot read notes.mid: " + why};
     auto midi = ParseMidi(*midiBytes, &why);
     if (!midi) return Failure{"notes.mid: " + why};
@@ -348,17 +352,18 @@ ImportReport ImportInstalledSongPacks() {
 }
 
 int AgregarCancionesInstaladas(SongList& list) {
-    auto imported = LoadImportedSongs(ImportInstalledSongPacks());
-    if (!imported) return 0;
-    std::set<std::string> names;
-    for (const auto& s : list.canciones) names.insert(s->name);
     int added = 0;
-    for (auto& s : imported->canciones)
-        if (names.insert(s->name).second) {
-            list.canciones.push_back(std::move(s));
-            ++added;
-        }
-    return added;
+    if (auto imported = LoadImportedSongs(ImportInstalledSongPacks())) {
+        std::set<std::string> names;
+        for (const auto& s : list.canciones) names.insert(s->name);
+        for (auto& s : imported->canciones)
+            if (names.insert(s->name).second) {
+                list.canciones.push_back(std::move(s));
+                ++added;
+            }
+    }
+    // then the songs made from the player's own music
+    return added + AgregarCancionesDeAudio(list);
 }
 
 std::optional<fs::path> RutaDeNivelDeCampania(std::string_view referencia) {

@@ -52,6 +52,10 @@ std::optional<SongIni> ParseSongIni(std::string_view text, std::string* error) {
         if (!inSong) continue;
         std::string key = Lower(Trim(line.substr(0, eq)));
         std::string_view value = Trim(line.substr(eq + 1));
+        const bool taken = key == "name" || key == "artist" || key == "frets" || key == "charter" || key == "delay";
+        if (taken && value.size() > kSongIniMaxValue)
+            return Fail(error, fmt::format("song.ini line {}: the {} is longer than {} bytes", lineNo, key,
+                                           kSongIniMaxValue));
         if (key == "name") {
             ini.name = value;
         } else if (key == "artist") {

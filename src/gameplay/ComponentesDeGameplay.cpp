@@ -41,12 +41,18 @@ void EscenaGameplayComponente::Awake() {
     escena_->gameplay.guardarNivelDeUsuario = config.guardarNivelDeUsuario;
     escena_->gameplay.punteroSobreUI = [](int finger) { return Input::IsPointerOverUi(finger); };
     if (config.bot) escena_->UsarBot(*config.bot);
-    if (config.serviciosReales) {
-        escena_->gameplay.audio = &audio_;
-        escena_->gameplay.analytics = &analytics_;
-    }
-    escena_->Construir();
 }
+
+void EscenaGameplayComponente::Construir(PuertasDeGameplay puertas) {
+    if (escena_->Construida()) return;
+    if (config.serviciosReales) {
+        if (!puertas.audio) puertas.audio = &audio_;
+        if (!puertas.analytics) puertas.analytics = &analytics_;
+    }
+    escena_->Construir(puertas);
+}
+
+void EscenaGameplayComponente::Start() { Construir(); }
 
 void EscenaGameplayComponente::Update() { escena_->PasoDeMotor(); }
 

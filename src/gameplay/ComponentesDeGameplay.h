@@ -45,10 +45,15 @@ public:
 
     Config config;
 
+    // The scene exists from Awake on; it is built (level loaded, manager and keeper created) here, with the
+    // doors of the parts built beside it. Absent audio and analytics doors go to the game's services when
+    // `serviciosReales` is set. A scene nobody built is built with no other doors before its first frame.
+    void Construir(PuertasDeGameplay puertas = {});
     EscenaGameplay* Escena() { return escena_.get(); }
 
 protected:
     void Awake() override;
+    void Start() override;
     void Update() override;
     void LateUpdate() override;
     void OnDestroy() override;

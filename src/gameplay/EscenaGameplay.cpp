@@ -17,14 +17,25 @@ double DuracionDeNivel(const LevelData& nivel, const std::vector<double>& beats,
     return fin + cola;
 }
 
-EscenaGameplay::EscenaGameplay(Opciones o) : opciones(o) { teclado.UsarAjustesDelJuego(); }
+EscenaGameplay::EscenaGameplay(Opciones o) : opciones(o) {
+    teclado.UsarAjustesDelJuego();
+    // The scene's own pieces know each other from the start (components built beside the scene find the
+    // keeper through the manager).
+    gameplay.mngVidaYPuntos = &vidaYPuntos;
+    vidaYPuntos.gameplay = &gameplay;
+    camara.pixelWidth = opciones.anchoPantalla;
+    camara.pixelHeight = opciones.altoPantalla;
+    camara.fieldOfView = 60.0f;
+    camara.position = glm::vec3(0.0f, 1.6f, -1.2f);
+    camara.LookAt(glm::vec3(0.0f, 0.0f, 1.0f));
+}
 
 EscenaGameplay::~EscenaGameplay() {
     vidaYPuntos.OnDestroy();
     gameplay.OnDestroy();
 }
 
-void EscenaGameplay::Construir() {
+void EscenaGameplay::Construir(PuertasDeGameplay puertas) {
     // The note's precision level follows the scoring definition in force.
     Nota::SetBuscadorDePrecision([](const Nota& n) -> const ValorDePrecision* {
         auto d = GlobalData::PuntosCombosEtc();
@@ -33,23 +44,16 @@ void EscenaGameplay::Construir() {
     });
     camara.pixelWidth = opciones.anchoPantalla;
     camara.pixelHeight = opciones.altoPantalla;
-    camara.fieldOfView = 60.0f;
-    camara.position = glm::vec3(0.0f, 1.6f, -1.2f);
-    camara.LookAt(glm::vec3(0.0f, 0.0f, 1.0f));
 
-    gameplay.director = &reloj;
-    gameplay.camara = &camara;
+    // The one place the manager's references are set.
+    if (!puertas.director) puertas.director = &reloj;
+    if (!puertas.camara) puertas.camara = &camara;
+    gameplay.puertas = puertas;
     gameplay.posicionTiempoCero = glm::mat4(1.0f);
-    gameplay.UIgameplay = &ui;
-    gameplay.gameRielesRenderer = &renderer;
     gameplay.mngVidaYPuntos = &vidaYPuntos;
-    gameplay.cameraShake = &shake;
-    // The recorders stand in for the services unless the owner wired real ones.
-    if (!gameplay.analytics) gameplay.analytics = &analytics;
-    if (!gameplay.audio) gameplay.audio = &audio;
     gameplay.transicion = &transicion;
     vidaYPuntos.gameplay = &gameplay;
-    vidaYPuntos.audio = gameplay.audio;
+    vidaYPuntos.audio = puertas.audio;
 
     gameplay.Awake();
     reloj.Duration(opciones.duracion.value_or(

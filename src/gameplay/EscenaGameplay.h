@@ -1,8 +1,8 @@
 #pragma once
 // A gameplay scene built for a song, headless: the timeline clock, the camera and the zero-line marker that
-// place touches on the input plane, the gameplay manager, the keeper, keyboard lanes, an optional bot, and
-// recording stand-ins for the heads-up display, the rails renderer, analytics and audio. It runs the frame
-// loop in the game's order (clock, input, gameplay update) on the engine's frame clock.
+// place touches on the input plane, the gameplay manager, the keeper, keyboard lanes and an optional bot. The
+// parts built beside it (heads-up display, rails renderer, analytics, audio, camera shake) come in as one
+// struct of doors when it is built; an absent door is left out.
 //
 // The level comes from the global state (a campaign level or the user level), as in the game.
 
@@ -61,8 +61,10 @@ public:
     EscenaGameplay(const EscenaGameplay&) = delete;
     EscenaGameplay& operator=(const EscenaGameplay&) = delete;
 
-    // Creates the components (Awake), then runs their first-run step (Start).
-    void Construir();
+    // Wires the doors (the clock and the camera default to the scene's own), creates the components (Awake),
+    // then runs their first-run step (Start).
+    void Construir(PuertasDeGameplay puertas = {});
+    bool Construida() const { return construida_; }
     // One frame of dt seconds of real time.
     void Cuadro(float dt);
     // The per-frame work when the engine runs the frame (its clock, its input): the clock follows the frame
@@ -87,11 +89,6 @@ public:
     Opciones opciones;
     RelojDeNivel reloj;
     Camera camara;
-    UIGameplayGrabador ui;
-    RielesRendererGrabador renderer;
-    AnalyticsGrabador analytics;
-    AudioGrabador audio;
-    CameraShake shake;
     FinDeTransicion transicion;
     MngGameplay gameplay;
     MngVidaYPuntos vidaYPuntos;

@@ -20,12 +20,7 @@ namespace rieles {
 float TweenTiempoReal::Paso(float dtReal) {
     transcurrido = std::min(duracion, transcurrido + std::max(dtReal, 0.0f));
     const float t = duracion > 0.0f && !Terminado() ? transcurrido / duracion : 1.0f;
-    float e = t;
-    switch (ease) {
-        case Ease::OutCirc: e = std::sqrt(std::max(0.0f, 1.0f - (t - 1.0f) * (t - 1.0f))); break;
-        case Ease::OutQuad: e = 1.0f - (1.0f - t) * (1.0f - t); break;
-    }
-    return 1.0f - e;
+    return 1.0f - EaseValue(ease, t);
 }
 
 // --- Per-press listeners -----------------------------------------------------------------------------------
@@ -68,15 +63,15 @@ void MngGameplay::Awake() {
     CargarLevelData(false);
     handleDown_ = MngInputBasico::alDown.AddListener([this](const Touch& t) { Down(t); });
     handleHold_ = MngInputBasico::alHold.AddListener([this](const Touch& t) { Hold(t); });
-    if (director) {
-        handlePlayed_ = director->played.AddListener([this] { DirectorPlay(); });
-        handleStopped_ = director->stopped.AddListener([this] { DirectorStopped(); });
+    if (puertas.director) {
+        handlePlayed_ = puertas.director->played.AddListener([this] { DirectorPlay(); });
+        handleStopped_ = puertas.director->stopped.AddListener([this] { DirectorStopped(); });
     }
     perdiste = ganaste = false;
     Time::SetTimeScale(1.0f);
-    if (auto info = NivelDeCampaniaEnJuego(); info && analytics) {
+    if (auto info = NivelDeCampaniaEnJuego(); info && puertas.analytics) {
         const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual();
-        analytics->AddLevelBegin(nivel ? nivel->NombreDeCancion() : std::string(), info->indice + 1,
+        puertas.analytics->AddLevelBegin(nivel ? nivel->NombreDeCancion() : std::string(), info->indice + 1,
                                  (nivel ? nivel->dificultad : 0) + 1);
     }
     if (transicion) transicion->alTerminarTransicion.AddListener([this] { StartGame(); });
@@ -84,7 +79,7 @@ void MngGameplay::Awake() {
 
 void MngGameplay::Start() {
     if (ocultarBarraSuperior) ocultarBarraSuperior();
-    if (director) director->Play();
+    if (puertas.director) puertas.director->Play();
     framesDeInicio_ = 1;
 }
 
@@ -94,9 +89,9 @@ void MngGameplay::OnDestroy() {
     if (singleton_ == this) singleton_ = nullptr;
     MngInputBasico::alDown.RemoveListener(handleDown_);
     MngInputBasico::alHold.RemoveListener(handleHold_);
-    if (director) {
-        director->played.RemoveListener(handlePlayed_);
-        director->stopped.RemoveListener(handleStopped_);
+    if (puertas.director) {
+        puertas.director->played.RemoveListener(handlePlayed_);
+        puertas.director->stopped.RemoveListener(handleStopped_);
     }
     while (!escuchas_.empty()) Liberar(*escuchas_.back());
 }
@@ -105,11 +100,11 @@ void MngGameplay::Update() {
     if (framesDeInicio_ == 1) {
         // Second frame of the first-frames routine: the player goes back to the start until StartGame.
         framesDeInicio_ = 0;
-        if (director) director->Stop();
+        if (puertas.director) puertas.director->Stop();
     }
     ActualizarIndicesEnLaZona();
     ChequearObjetivosCumplidos();
-    if (director && director->Time() >= director->Duration()) {
+    if (puertas.director && puertas.director->Time() >= puertas.director->Duration()) {
         Pause();
         DirectorStopped();
     }
@@ -135,20 +130,20 @@ const std::shared_ptr<LevelData>& MngGameplay::LevelDataRef() {
 std::vector<NotaPtr>& MngGameplay::Notas() { return LevelDataRef()->notasLevel; }
 
 void MngGameplay::Tiempo(double t) {
-    if (!director) return;
-    director->Time(std::clamp(t, 0.0, director->Duration()));
-    director->Evaluate();
+    if (!puertas.director) return;
+    puertas.director->Time(std::clamp(t, 0.0, puertas.director->Duration()));
+    puertas.director->Evaluate();
 }
 
 double MngGameplay::TiempoNormalizado() const {
-    if (!director || director->Duration() <= 0.0) return 0.0;
-    return director->Time() / director->Duration();
+    if (!puertas.director || puertas.director->Duration() <= 0.0) return 0.0;
+    return puertas.director->Time() / puertas.director->Duration();
 }
 
 void MngGameplay::TiempoNormalizado(double v) {
-    if (!director) return;
-    director->Time(director->Duration() * v);
-    director->Evaluate();
+    if (!puertas.director) return;
+    puertas.director->Time(puertas.director->Duration() * v);
+    puertas.director->Evaluate();
 }
 
 int32_t MngGameplay::CantidadSeccionesRiel() {
@@ -227,7 +222,7 @@ void MngGameplay::PrepararLevelData(std::shared_ptr<LevelData> levelDataNuevo) {
 // --- Flow --------------------------------------------------------------------------------------------------
 
 void MngGameplay::MostrarRenderer(bool v) {
-    if (gameRielesRenderer) gameRielesRenderer->SetVisible(v);
+    if (puertas.gameRielesRenderer) puertas.gameRielesRenderer->SetVisible(v);
 }
 
 void MngGameplay::StartGame() {
@@ -237,29 +232,29 @@ void MngGameplay::StartGame() {
 
 void MngGameplay::Play() {
     if (perdiste || ganaste) return;
-    if (director) director->Play();
+    if (puertas.director) puertas.director->Play();
     MostrarRenderer(true);
 }
 
 void MngGameplay::Pause() {
     if (perdiste) return;
-    if (cameraShake) cameraShake->shakeAmount = 0.0f;
-    if (director) director->Pause();
+    if (puertas.cameraShake) puertas.cameraShake->shakeAmount = 0.0f;
+    if (puertas.director) puertas.director->Pause();
     MostrarRenderer(false);
-    if (UIgameplay) UIgameplay->SwitchUI();
+    if (puertas.UIgameplay) puertas.UIgameplay->SwitchUI();
 }
 
 void MngGameplay::ResumeFromPause() {
-    if (UIgameplay) UIgameplay->DesactivarBtnPausa();
+    if (puertas.UIgameplay) puertas.UIgameplay->DesactivarBtnPausa();
     MostrarRenderer(true);
     Rebobinar();
 }
 
 void MngGameplay::Rebobinar() {
-    if (audio) audio->PlaySound(AudioId::Rebobinar);
-    if (director) director->Pause();
+    if (puertas.audio) puertas.audio->PlaySound(AudioId::Rebobinar);
+    if (puertas.director) puertas.director->Pause();
     goingBackwards = true;
-    rebobinado_.Iniciar(1.2f, TweenTiempoReal::Ease::OutQuad);
+    rebobinado_.Iniciar(1.2f, Ease::OutQuad);
 }
 
 void MngGameplay::PasoRebobinado(float dtReal) {
@@ -268,18 +263,18 @@ void MngGameplay::PasoRebobinado(float dtReal) {
     Tiempo(Tiempo() - 0.06 * static_cast<double>(v));
     if (!rebobinado_.Terminado()) return;
     rebobinado_.activo = false;
-    if (UIgameplay) UIgameplay->ActivarBtnPausa();
+    if (puertas.UIgameplay) puertas.UIgameplay->ActivarBtnPausa();
     goingBackwards = false;
     Time::SetTimeScale(1.0f);
-    if (director) director->Play();
+    if (puertas.director) puertas.director->Play();
 }
 
 void MngGameplay::Ganar() {
     if (perdiste || ganaste) return;
     if (!Editando()) ganaste = true;
-    if (cameraShake) cameraShake->shakeAmount = 0.0f;
+    if (puertas.cameraShake) puertas.cameraShake->shakeAmount = 0.0f;
     MostrarRenderer(false);
-    if (UIgameplay) UIgameplay->DesactivarKaioken();
+    if (puertas.UIgameplay) puertas.UIgameplay->DesactivarKaioken();
     AlGanar.Invoke();
 }
 
@@ -288,31 +283,31 @@ void MngGameplay::Perder(bool porObjetivos) {
     perdiste = true;
     const auto info = NivelDeCampaniaEnJuego();
     const auto objetivo = info ? info->objetivo : TypeOfObjective::None;
-    if (analytics) {
+    if (puertas.analytics) {
         const std::vector<ParametroAnalytics> params{
             {"LevelNum", "Level_" + std::to_string(GlobalData::NivelDeCampaniaActualIndex() + 1)}};
         if (!porObjetivos)
-            analytics->AddEventWithParameters("PerdioPorVida", params);
+            puertas.analytics->AddEventWithParameters("PerdioPorVida", params);
         else if (objetivo == TypeOfObjective::NotasPerdidas)
-            analytics->AddEventWithParameters("PerdioObjNotasPerdidas", params);
+            puertas.analytics->AddEventWithParameters("PerdioObjNotasPerdidas", params);
         else if (objetivo == TypeOfObjective::ComboMayor)
-            analytics->AddEventWithParameters("PerdioObjComboMayor", params);
+            puertas.analytics->AddEventWithParameters("PerdioObjComboMayor", params);
     }
-    if (cameraShake) cameraShake->shakeAmount = 0.0f;
+    if (puertas.cameraShake) puertas.cameraShake->shakeAmount = 0.0f;
     if (mngVidaYPuntos) mngVidaYPuntos->perdioPorObjetivos = porObjetivos;
-    if (UIgameplay) UIgameplay->DesactivarBtnPausa();
+    if (puertas.UIgameplay) puertas.UIgameplay->DesactivarBtnPausa();
     if (porObjetivos && objetivo != TypeOfObjective::NotasPerdidas) {
         TriggerPerder();
         return;
     }
-    ralentizacion_.Iniciar(3.0f, TweenTiempoReal::Ease::OutCirc);
+    ralentizacion_.Iniciar(3.0f, Ease::OutCirc);
 }
 
 void MngGameplay::PasoRalentizacion(float dtReal) {
     if (!ralentizacion_.activo) return;
     const float v = ralentizacion_.Paso(dtReal);
     Time::SetTimeScale(v);
-    if (director) director->PlaybackSpeed(v);
+    if (puertas.director) puertas.director->PlaybackSpeed(v);
     if (!ralentizacion_.Terminado()) return;
     ralentizacion_.activo = false;
     TriggerPerder();
@@ -320,10 +315,10 @@ void MngGameplay::PasoRalentizacion(float dtReal) {
 
 void MngGameplay::TriggerPerder() {
     Time::SetTimeScale(1.0f);
-    if (director) director->Pause();
+    if (puertas.director) puertas.director->Pause();
     MostrarRenderer(false);
     AlPerder.Invoke();
-    if (UIgameplay) UIgameplay->DesactivarKaioken();
+    if (puertas.UIgameplay) puertas.UIgameplay->DesactivarKaioken();
 }
 
 void MngGameplay::Revivir() {
@@ -331,20 +326,20 @@ void MngGameplay::Revivir() {
     const auto info = NivelDeCampaniaEnJuego();
     if (info && info->objetivo == TypeOfObjective::NotasPerdidas && mngVidaYPuntos) {
         mngVidaYPuntos->cuentaMiss = 0;
-        if (UIgameplay) UIgameplay->ActualizarNotasPerdidas(0);
+        if (puertas.UIgameplay) puertas.UIgameplay->ActualizarNotasPerdidas(0);
     }
     if (mngVidaYPuntos) mngVidaYPuntos->Vida(mngVidaYPuntos->VidaMaxima());
     MostrarRenderer(true);
-    if (director) director->PlaybackSpeed(1.0);
+    if (puertas.director) puertas.director->PlaybackSpeed(1.0);
     Rebobinar();
 }
 
 void MngGameplay::DirectorPlay() {
-    if (goingBackwards && director) director->Pause();
+    if (goingBackwards && puertas.director) puertas.director->Pause();
 }
 
 void MngGameplay::DirectorStopped() {
-    if (!director || director->Time() < director->Duration()) return;
+    if (!puertas.director || puertas.director->Time() < puertas.director->Duration()) return;
     if (Editando() || GlobalData::nivelDeUsuario || ObjetivoFueConseguido())
         Ganar();
     else
@@ -376,14 +371,14 @@ void MngGameplay::ChequearObjetivosCumplidos() {
     const bool cumplido = ObjetivoFueConseguido();
     if (objetivoCompletado && !cumplido) {
         objetivoCompletado = false;
-        if (UIgameplay) UIgameplay->MarcarObjetivoFallado();
+        if (puertas.UIgameplay) puertas.UIgameplay->MarcarObjetivoFallado();
         Perder(true);
     } else if (!objetivoCompletado && cumplido) {
         objetivoCompletado = true;
-        if (UIgameplay) UIgameplay->MarcarObjetivoCompletado();
+        if (puertas.UIgameplay) puertas.UIgameplay->MarcarObjetivoCompletado();
     }
-    if (info->objetivo == TypeOfObjective::NotasPerdidas && UIgameplay)
-        UIgameplay->ActualizarNotasPerdidas(mngVidaYPuntos ? mngVidaYPuntos->cuentaMiss : 0);
+    if (info->objetivo == TypeOfObjective::NotasPerdidas && puertas.UIgameplay)
+        puertas.UIgameplay->ActualizarNotasPerdidas(mngVidaYPuntos ? mngVidaYPuntos->cuentaMiss : 0);
 }
 
 // --- Hit window --------------------------------------------------------------------------------------------
@@ -428,7 +423,7 @@ Plane MngGameplay::PlanoInputEnMundo() const {
         const glm::mat4& m = *posicionTiempoCero;
         return Plane(glm::vec3(m[1]), glm::vec3(m[3]));
     }
-    const glm::vec3 abajo = camara ? camara->rotation * glm::vec3(0.0f, -1.0f, 0.0f) : glm::vec3(0.0f, -1.0f, 0.0f);
+    const glm::vec3 abajo = puertas.camara ? puertas.camara->rotation * glm::vec3(0.0f, -1.0f, 0.0f) : glm::vec3(0.0f, -1.0f, 0.0f);
     return Plane(abajo, glm::vec3(0.0f));
 }
 
@@ -442,15 +437,15 @@ glm::mat4 LocalAMundo(const std::optional<glm::mat4>& marcador, const Camera* ca
 }  // namespace
 
 int32_t MngGameplay::BotonMasCercano(float x, float y) const {
-    if (!camara) return -1;
-    const Ray ray = camara->ScreenPointToRay(glm::vec2(x, y));
+    if (!puertas.camara) return -1;
+    const Ray ray = puertas.camara->ScreenPointToRay(glm::vec2(x, y));
     const Plane plano = PlanoInputEnMundo();
     // The point where the ray meets the plane's surface, taken as it comes (a ray leaving the plane behind
     // gives a point behind the camera, which the depth and width tests then reject or accept).
     const float denom = glm::dot(plano.normal, ray.direction);
     const float enter = denom == 0.0f ? 0.0f : -(glm::dot(plano.normal, ray.origin) + plano.distance) / denom;
     const glm::vec3 mundo = ray.GetPoint(enter);
-    const glm::vec4 local = glm::inverse(LocalAMundo(posicionTiempoCero, camara)) * glm::vec4(mundo, 1.0f);
+    const glm::vec4 local = glm::inverse(LocalAMundo(posicionTiempoCero, puertas.camara)) * glm::vec4(mundo, 1.0f);
     if (local.z > largoRielTocable) return -1;
     const float w = anchoTotal;
     const int32_t n = const_cast<MngGameplay*>(this)->CantidadSeccionesRiel();
@@ -463,12 +458,12 @@ glm::vec3 MngGameplay::BotonEnMundo(int32_t riel) const {
     const float w = anchoTotal;
     const auto n = static_cast<float>(std::max(1, const_cast<MngGameplay*>(this)->CantidadSeccionesRiel()));
     const glm::vec4 local((static_cast<float>(riel) + 0.5f) * w / n - w / 2.0f, 0.0f, largoRielTocable / 2.0f, 1.0f);
-    return glm::vec3(LocalAMundo(posicionTiempoCero, camara) * local);
+    return glm::vec3(LocalAMundo(posicionTiempoCero, puertas.camara) * local);
 }
 
 glm::vec2 MngGameplay::BotonEnPantalla(int32_t riel) const {
-    if (!camara) return glm::vec2(0.0f);
-    return glm::vec2(camara->WorldToScreenPoint(BotonEnMundo(riel)));
+    if (!puertas.camara) return glm::vec2(0.0f);
+    return glm::vec2(puertas.camara->WorldToScreenPoint(BotonEnMundo(riel)));
 }
 
 // --- Judgement ---------------------------------------------------------------------------------------------
@@ -530,7 +525,7 @@ void MngGameplay::Hold(const Touch&) {
 }
 
 void MngGameplay::DownJugando(float x, float y, int fingerId, double tiempoReal) {
-    if (!director || !director->IsPlaying()) return;
+    if (!puertas.director || !puertas.director->IsPlaying()) return;
     const int32_t riel = BotonMasCercano(x, y);
     if (riel < 0) return;
     auto& tocados = RielesTocados();
@@ -538,7 +533,7 @@ void MngGameplay::DownJugando(float x, float y, int fingerId, double tiempoReal)
     tocados[static_cast<size_t>(riel)] = true;
 
     // The clock at the moment the press happened, so judgement does not depend on the frame rate.
-    const double t = tiempoReal >= 0.0 ? director->TiempoEnInstante(tiempoReal) : Tiempo();
+    const double t = tiempoReal >= 0.0 ? puertas.director->TiempoEnInstante(tiempoReal) : Tiempo();
     Nota* encontrada = nullptr;
     auto& notas = levelData->notasLevel;
     const auto n = static_cast<int32_t>(notas.size());
@@ -598,7 +593,7 @@ void MngGameplay::TocandoColaDeNotaLarga(Nota* nota, int fingerId) {
         const double prev = nota->duracionTocado;
         // Held until the moment of this record (a held finger's record carries the frame's time), so the
         // note completes when the clock reaches its end, whatever the frame rate.
-        const double ahora = t.time >= 0.0 && director ? director->TiempoEnInstante(t.time)
+        const double ahora = t.time >= 0.0 && puertas.director ? puertas.director->TiempoEnInstante(t.time)
                                                        : Tiempo() + static_cast<double>(Time::DeltaTime());
         nota->duracionTocado = std::clamp(ahora - nota->segundo, 0.0, nota->duracion);
         if (nota->duracionTocado < nota->duracion) {
@@ -618,9 +613,9 @@ void MngGameplay::TocandoColaDeNotaLarga(Nota* nota, int fingerId) {
         Liberar(*e);
         // The note was held until the moment the finger lifted, not until the last frame that saw it down,
         // so a release is judged the same at any frame rate.
-        if (t.time >= 0.0 && director) {
+        if (t.time >= 0.0 && puertas.director) {
             const double prev = nota->duracionTocado;
-            nota->duracionTocado = std::clamp(director->TiempoEnInstante(t.time) - nota->segundo, 0.0, nota->duracion);
+            nota->duracionTocado = std::clamp(puertas.director->TiempoEnInstante(t.time) - nota->segundo, 0.0, nota->duracion);
             if (nota->duracionTocado != prev) AlCargarNotaLarga.Invoke(nota, prev);
         }
         BloquearNota(nota);

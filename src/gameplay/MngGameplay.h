@@ -9,6 +9,7 @@
 // the per-press listeners run), then Update refreshes the window, checks the objective and the end of the
 // clock, and steps the real-time slow-down and rewind.
 
+#include "engine/anim/Ease.h"
 #include "engine/core/Event.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
@@ -40,7 +41,6 @@ struct FinDeTransicion {
 
 // A value that goes from 1 to 0 over a span of real time with an ease, unaffected by the time scale.
 struct TweenTiempoReal {
-    enum class Ease { OutCirc, OutQuad };
     bool activo = false;
     float duracion = 1.0f;
     float transcurrido = 0.0f;
@@ -77,17 +77,12 @@ public:
 
     static inline ModoDeJuego elegirModoDeJuego = ModoDeJuego::Jugando;
 
-    // --- Scene references (set before Awake; optional ones may stay null).
-    IUIGameplay* UIgameplay = nullptr;
-    IRielesRenderer* gameRielesRenderer = nullptr;
+    // --- Scene references (set before Awake, by the scene that builds the manager; optional ones may stay
+    // null). The doors (HUD, renderer, audio, analytics, camera shake, clock, main camera) come as one struct.
+    PuertasDeGameplay puertas;
     MngVidaYPuntos* mngVidaYPuntos = nullptr;
-    CameraShake* cameraShake = nullptr;
-    IDirector* director = nullptr;
     // Local-to-world matrix of the zero-time line marker (its up axis is the input plane's normal).
     std::optional<glm::mat4> posicionTiempoCero;
-    Camera* camara = nullptr;  // the main camera
-    IAnalyticsGameplay* analytics = nullptr;
-    IAudioGameplay* audio = nullptr;
     FinDeTransicion* transicion = nullptr;
     // Whether a finger's pointer is over a control of the user interface (such a press presses no rail).
     std::function<bool(int fingerId)> punteroSobreUI;
@@ -136,7 +131,7 @@ public:
     bool Editando() const { return elegirModoDeJuego == ModoDeJuego::Editando; }
     const std::shared_ptr<LevelData>& LevelDataRef();
     std::vector<NotaPtr>& Notas();
-    double Tiempo() const { return director ? director->Time() : 0.0; }
+    double Tiempo() const { return puertas.director ? puertas.director->Time() : 0.0; }
     void Tiempo(double t);
     double TiempoNormalizado() const;
     void TiempoNormalizado(double v);

@@ -1,8 +1,8 @@
 #pragma once
 // The doors through which gameplay reaches the parts of the game built above or beside it: the heads-up
-// display, the rails renderer, the analytics door, the audio manager and the camera shake. Each is a small
-// interface the scene wires to the real component; the recording stand-ins below keep every call visible to
-// tests (and serve headless runs where the real component is absent).
+// display, the rails renderer, the analytics door, the audio manager, the camera shake, the level clock and
+// the camera. Each is a small interface; a scene is built from one PuertasDeGameplay naming all of them
+// (tests hand in the recording stand-ins of tests/support/Grabadores.h).
 
 #include "services/audio/AudioData.h"
 
@@ -51,6 +51,21 @@ struct CameraShake {
     float shakeAmount = 0.0f;
 };
 
+class IDirector;
+class Camera;
+
+// Every door of one gameplay scene, handed over once when the scene is built. A null door is absent: nothing
+// is shown, drawn, played, reported or shaken through it. The clock and the camera default to the scene's own.
+struct PuertasDeGameplay {
+    IUIGameplay* UIgameplay = nullptr;
+    IRielesRenderer* gameRielesRenderer = nullptr;
+    IAudioGameplay* audio = nullptr;
+    IAnalyticsGameplay* analytics = nullptr;
+    CameraShake* cameraShake = nullptr;
+    IDirector* director = nullptr;
+    Camera* camara = nullptr;
+};
+
 // --- The real services ------------------------------------------------------------------------------------
 
 // Plays through the audio manager's single instance; nothing when there is none.
@@ -64,72 +79,6 @@ class AnalyticsDelJuego final : public IAnalyticsGameplay {
 public:
     void AddLevelBegin(const std::string& nombreCancion, int32_t numeroNivel, int32_t numeroDificultad) override;
     void AddEventWithParameters(const std::string& evento, const std::vector<ParametroAnalytics>& params) override;
-};
-
-// --- Recording stand-ins ----------------------------------------------------------------------------------
-
-// Every call in the order it arrived, as text ("SwitchUI", "ActualizarNotasPerdidas 2", ...).
-class RegistroDeLlamadas {
-public:
-    std::vector<std::string> llamadas;
-    int Contar(const std::string& llamada) const {
-        int n = 0;
-        for (const auto& l : llamadas) n += l == llamada;
-        return n;
-    }
-};
-
-class UIGameplayGrabador final : public IUIGameplay, public RegistroDeLlamadas {
-public:
-    bool botonPausaVisible = true;
-    void SwitchUI() override { llamadas.push_back("SwitchUI"); }
-    void DesactivarKaioken() override { llamadas.push_back("DesactivarKaioken"); }
-    void MarcarObjetivoCompletado() override { llamadas.push_back("MarcarObjetivoCompletado"); }
-    void MarcarObjetivoFallado() override { llamadas.push_back("MarcarObjetivoFallado"); }
-    void ActualizarNotasPerdidas(int32_t n) override {
-        llamadas.push_back("ActualizarNotasPerdidas " + std::to_string(n));
-    }
-    void DesactivarBtnPausa() override {
-        botonPausaVisible = false;
-        llamadas.push_back("DesactivarBtnPausa");
-    }
-    void ActivarBtnPausa() override {
-        botonPausaVisible = true;
-        llamadas.push_back("ActivarBtnPausa");
-    }
-};
-
-class RielesRendererGrabador final : public IRielesRenderer, public RegistroDeLlamadas {
-public:
-    bool visible = true;
-    void SetVisible(bool v) override {
-        visible = v;
-        llamadas.push_back(v ? "Mostrar" : "Ocultar");
-    }
-};
-
-class AnalyticsGrabador final : public IAnalyticsGameplay, public RegistroDeLlamadas {
-public:
-    void AddLevelBegin(const std::string& cancion, int32_t nivel, int32_t dificultad) override {
-        llamadas.push_back("AddLevelBegin " + cancion + " " + std::to_string(nivel) + " " +
-                           std::to_string(dificultad));
-    }
-    void AddEventWithParameters(const std::string& evento, const std::vector<ParametroAnalytics>& params) override {
-        std::string s = evento;
-        for (const auto& [k, v] : params) s += " " + k + "=" + v;
-        llamadas.push_back(s);
-    }
-};
-
-class AudioGrabador final : public IAudioGameplay {
-public:
-    std::vector<AudioId> sonidos;
-    void PlaySound(AudioId id) override { sonidos.push_back(id); }
-    int Contar(AudioId id) const {
-        int n = 0;
-        for (auto s : sonidos) n += s == id;
-        return n;
-    }
 };
 
 }  // namespace rieles

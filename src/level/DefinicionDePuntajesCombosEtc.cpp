@@ -1,6 +1,7 @@
 #include "level/DefinicionDePuntajesCombosEtc.h"
 
 #include "engine/core/Files.h"
+#include "engine/core/JsonError.h"
 
 #include <nlohmann/json.hpp>
 
@@ -236,7 +237,7 @@ std::shared_ptr<DefinicionDePuntajesCombosEtc> DefinicionDePuntajesCombosEtc::Cr
     try {
         Parse(root, *d);
     } catch (const std::exception& e) {
-        if (error) *error = e.what();
+        if (error) *error = JsonErrorText(e.what());
         return nullptr;
     }
     return d;

@@ -1,5 +1,6 @@
 #include "level/LevelData.h"
 
+#include "engine/core/JsonError.h"
 #include "engine/core/Log.h"
 
 #include <nlohmann/json.hpp>
@@ -93,6 +94,7 @@ struct Escritor {
 class LectorDeNivel final : public nlohmann::json_sax<json> {
 public:
     explicit LectorDeNivel(LevelData& nivel) : nivel_(nivel) {}
+    bool ConNotas() const { return conNotas_; }
     const std::string& Error() const { return error_; }
 
     bool null() override { return Valor("null"); }
@@ -157,6 +159,7 @@ public:
     bool start_array(std::size_t) override {
         if (Saltando()) return ++salto_, true;
         if (lugar_ == Lugar::Raiz && clave_ == Clave::NotasLevel) {
+            conNotas_ = true;
             nivel_.notasLevel.clear();
             lugar_ = Lugar::Notas;
             return true;
@@ -176,7 +179,7 @@ public:
         return true;
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-        error_ = e.what();
+        error_ = JsonErrorText(e.what());
         return false;
     }
 
@@ -255,6 +258,7 @@ private:
     std::string nombre_;
     int salto_ = 0;
     std::string error_;
+    bool conNotas_ = false;  // the note list was there (an object without one is not a level)
 };
 
 }  // namespace
@@ -296,6 +300,10 @@ std::shared_ptr<LevelData> LevelData::CrearFromJSON(std::string_view texto, std:
     LectorDeNivel lector(*nivel);
     if (!json::sax_parse(texto, &lector)) {
         if (error) *error = lector.Error().empty() ? std::string("not a level") : lector.Error();
+        return nullptr;
+    }
+    if (!lector.ConNotas()) {
+        if (error) *error = "it has no note list (\"notasLevel\")";
         return nullptr;
     }
     if (!song) song = BuscarCancion(nivel->songId);

@@ -1,6 +1,7 @@
 #include "level/SongData.h"
 
 #include "engine/core/Files.h"
+#include "engine/core/JsonError.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "level/BeatGrid.h"
@@ -23,7 +24,7 @@ bool SongData::PopulateSongBeats() const {
         return true;
     }
     std::string error;
-    const auto texto = Files::ReadFile(carpetaBase / songBeatsSource, &error);
+    const auto texto = Files::ReadFile(carpetaBase / songBeatsSource, &error, kBeatTextCap);
     if (!texto) {
         songBeats_.clear();
         Log::Error("beats of song {}: {}", name, error);
@@ -47,7 +48,7 @@ std::vector<float> SongData::SongBeatsFloat() const {
 std::optional<std::string> SongData::OriginalLevelData() const {
     if (originalLevelData.empty()) return std::nullopt;
     std::string error;
-    auto texto = Files::ReadFile(carpetaBase / originalLevelData, &error);
+    auto texto = Files::ReadFile(carpetaBase / originalLevelData, &error, kLevelFileCap);
     if (!texto) Log::Error("built-in level of song {}: {}", name, error);
     return texto;
 }
@@ -70,14 +71,19 @@ std::shared_ptr<const SongData> SongList::operator[](int indice) const {
     return canciones[static_cast<std::size_t>(i)];
 }
 
-std::shared_ptr<const SongData> SongList::operator[](std::string_view id) const {
-    if (canciones.empty()) return nullptr;
+std::shared_ptr<const SongData> SongList::Find(std::string_view id) const {
     for (const auto& s : canciones)
         if (s->name == id) return s;
     for (const auto& s : canciones)
         if (s->strSongName == id) return s;
     for (const auto& s : canciones)
         if (s->strSongId == id) return s;
+    return nullptr;
+}
+
+std::shared_ptr<const SongData> SongList::operator[](std::string_view id) const {
+    if (canciones.empty()) return nullptr;
+    if (auto s = Find(id)) return s;
     Log::Debug("SongId : {} no hallada. se usara Song[0]", Log::Escaped(id));
     return canciones.front();
 }
@@ -149,7 +155,7 @@ std::optional<SongList> SongList::CargarDeTexto(std::string_view texto, const fs
             }
         }
     } catch (const json::exception& e) {
-        err = e.what();
+        err = JsonErrorText(e.what());
     }
     if (!err.empty()) {
         if (error) *error = err;
@@ -159,7 +165,7 @@ std::optional<SongList> SongList::CargarDeTexto(std::string_view texto, const fs
 }
 
 std::optional<SongList> SongList::CargarDeArchivo(const fs::path& archivo, std::string* error) {
-    const auto texto = Files::ReadFile(archivo, error);
+    const auto texto = Files::ReadFile(archivo, error, kSongListCap);
     if (!texto) return std::nullopt;
     std::string err;
     auto lista = CargarDeTexto(*texto, archivo.parent_path(), &err);

@@ -24,6 +24,8 @@
 // keys are ignored. File paths are relative: the beat text and the built-in level to the folder of the songs
 // file, an audio file to the generated-assets folder when it is there, else to the songs file's folder.
 
+#include "engine/core/Files.h"
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -32,6 +34,11 @@
 #include <vector>
 
 namespace rieles {
+
+// The most bytes read of a level file (the JSON form), of a song's beat text and of a song list.
+inline constexpr Files::SizeCap kLevelFileCap{8u << 20, "a level file"};
+inline constexpr Files::SizeCap kBeatTextCap{4u << 20, "a beat text"};
+inline constexpr Files::SizeCap kSongListCap{16u << 20, "a song list"};
 
 class SongData {
 public:
@@ -77,6 +84,8 @@ public:
     // By asset name, then display name, then song id (exact comparison); an unknown id logs a line and gives
     // the first song. Null for an empty list.
     std::shared_ptr<const SongData> operator[](std::string_view id) const;
+    // The same search without the fallback: null when no song has that id.
+    std::shared_ptr<const SongData> Find(std::string_view id) const;
 
     // Reads a songs file; nothing (with the reason in *error) when it is not a valid songs file.
     static std::optional<SongList> CargarDeTexto(std::string_view json, const std::filesystem::path& carpetaBase,

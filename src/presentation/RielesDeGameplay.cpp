@@ -37,9 +37,7 @@ void RielesDeGameplay::LateUpdate() {
 
 GameRielesRendererComponente::GameRielesRendererComponente(EscenaGameplayComponente& juego, EscenaPlayfield& escena)
     : juego_(juego.ref()),
-      rieles_(std::make_unique<RielesDeGameplay>(juego.Escena()->gameplay, &juego.Escena()->vidaYPuntos, escena)) {
-    juego.Escena()->gameplay.gameRielesRenderer = rieles_.get();
-}
+      rieles_(std::make_unique<RielesDeGameplay>(juego.Escena()->gameplay, &juego.Escena()->vidaYPuntos, escena)) {}
 
 GameRielesRendererComponente::~GameRielesRendererComponente() {
     if (!JuegoVivo()) rieles_->SoltarKeeper();

@@ -15,7 +15,7 @@ std::optional<std::string> NivelDeCampania::NivelJson() const {
     if (jsonNivel) return jsonNivel;
     if (!jsonNivelArchivo.empty()) {
         std::string why;
-        auto text = Files::ReadFile(jsonNivelArchivo, &why);
+        auto text = Files::ReadFile(jsonNivelArchivo, &why, kLevelFileCap);
         if (!text) Log::Error("The level file {} can't be read: {}", jsonNivelArchivo.string(), why);
         return text;
     }

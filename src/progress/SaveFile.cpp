@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bit>
 #include <deque>
 #include <functional>
@@ -187,6 +188,7 @@ public:
     SaveData Read() {
         const nrbf::Object* root = g_.Root();
         if (!root || root->kind != nrbf::Object::Kind::Class) throw Bad{"the root object is not a class"};
+        CheckMembers(*root, "the record", {"globalData", "currencyData", "ropaData", "levelData"});
         SaveData s;
         ReadGlobal(Part(*root, "globalData"), s.globalData);
         ReadCurrency(Part(*root, "currencyData"), s.currencyData);
@@ -197,6 +199,20 @@ public:
 
 private:
     const nrbf::Graph& g_;
+
+    // Members the game never wrote are tolerated (a newer version may add some), and so are missing ones (an
+    // older version may lack some), but not both in one object: that is a damaged member name, whose field
+    // would otherwise read silently as its default.
+    void CheckMembers(const nrbf::Object& o, std::string_view what, std::initializer_list<std::string_view> known) {
+        if (!o.info) return;
+        std::string_view missing, unknown;
+        for (std::string_view k : known)
+            if (!o.Member(k)) missing = k;
+        for (const auto& m : o.info->memberNames)
+            if (std::find(known.begin(), known.end(), m) == known.end()) unknown = m;
+        if (!missing.empty() && !unknown.empty())
+            throw Bad{fmt::format("{} has the unknown member \"{}\" and lacks \"{}\"", what, unknown, missing)};
+    }
 
     const nrbf::Object& Part(const nrbf::Object& root, std::string_view name) {
         const nrbf::Value* v = root.Member(name);
@@ -244,6 +260,7 @@ private:
         if (!obj) throw Bad{fmt::format("\"{}\" is not a list of strings", name)};
         size_t size = obj->values.size();
         if (obj->kind == nrbf::Object::Kind::Class) {
+            CheckMembers(*obj, fmt::format("the list \"{}\"", name), {"_items", "_size", "_version"});
             int listSize = 0;
             Int(*obj, "_size", listSize);
             const nrbf::Value* items = obj->Member("_items");
@@ -265,6 +282,8 @@ private:
     }
 
     void ReadGlobal(const nrbf::Object& o, GlobalDataSave& g) {
+        CheckMembers(o, "globalData", {"currentLevelIndex", "authorName", "rewardChainActivated", "currentRewardIndex",
+                                       "InitialRewardTime"});
         Int(o, "currentLevelIndex", g.currentLevelIndex);
         String(o, "authorName", g.authorName);
         Bool(o, "rewardChainActivated", g.rewardChainActivated);
@@ -272,10 +291,12 @@ private:
         String(o, "InitialRewardTime", g.InitialRewardTime);
     }
     void ReadCurrency(const nrbf::Object& o, CurrencyDataSave& c) {
+        CheckMembers(o, "currencyData", {"monedas", "gemas"});
         Int(o, "monedas", c.monedas);
         Int(o, "gemas", c.gemas);
     }
     void ReadRopa(const nrbf::Object& o, RopaDataSave& r) {
+        CheckMembers(o, "ropaData", {"ropasID", "ropaEquipadaPorCategoria"});
         Strings(o, "ropasID", r.ropasID);
         if (o.Member("ropaEquipadaPorCategoria")) {
             std::vector<std::string> worn;
@@ -285,7 +306,10 @@ private:
                 r.ropaEquipadaPorCategoria[i] = std::move(worn[i]);
         }
     }
-    void ReadLevel(const nrbf::Object& o, LevelDataSave& l) { Strings(o, "levelsResults", l.levelsResults); }
+    void ReadLevel(const nrbf::Object& o, LevelDataSave& l) {
+        CheckMembers(o, "levelData", {"levelsResults"});
+        Strings(o, "levelsResults", l.levelsResults);
+    }
 };
 
 }  // namespace

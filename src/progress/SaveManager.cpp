@@ -37,7 +37,7 @@ bool Exists(const fs::path& p) {
 }
 
 std::optional<SaveData> ReadFrom(const fs::path& path, std::string* why) {
-    auto bytes = Files::ReadFile(path, why);
+    auto bytes = Files::ReadFile(path, why, kSaveFileCap);
     if (!bytes) return std::nullopt;
     return ReadSaveFile(*bytes, why);
 }

@@ -70,7 +70,7 @@ bool GuardarNivelEnDisco(std::string_view nombre, std::string_view json, std::st
 std::optional<std::string> CargarNivelDeDisco(std::string_view nombre, std::string* error) {
     const auto ruta = Ruta(nombre, error);
     if (!ruta) return std::nullopt;
-    return Files::ReadFile(*ruta, error);
+    return Files::ReadFile(*ruta, error, kLevelFileCap);
 }
 
 bool ExisteNivelEnDisco(std::string_view nombre) {

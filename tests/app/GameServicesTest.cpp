@@ -1,7 +1,7 @@
 #include "app/GameServices.h"
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Settings.h"

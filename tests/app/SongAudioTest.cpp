@@ -3,10 +3,10 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioTimelineClock.h"
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "gameplay/ComponentesDeGameplay.h"
-#include "gameplay/PreparacionDeNivel.h"
+#include "app/PreparacionDeNivel.h"
 #include "level/SongData.h"
 #include "progress/GlobalData.h"
 
@@ -29,6 +29,7 @@ TEST(SongAudio, TheLevelClockFollowsTheSongThroughPauseAndResume) {
     config.bot = BotAutoplay::Opciones{.perfecto = true};
     config.guardarNivelDeUsuario = false;
     auto* juego = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
+    juego->Construir();
     EscenaGameplay& escena = *juego->Escena();
     app::SongAudio audio(escena, song.get());
     ASSERT_TRUE(audio.Bound());

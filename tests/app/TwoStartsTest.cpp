@@ -3,11 +3,11 @@
 #include "app/GameServices.h"
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/core/Paths.h"
 #include "engine/scene/GameObject.h"
-#include "gameplay/PreparacionDeNivel.h"
+#include "app/PreparacionDeNivel.h"
 #include "progress/GlobalData.h"
 #include "progress/FechaLocal.h"
 #include "progress/SaveFile.h"

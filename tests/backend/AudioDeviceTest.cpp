@@ -14,7 +14,7 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/sdl/audio/SdlAudioDevice.h"
 #include "engine/backend/sdl/audio/SndfileDecoder.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "support/TestSupport.h"
 

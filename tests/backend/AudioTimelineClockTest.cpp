@@ -5,7 +5,7 @@
 #include "engine/anim/Timeline.h"
 #include "engine/audio/AudioTimelineClock.h"
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Time.h"
 
 namespace rieles {

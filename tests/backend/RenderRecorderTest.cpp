@@ -2,7 +2,7 @@
 // frame begins, whether or not a backend ended the frame.
 #include <gtest/gtest.h>
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/render/Graphics.h"
 
 namespace rieles {

@@ -13,7 +13,7 @@
 #include "engine/backend/sdl/SdlMedia.h"
 #include "engine/backend/sdl/SdlWindow.h"
 #include "engine/backend/sdl/VirtualDisplay.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Time.h"
 #include "support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "engine/ui/Focus.h"
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/scene/GameObject.h"
 
 namespace rieles::test {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Utf8.h"
 #include "engine/render/Graphics.h"
 #include "engine/ui/Ui.h"

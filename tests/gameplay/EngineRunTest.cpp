@@ -22,6 +22,7 @@ EscenaGameplay& Montar(MundoDeJuego& mundo, std::optional<BotAutoplay::Opciones>
     c.bot = bot;
     c.serviciosReales = false;
     auto* comp = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(c);
+    comp->Construir();
     return *comp->Escena();
 }
 

@@ -19,10 +19,7 @@ struct FeedbackMundo : ::testing::Test {
     Partida partida;
     std::vector<std::string> eventos;
 
-    void SetUp() override {
-        mundo.Campania({{0, 5.0}}, 4);
-        partida.Empezar();
-    }
+    void SetUp() override { mundo.Campania({{0, 5.0}}, 4); }
     template <class T>
     T* Crear() {
         auto* go = GameObject::Create("Feedback");
@@ -34,6 +31,7 @@ struct FeedbackMundo : ::testing::Test {
 };
 
 TEST_F(FeedbackMundo, ComboRisesAndFallsWithTheAnimationParameter) {
+    partida.Empezar();
     auto* go = GameObject::Create("Personaje");
     auto* anim = go->AddComponent<ComponenteAnimator>();
     auto* c = go->AddComponent<ControlAnimPorCombo>();
@@ -70,6 +68,7 @@ TEST_F(FeedbackMundo, ComboRisesAndFallsWithTheAnimationParameter) {
 }
 
 TEST_F(FeedbackMundo, LifeLossesAreHurtOrHardHurtByTheEmptyTapDamage) {
+    partida.Empezar();
     auto* v = Crear<EventoPorVida>();
     Anotar(v->AlCurar, "curar");
     Anotar(v->AlLastimar, "lastimar");
@@ -94,7 +93,10 @@ TEST_F(FeedbackMundo, BuiltFeedbackShakesTheSceneCameraOnAHardHurtAndPutsItBack)
     auto& escena = partida.escena;
     const glm::vec3 reposo = escena.camara.position;
     FeedbackDeJuego f = ConstruirFeedback(escena);
-    EXPECT_EQ(escena.gameplay.cameraShake, f.shake);
+    PuertasDeGameplay puertas;
+    puertas.cameraShake = f.shake;
+    partida.Empezar(puertas);
+    EXPECT_EQ(escena.gameplay.puertas.cameraShake, f.shake);
     mundo.engine.RunFrame(kDt);
     partida.k().AlVariarCombo.Invoke(6);
     EXPECT_NEAR(f.animator->animator.GetFloat("combo"), 0.2f, 1e-5f);

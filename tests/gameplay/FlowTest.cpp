@@ -43,15 +43,15 @@ TEST(Objectives, EveryKindDecidesTheEnd) {
         Partida p(0.1);
         if (c.bot) p.escena.UsarBot({});
         p.Empezar();
-        EXPECT_EQ(p.escena.ui.Contar("MarcarObjetivoCompletado"), c.marcadoAlInicio ? 1 : 0);
+        EXPECT_EQ(p.ui.Contar("MarcarObjetivoCompletado"), c.marcadoAlInicio ? 1 : 0);
         p.escena.JugarHastaElFinal(Partida::kDt, 20000);
         EXPECT_EQ(p.g().ganaste, c.gana);
         EXPECT_EQ(p.escena.eventosGanar, c.gana ? 1 : 0);
         EXPECT_EQ(p.escena.eventosPerder, c.gana ? 0 : 1);
         if (c.analytics) {
-            EXPECT_EQ(p.escena.analytics.Contar(c.analytics), 1);
+            EXPECT_EQ(p.analytics.Contar(c.analytics), 1);
         }
-        EXPECT_EQ(p.escena.analytics.Contar("AddLevelBegin Cancion de prueba 1 1"), c.usuario ? 0 : 1);
+        EXPECT_EQ(p.analytics.Contar("AddLevelBegin Cancion de prueba 1 1"), c.usuario ? 0 : 1);
     }
 }
 
@@ -66,7 +66,7 @@ TEST(Objectives, ObjectiveLossIsImmediateExceptForMisses) {
         p.AvanzarHasta(3.05);  // the 5th note is at 3.0
         EXPECT_TRUE(p.g().perdiste);
         EXPECT_EQ(p.escena.eventosPerder, 1);
-        EXPECT_EQ(p.escena.ui.Contar("MarcarObjetivoFallado"), 1);
+        EXPECT_EQ(p.ui.Contar("MarcarObjetivoFallado"), 1);
         EXPECT_TRUE(p.k().perdioPorObjetivos);
     }
     {
@@ -75,14 +75,14 @@ TEST(Objectives, ObjectiveLossIsImmediateExceptForMisses) {
         mundo.Campania(Serie(6), 4, TypeOfObjective::NotasPerdidas, 2, 100000.0f);
         Partida p(0.1);
         p.Empezar();
-        EXPECT_EQ(p.escena.ui.Contar("MarcarObjetivoCompletado"), 1);
+        EXPECT_EQ(p.ui.Contar("MarcarObjetivoCompletado"), 1);
         p.AvanzarHasta(1.95);  // notes at 1.0 and 1.5 lost
         EXPECT_FALSE(p.g().perdiste);
-        EXPECT_EQ(p.escena.ui.llamadas.back(), "ActualizarNotasPerdidas 2");
+        EXPECT_EQ(p.ui.llamadas.back(), "ActualizarNotasPerdidas 2");
         p.AvanzarHasta(2.15);  // the third
         ASSERT_TRUE(p.g().perdiste);
         EXPECT_EQ(p.escena.eventosPerder, 0);
-        EXPECT_EQ(p.escena.analytics.Contar("PerdioObjNotasPerdidas LevelNum=Level_1"), 1);
+        EXPECT_EQ(p.analytics.Contar("PerdioObjNotasPerdidas LevelNum=Level_1"), 1);
         // The slow-down: time scale and playback speed fall from 1 to 0 over three seconds of real time.
         p.Cuadros(90);
         EXPECT_LT(Time::TimeScale(), 1.0f);
@@ -93,7 +93,7 @@ TEST(Objectives, ObjectiveLossIsImmediateExceptForMisses) {
         EXPECT_EQ(p.escena.eventosPerder, 1);
         EXPECT_FLOAT_EQ(Time::TimeScale(), 1.0f);
         EXPECT_FALSE(p.escena.reloj.IsPlaying());
-        EXPECT_FALSE(p.escena.renderer.visible);
+        EXPECT_FALSE(p.renderer.visible);
     }
 }
 
@@ -104,10 +104,10 @@ TEST(Flow, EndOfClockWinsOnceWhilePausingEveryFrame) {
     p.Empezar();
     p.escena.JugarHastaElFinal(Partida::kDt, 20000);
     ASSERT_TRUE(p.g().ganaste);
-    const int pausas = p.escena.ui.Contar("SwitchUI");
+    const int pausas = p.ui.Contar("SwitchUI");
     p.Cuadros(10);
     EXPECT_EQ(p.escena.eventosGanar, 1);
-    EXPECT_EQ(p.escena.ui.Contar("SwitchUI"), pausas + 10);  // the end check pauses again each frame
+    EXPECT_EQ(p.ui.Contar("SwitchUI"), pausas + 10);  // the end check pauses again each frame
     p.g().Play();
     EXPECT_FALSE(p.escena.reloj.IsPlaying());  // nothing plays after a win
 }
@@ -136,7 +136,7 @@ TEST(Flow, ReviveAfterLossByLife) {
     p.Soltar(0, 1.1);
     p.AvanzarHasta(2.3);  // 1.5 and 2.0 lost: 150 + 50 - 200 = 0
     ASSERT_TRUE(p.g().perdiste);
-    EXPECT_EQ(p.escena.analytics.Contar("PerdioPorVida LevelNum=Level_1"), 1);
+    EXPECT_EQ(p.analytics.Contar("PerdioPorVida LevelNum=Level_1"), 1);
     p.Cuadros(200);
     ASSERT_EQ(p.escena.eventosPerder, 1);
     const double alPerder = p.escena.reloj.Time();
@@ -145,11 +145,11 @@ TEST(Flow, ReviveAfterLossByLife) {
     EXPECT_FALSE(p.g().perdiste);
     EXPECT_FLOAT_EQ(p.k().vida, 150.0f);
     EXPECT_TRUE(p.g().goingBackwards);
-    EXPECT_EQ(p.escena.audio.Contar(AudioId::Rebobinar), 1);
+    EXPECT_EQ(p.audio.Contar(AudioId::Rebobinar), 1);
     p.Cuadros(72);  // 1.2 s of real time at 60 frames per second
     EXPECT_FALSE(p.g().goingBackwards);
     EXPECT_TRUE(p.escena.reloj.IsPlaying());
-    EXPECT_TRUE(p.escena.ui.botonPausaVisible);
+    EXPECT_TRUE(p.ui.botonPausaVisible);
     const double rebobinado = alPerder - (p.escena.reloj.Time() - Partida::kDt);
     EXPECT_NEAR(rebobinado, 1.41, 0.03);
     // Notes judged before the loss stay judged; the next ones play on.
@@ -168,12 +168,12 @@ TEST(Flow, PauseAndResumeRewind) {
     p.AvanzarHasta(5.0);
     p.g().Pause();
     EXPECT_FALSE(p.escena.reloj.IsPlaying());
-    EXPECT_FALSE(p.escena.renderer.visible);
+    EXPECT_FALSE(p.renderer.visible);
     const double t = p.escena.reloj.Time();
     p.Cuadros(30);
     EXPECT_DOUBLE_EQ(p.escena.reloj.Time(), t);
     p.g().ResumeFromPause();
-    EXPECT_FALSE(p.escena.ui.botonPausaVisible);
+    EXPECT_FALSE(p.ui.botonPausaVisible);
     p.g().Play();  // a play during the rewind is held back by the start notification
     EXPECT_FALSE(p.escena.reloj.IsPlaying());
     p.Cuadros(72);

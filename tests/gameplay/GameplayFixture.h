@@ -2,7 +2,7 @@
 // A small world for gameplay tests: a song with a beat grid, a scoring definition, the global state with a
 // campaign level or a user level, and a headless gameplay scene driven frame by frame.
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 #include "gameplay/EscenaGameplay.h"
@@ -11,6 +11,7 @@
 #include "level/LevelData.h"
 #include "progress/CampaniaData.h"
 #include "progress/GlobalData.h"
+#include "support/Grabadores.h"
 
 #include <gtest/gtest.h>
 
@@ -128,12 +129,24 @@ class Partida {
 public:
     static constexpr float kDt = 1.0f / 60.0f;
 
-    explicit Partida(double ventana = 0.1, EscenaGameplay::Opciones o = {}) : escena(o) {
+    explicit Partida(double ventana = 0.1, EscenaGameplay::Opciones o = {}) : escena(o), ui(grabadores.ui),
+        renderer(grabadores.renderer), analytics(grabadores.analytics), audio(grabadores.audio) {
         escena.gameplay.anticipoPermitido = ventana;
         escena.gameplay.retrasoPermitido = ventana;
     }
-    void Empezar() {
-        escena.Construir();
+    // Builds the scene with the recorders as its doors (a door given here takes a recorder's place).
+    void Construir(PuertasDeGameplay otras = {}) {
+        PuertasDeGameplay p = grabadores.Puertas();
+        if (otras.UIgameplay) p.UIgameplay = otras.UIgameplay;
+        if (otras.gameRielesRenderer) p.gameRielesRenderer = otras.gameRielesRenderer;
+        if (otras.audio) p.audio = otras.audio;
+        if (otras.analytics) p.analytics = otras.analytics;
+        if (otras.cameraShake) p.cameraShake = otras.cameraShake;
+        escena.Construir(p);
+    }
+    // Builds the scene and runs it until its clock plays.
+    void Empezar(PuertasDeGameplay otras = {}) {
+        Construir(otras);
         // The first frames play and stop the player; the end of the entrance transition starts it.
         escena.Cuadro(kDt);
         while (!escena.reloj.IsPlaying()) escena.Cuadro(kDt);
@@ -171,7 +184,12 @@ public:
         for (int i = 0; i < n; ++i) escena.Cuadro(dt);
     }
 
+    GrabadoresDeGameplay grabadores;  // outlives the scene
     EscenaGameplay escena;
+    UIGameplayGrabador& ui;
+    RielesRendererGrabador& renderer;
+    AnalyticsGrabador& analytics;
+    AudioGrabador& audio;
 };
 
 }  // namespace rieles::test

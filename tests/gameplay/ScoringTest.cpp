@@ -113,7 +113,7 @@ protected:
         for (int i = 0; i < notas; ++i) lista.push_back({i % 4, 1.0 + i});
         mundo.Campania(lista, 4, TypeOfObjective::None, 0, vidaMaxima);
         p = std::make_unique<Partida>();
-        p->escena.Construir();
+        p->Construir();
         auto& k = p->k();
         k.AlVariarBonus.AddListener([this](const ComboBonus* a, const ComboBonus* b) {
             log.push_back("bonus " + std::to_string(DefinicionDePuntajesCombosEtc::Mult(a)) + "->" +
@@ -140,18 +140,18 @@ TEST_F(Keeper, ComboBonusStepsWithSoundsAndEvents) {
     Preparar(12);
     for (int i = 0; i < 9; ++i) Acertar(i);
     EXPECT_FLOAT_EQ(p->k().puntos, 900.0f);
-    EXPECT_TRUE(p->escena.audio.sonidos.empty());
+    EXPECT_TRUE(p->audio.sonidos.empty());
     Acertar(9);  // the 10th hit is scored with ×2
     EXPECT_FLOAT_EQ(p->k().puntos, 1100.0f);
-    EXPECT_EQ(p->escena.audio.Contar(AudioId::ObtuvoBonus2), 1);
+    EXPECT_EQ(p->audio.Contar(AudioId::ObtuvoBonus2), 1);
     Acertar(10, 0.7f);  // great: 80 % of 100, ×2
     EXPECT_FLOAT_EQ(p->k().puntos, 1260.0f);
     log.clear();
     Perder(11);
     EXPECT_EQ(p->k().Combo(), 0);
     EXPECT_EQ(p->k().MaxCombo(), 11);
-    EXPECT_EQ(p->escena.audio.Contar(AudioId::PerdioBonus), 1);
-    EXPECT_EQ(p->escena.audio.Contar(AudioId::PerdioNota), 1);
+    EXPECT_EQ(p->audio.Contar(AudioId::PerdioBonus), 1);
+    EXPECT_EQ(p->audio.Contar(AudioId::PerdioNota), 1);
     EXPECT_EQ(log, (std::vector<std::string>{"vida 900", "bonus 2->1"}));
     EXPECT_EQ(p->k().cuentaMiss, 1);
 }
@@ -179,7 +179,7 @@ TEST_F(Keeper, LifeBelowZeroLosesOnce) {
     Perder(2);
     EXPECT_FLOAT_EQ(p->k().vida, -150.0f);
     EXPECT_EQ(log, (std::vector<std::string>{"vida 50", "vida -50", "vida -150"}));
-    EXPECT_EQ(p->escena.analytics.Contar("PerdioPorVida LevelNum=Level_1"), 1);
+    EXPECT_EQ(p->analytics.Contar("PerdioPorVida LevelNum=Level_1"), 1);
 }
 
 TEST_F(Keeper, EmptyTapCostsAndBreaksTheCombo) {

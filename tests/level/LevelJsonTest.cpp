@@ -83,9 +83,15 @@ TEST(LevelJson, ReadsWhatIsThereAndDefaultsTheRest) {
     EXPECT_EQ(nivel->notasLevel[0]->segundo, 5.0);
     EXPECT_EQ(nivel->strName, "b");
 
-    auto vacio = LevelData::CrearFromJSON("{}");
+    // The note list is what makes an object a level; it may be empty.
+    auto vacio = LevelData::CrearFromJSON(R"({"notasLevel": []})");
     ASSERT_TRUE(vacio);
     EXPECT_TRUE(vacio->notasLevel.empty());
+    std::string why;
+    for (const char* notALevel : {"{}", R"({"hello": 1})", R"({"strName": "x", "notas": []})"}) {
+        EXPECT_FALSE(LevelData::CrearFromJSON(notALevel, nullptr, &why)) << notALevel;
+        EXPECT_NE(why.find("no note list"), std::string::npos) << why;
+    }
 }
 
 TEST(LevelJson, RefusesMalformedLevels) {

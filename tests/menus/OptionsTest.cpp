@@ -6,7 +6,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Settings.h"
 #include "platform/browser/UrlOpener.h"
 #include "progress/GlobalData.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "presentation/ArcoRenderer.h"
 
 namespace rieles {

@@ -28,7 +28,9 @@ struct EscenaConEfectos {
         EscenaGameplayComponente::Config c;
         c.anticipoPermitido = c.retrasoPermitido = 0.15;
         c.serviciosReales = false;
-        escena = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(c)->Escena();
+        auto* comp = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(c);
+        comp->Construir();
+        escena = comp->Escena();
         fuente = std::make_unique<FuenteMngGameplay>(escena->gameplay);
         renderer.gameplay = fuente.get();
         efectos = ConstruirEfectos(escena->gameplay);
@@ -243,7 +245,9 @@ TEST(Effects, BotRunOfALevelFiresAHitPerNoteAndNoLoss) {
     c.anticipoPermitido = c.retrasoPermitido = 0.15;
     c.serviciosReales = false;
     c.bot = BotAutoplay::Opciones{.perfecto = true};
-    EscenaGameplay& escena = *GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(c)->Escena();
+    auto* comp = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(c);
+    comp->Construir();
+    EscenaGameplay& escena = *comp->Escena();
     FuenteMngGameplay fuente(escena.gameplay);
     GameRielesRenderer<NotaPtr> renderer;
     renderer.gameplay = &fuente;

@@ -57,8 +57,6 @@ struct Escenario {
     void Construir(glm::ivec2 pantalla = {720, 1280}) {
         partida.escena.opciones.anchoPantalla = pantalla.x;
         partida.escena.opciones.altoPantalla = pantalla.y;
-        partida.Empezar();
-        partida.escena.camara.fieldOfView = 60.0f;
         OpcionesHud o;
         o.audio = &audio;
         o.pantalla = pantalla;
@@ -68,6 +66,10 @@ struct Escenario {
             abierto();
             pendiente = std::move(fin);
         };
+        PuertasDeGameplay puertas;
+        puertas.UIgameplay = ui;
+        partida.Empezar(puertas);
+        partida.escena.camara.fieldOfView = 60.0f;
         headless.RunFrames(2);  // creation
     }
 

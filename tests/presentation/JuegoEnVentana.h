@@ -31,6 +31,9 @@ struct JuegoEnVentana {
         juego = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
         escena = juego->Escena();
         rieles = GameObject::Create("Rieles")->AddComponent<GameRielesRendererComponente>(*juego, *playfield);
+        PuertasDeGameplay puertas;
+        puertas.gameRielesRenderer = &rieles->Rieles();
+        juego->Construir(puertas);
         playfield->EncuadrarCamara(glm::mat4(1.0f), 12.0f, size.x, size.y);
         escena->camara = playfield->camara;
         Camera::SetMain(&escena->camara);

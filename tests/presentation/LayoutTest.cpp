@@ -3,7 +3,7 @@
 #include "presentation/layout/Layout.h"
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 
 #include <gtest/gtest.h>
 

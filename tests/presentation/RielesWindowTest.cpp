@@ -141,9 +141,10 @@ TEST_F(RielesWindow, PlayedLevelAtAChosenClock) {
     test::MundoDeJuego mundo;
     mundo.Usuario({{0, 1.0}, {1, 2.0, 1.5}, {2, 3.0}}, 4);
     test::Partida partida(0.1);
-    partida.Empezar();
     RielesDeGameplay rieles(partida.g(), &partida.k(), escena_);
-    partida.g().gameRielesRenderer = &rieles;
+    PuertasDeGameplay puertas;
+    puertas.gameRielesRenderer = &rieles;
+    partida.Empezar(puertas);
     partida.Tocar(0, 1.0);  // hit: a tap note leaves the field
     partida.AvanzarHasta(1.9);
     const double clock = partida.g().Tiempo();

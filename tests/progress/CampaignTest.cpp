@@ -3,7 +3,7 @@
 #include "ProgressFixture.h"
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/GameObject.h"
 #include "level/DefinicionDificultad.h"

@@ -8,6 +8,8 @@
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 namespace rieles {
@@ -84,6 +86,72 @@ TEST(SaveFile, DamagedInputIsAnErrorNeverACrash) {
             std::string why;
             (void)ReadSaveFile(bad, &why);
         }
+}
+
+// One flipped bit in a member name is damage, never a field silently back at its default. A writer that had a
+// member more or one less (another version) still reads.
+TEST(SaveFile, FlippedMemberNamesAreDamageOtherVersionsAreNot) {
+    const std::string good = Fixture("progress.dat");
+    const SaveData original = Read(good);
+    int flips = 0;
+    for (const char* name : {"currentLevelIndex", "authorName", "rewardChainActivated", "currentRewardIndex",
+                             "InitialRewardTime", "monedas", "gemas", "ropasID", "ropaEquipadaPorCategoria",
+                             "levelsResults", "_items", "_size", "globalData", "currencyData"}) {
+        const auto at = good.find(name);
+        ASSERT_NE(at, std::string::npos) << name;
+        for (size_t i = at; i < at + std::strlen(name); ++i)
+            for (int bit = 0; bit < 8; ++bit) {
+                std::string bad = good;
+                bad[i] = static_cast<char>(bad[i] ^ (1 << bit));
+                std::string why;
+                auto s = ReadSaveFile(bad, &why);
+                EXPECT_TRUE(!s || *s == original) << name << " byte " << i - at << " bit " << bit;
+                ++flips;
+            }
+    }
+    EXPECT_GT(flips, 0);
+
+    // Other versions: a part without one member (older) or with one more (newer).
+    nrbf::Writer w;
+    auto part = [&](int32_t id, std::string_view cls, std::vector<std::pair<std::string_view, int32_t>> ints) {
+        w.Record(nrbf::RecordType::ClassWithMembersAndTypes);
+        w.Int32(id);
+        w.String(cls);
+        w.Int32(static_cast<int32_t>(ints.size()));
+        for (auto& [n, v] : ints) w.String(n);
+        for (size_t k = 0; k < ints.size(); ++k) w.Byte(static_cast<uint8_t>(nrbf::BinaryType::Primitive));
+        for (size_t k = 0; k < ints.size(); ++k) w.Byte(static_cast<uint8_t>(nrbf::PrimitiveType::Int32));
+        w.Int32(2);
+        for (auto& [n, v] : ints) w.Int32(v);
+    };
+    auto record = [&](std::vector<std::pair<std::string_view, int32_t>> currency) {
+        w = nrbf::Writer();
+        w.Header(1);
+        w.Library(2, kSaveLibraryName);
+        w.Record(nrbf::RecordType::ClassWithMembersAndTypes);
+        w.Int32(1);
+        w.String("SaveData");
+        w.Int32(4);
+        for (auto n : {"globalData", "currencyData", "ropaData", "levelData"}) w.String(n);
+        for (int k = 0; k < 4; ++k) w.Byte(static_cast<uint8_t>(nrbf::BinaryType::Class));
+        for (auto n : {"GlobalDataSave", "CurrencyDataSave", "RopaDataSave", "LevelDataSave"}) {
+            w.String(n);
+            w.Int32(2);
+        }
+        w.Int32(2);
+        for (int32_t id = 3; id <= 6; ++id) w.Reference(id);
+        part(3, "GlobalDataSave", {{"currentLevelIndex", 4}});
+        part(4, "CurrencyDataSave", currency);
+        part(5, "RopaDataSave", {});
+        part(6, "LevelDataSave", {});
+        w.Record(nrbf::RecordType::MessageEnd);
+        return std::move(w.bytes());
+    };
+    EXPECT_EQ(Read(record({{"monedas", 7}})).currencyData.monedas, 7);                          // older: no gemas
+    EXPECT_EQ(Read(record({{"monedas", 7}, {"gemas", 1}, {"rubies", 3}})).currencyData.gemas, 1);  // newer
+    std::string why;
+    EXPECT_FALSE(ReadSaveFile(record({{"monedas", 7}, {"gemaS", 1}}), &why));
+    EXPECT_NE(why.find("gemaS"), std::string::npos) << why;
 }
 
 TEST(SaveFile, HostileStreams) {

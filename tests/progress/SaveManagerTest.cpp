@@ -220,7 +220,7 @@ TEST_F(ProgressTest, NextStartChecksAgainBeforeUploading) {
 }  // namespace rieles::test
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 
 namespace rieles::test {
 namespace {

@@ -4,7 +4,7 @@
 #include "services/ads/AdManager.h"
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Settings.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/core/Settings.h"
 #include "services/audio/AudioManager.h"

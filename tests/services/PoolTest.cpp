@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/scene/Scene.h"
 #include "services/Pool.h"
 

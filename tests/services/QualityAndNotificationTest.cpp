@@ -1,7 +1,7 @@
 #include "services/NotificationManager.h"
 #include "services/QualityManager.h"
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "support/TestSupport.h"
 

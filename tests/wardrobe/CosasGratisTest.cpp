@@ -3,7 +3,7 @@
 #include "wardrobe/CosasGratisManager.h"
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "progress/GlobalData.h"
 #include "progress/SaveManager.h"
 #include "services/NotificationManager.h"

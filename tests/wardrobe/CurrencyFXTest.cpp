@@ -4,7 +4,7 @@
 #include "wardrobe/CurrencyFX.h"
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

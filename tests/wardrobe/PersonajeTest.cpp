@@ -3,7 +3,7 @@
 #include "wardrobe/PersonajeVosk.h"
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/core/Paths.h"
 #include "engine/render/Graphics.h"

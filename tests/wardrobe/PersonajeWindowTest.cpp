@@ -5,7 +5,7 @@
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/SdlMedia.h"
 #include "engine/backend/sdl/VirtualDisplay.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/core/Paths.h"
 #include "engine/render/Camera.h"

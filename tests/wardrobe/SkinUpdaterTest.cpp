@@ -1,7 +1,7 @@
 #include "wardrobe/SkinUpdater.h"
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 
 #include <gtest/gtest.h>
 

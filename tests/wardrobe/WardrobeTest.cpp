@@ -4,7 +4,7 @@
 #include "wardrobe/Ropa.h"
 
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/scene/GameObject.h"
 #include "support/TestSupport.h"

@@ -1,5 +1,7 @@
 #include "engine/audio/AudioClip.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -129,7 +131,11 @@ bool ReadOgg(std::ifstream& in, Header& h) {
 }  // namespace
 
 ClipPtr ClipLoader::LoadSilent(const std::filesystem::path& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    // The checked descriptor's own file (never a pipe or a device, whatever the path points at by now).
+    const int fd = Files::OpenRegularFile(path, kSoundFileCap, &error);
+    if (fd < 0) return nullptr;
+    std::ifstream in("/proc/self/fd/" + std::to_string(fd), std::ios::binary);
+    ::close(fd);
     if (!in) {
         error = "cannot open " + path.string();
         return nullptr;

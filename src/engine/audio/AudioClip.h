@@ -6,6 +6,8 @@
 // (what the headless backend makes of a file it cannot decode: positions and lengths still behave).
 // Samples are interleaved 32-bit floats; a clip has 1 or 2 channels and its own sample rate.
 
+#include "engine/core/Files.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -61,6 +63,9 @@ private:
 using ClipPtr = std::shared_ptr<const AudioClip>;
 
 enum class ClipLoadMode { Decoded, Streamed };
+
+// The largest sound file a loader opens (a long song in WAV stays below it).
+inline constexpr Files::SizeCap kSoundFileCap{1u << 30, "a sound file"};
 
 // Turns a sound file into a clip. The window backend installs one that decodes (OGG Vorbis, FLAC, WAV); the
 // default reads only the length from WAV and FLAC headers and makes silent clips.

@@ -163,27 +163,42 @@ bool ReplaceKeepingBackup(const fs::path& path, std::string_view bytes, const fs
     return true;
 }
 
+int OpenRegularFile(const fs::path& path, SizeCap cap, std::string* why) {
+    // Non-blocking, so that opening a named pipe does not wait for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EISDIR) return Fail(why, path.string() + " is a directory"), -1;
+        return Fail(why, ErrnoText("open", path, err)), -1;
+    }
+    std::string err;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) err = ErrnoText("examine", path);
+    else if (!S_ISREG(st.st_mode)) err = fmt::format("{} {}", path.string(), FileKind(st.st_mode));
+    else if (static_cast<std::uintmax_t>(st.st_size) > cap.bytes)
+        err = TooLarge(path, static_cast<std::uintmax_t>(st.st_size), cap, false);
+    else if (int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!err.empty()) {
+        ::close(fd);
+        return Fail(why, std::move(err)), -1;
+    }
+    return fd;
+}
+
 std::optional<std::string> ReadFile(const fs::path& path, std::string* error, SizeCap cap) {
     auto fail = [&](std::string text) -> std::optional<std::string> {
         if (error) *error = std::move(text);
         return std::nullopt;
     };
-    // Non-blocking, so that opening a named pipe does not wait for a writer.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        const int err = errno;
-        if (err == EISDIR) return fail(path.string() + " is a directory");
-        return fail(ErrnoText("open", path, err));
-    }
+    const int fd = OpenRegularFile(path, cap, error);
+    if (fd < 0) return std::nullopt;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) return fail(ErrnoText("examine", path));
-    if (!S_ISREG(st.st_mode)) return fail(fmt::format("{} {}", path.string(), FileKind(st.st_mode)));
     const auto size = static_cast<std::uintmax_t>(st.st_size);
-    if (size > cap.bytes) return fail(TooLarge(path, size, cap, false));
 
     std::string out;
     out.resize(static_cast<std::size_t>(size));

@@ -45,6 +45,11 @@ inline constexpr SizeCap kAnyFileCap{64u << 20, "a file"};
 std::optional<std::string> ReadFile(const std::filesystem::path& path, std::string* error = nullptr,
                                     SizeCap cap = kAnyFileCap);
 
+// Opens a regular file for reading with the same checks as ReadFile (kind, then size against the cap, both on
+// the open descriptor); the descriptor (close it), or -1 with the reason in *why. For readers that take the
+// descriptor (a sound decoder).
+int OpenRegularFile(const std::filesystem::path& path, SizeCap cap, std::string* why);
+
 // Moves a file that could not be read out of the way under a new name in the same folder
 // ("NAME.corrupt-YYYYMMDD-HHMMSS[-N]"), never deleting it. Returns the new path, or nothing on failure.
 std::optional<std::filesystem::path> SetAside(const std::filesystem::path& path);

@@ -41,7 +41,7 @@ void Load(Store& s) {
     if (!std::filesystem::exists(path, ec)) return;
 
     std::string error;
-    std::optional<std::string> bytes = Files::ReadFile(path, &error);
+    std::optional<std::string> bytes = Files::ReadFile(path, &error, Files::SizeCap{1u << 20, "a settings file"});
     if (bytes) {
         nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(*bytes, nullptr, false);
         if (parsed.is_object()) {

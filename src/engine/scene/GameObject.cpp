@@ -1,6 +1,6 @@
 #include "engine/scene/GameObject.h"
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/World.h"

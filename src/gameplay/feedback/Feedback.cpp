@@ -1,5 +1,4 @@
 #include "gameplay/feedback/Feedback.h"
-#include "gameplay/feedback/Escucha.h"
 
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
@@ -15,15 +14,6 @@ MngVidaYPuntos* KeeperDe(MngGameplay* gameplay) {
     return g ? g->mngVidaYPuntos : nullptr;
 }
 
-// Removes the listener while the keeper is still the live scene's one; a keeper already gone took its
-// listeners with it.
-template <class... A>
-void DejarDeEscuchar(MngVidaYPuntos*& keeper, Event<A...> MngVidaYPuntos::*evento, ListenerHandle h) {
-    MngGameplay* g = MngGameplay::Singleton();
-    if (keeper && g && g->mngVidaYPuntos == keeper) (keeper->*evento).RemoveListener(h);
-    keeper = nullptr;
-}
-
 }  // namespace
 
 void ComponenteAnimator::Update() { animator.Update(Time::DeltaTime()); }
@@ -33,17 +23,15 @@ void ComponenteAnimator::Update() { animator.Update(Time::DeltaTime()); }
 void ControlAnimPorCombo::Awake() {
     if (!animator)
         if (auto* c = GetComponent<ComponenteAnimator>()) animator = &c->animator;
-    suscrito_ = KeeperDe(gameplay);
-    if (suscrito_) handle_ = EscucharMientrasViva(suscrito_->AlVariarCombo, *this, [this](int32_t c) { AlVariarCombo(c); });
 }
 
+// The keeper is looked up when the component first runs: by then its scene is built.
 void ControlAnimPorCombo::Start() {
     if (animator && !floatValorCombo.empty()) animator->SetFloat(floatValorCombo, 0.0f);
+    if (auto* k = KeeperDe(gameplay)) combo_ = k->AlVariarCombo.Subscribe([this](int32_t c) { AlVariarCombo(c); });
 }
 
-void ControlAnimPorCombo::OnDestroy() {
-    DejarDeEscuchar(suscrito_, &MngVidaYPuntos::AlVariarCombo, handle_);
-}
+void ControlAnimPorCombo::OnDestroy() { combo_.Reset(); }
 
 void ControlAnimPorCombo::AlVariarCombo(int32_t combo) {
     if (combo < ultimoCombo)
@@ -65,18 +53,16 @@ void ControlAnimPorCombo::EjecutarAnimacion() {
 
 MngVidaYPuntos* EventoPorVida::Keeper() const { return KeeperDe(gameplay); }
 
-void EventoPorVida::Awake() {
-    suscrito_ = Keeper();
-    if (suscrito_) handle_ = EscucharMientrasViva(suscrito_->AlVariarVida, *this, [this](float v) { AlVariarVida(v); });
-}
+void EventoPorVida::Awake() {}
 
 void EventoPorVida::Start() {
-    if (auto* k = Keeper()) ultimaVida = k->VidaMaxima();
+    if (auto* k = Keeper()) {
+        ultimaVida = k->VidaMaxima();
+        vida_ = k->AlVariarVida.Subscribe([this](float v) { AlVariarVida(v); });
+    }
 }
 
-void EventoPorVida::OnDestroy() {
-    DejarDeEscuchar(suscrito_, &MngVidaYPuntos::AlVariarVida, handle_);
-}
+void EventoPorVida::OnDestroy() { vida_.Reset(); }
 
 void EventoPorVida::AlVariarVida(float vida) {
     if (vida < ultimaVida) {
@@ -149,9 +135,8 @@ FeedbackDeJuego ConstruirFeedback(EscenaGameplay& escena) {
     f.camara = GameObject::Create("CamaraPrincipal");
     f.camara->transform().SetPosition(escena.camara.position);
     f.shake = f.camara->AddComponent<CameraShakeDeCamara>();
-    f.shake->shakeAmount = escena.shake.shakeAmount > 0.0f ? escena.shake.shakeAmount : 0.7f;
+    f.shake->shakeAmount = 0.7f;
     f.camara->AddComponent<CamaraEnTransform>()->camara = &escena.camara;
-    escena.gameplay.cameraShake = f.shake;
 
     f.personaje = GameObject::Create("Personaje");
     f.animator = f.personaje->AddComponent<ComponenteAnimator>();

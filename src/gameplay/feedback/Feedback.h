@@ -50,8 +50,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    MngVidaYPuntos* suscrito_ = nullptr;
-    ListenerHandle handle_ = kNoListener;
+    Subscription combo_;
 };
 
 // Life change → heal, hurt (a loss no larger than an empty tap's damage) or hard-hurt events.
@@ -72,8 +71,7 @@ protected:
 
 private:
     MngVidaYPuntos* Keeper() const;
-    MngVidaYPuntos* suscrito_ = nullptr;
-    ListenerHandle handle_ = kNoListener;
+    Subscription vida_;
 };
 
 // Puts the object on the line of sight through `proyeccion`, as far from the camera as `origen` is, pushed
@@ -143,9 +141,9 @@ struct FeedbackDeJuego {
     EventoPorVida* vida = nullptr;
 };
 
-// The feedback of a gameplay scene in one call: the scene camera on a shaking object (the manager's camera
-// shake), and the character's animator driven by the combo ("combo" float, "celebrar" state) and the life
-// (a short shake on a hard hurt).
+// The feedback of a gameplay scene in one call: the scene camera on a shaking object (its CameraShakeDeCamara is
+// the scene's camera shake door: hand it in when the scene is built), and the character's animator driven by
+// the combo ("combo" float, "celebrar" state) and the life (a short shake on a hard hurt).
 FeedbackDeJuego ConstruirFeedback(EscenaGameplay& escena);
 
 }  // namespace rieles

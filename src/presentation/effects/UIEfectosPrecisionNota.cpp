@@ -93,7 +93,7 @@ void UIEfectosPrecisionNota::Start() {
         suscrito_ = g;
         hTocar_ = EscucharMientrasViva(g->AlTocarNota, *this, [this](Nota* n) { AlTocarNota(n); });
         hPerder_ = EscucharMientrasViva(g->AlPerderNota, *this, [this](Nota* n) { AlPerderNota(n); });
-        if (!mainCamera) mainCamera = g->camara;
+        if (!mainCamera) mainCamera = g->puertas.camara;
     }
     if (!mainCamera) mainCamera = Camera::Main();
 }

@@ -377,14 +377,13 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
     ui->imgsToFade = {ui->bgCombo, ui->bgBonus, ui->bgObjetivo, ui->logoVosk};
     ui->textsToFade = {ui->textLevelName, ui->textPuntos, ui->textCombos, ui->textBonus};
 
-    gameplay.UIgameplay = ui;
     if (!gameplay.punteroSobreUI) gameplay.punteroSobreUI = [](int finger) { return Input::IsPointerOverUi(finger); };
     return ui;
 }
 
 UIGameplay* ConstruirHud(EscenaGameplay& escena, OpcionesHud o) {
     if (!o.camara) o.camara = &escena.camara;
-    if (!o.audio) o.audio = escena.gameplay.audio;
+    if (!o.audio) o.audio = escena.gameplay.puertas.audio;
     return ConstruirHud(escena.gameplay, escena.vidaYPuntos, o);
 }
 

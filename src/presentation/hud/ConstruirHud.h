@@ -2,7 +2,7 @@
 // Builds the heads-up display of a gameplay scene in one call: a canvas that keeps the 720 × 1280 layout
 // whole on any window, the level name, score, combo, bonus, life bar, stars, objective box, hit-error bar,
 // pause button and pop-ups, the bonus effects and the editor's control strip, all wired to the scene's
-// gameplay manager (which then reaches the display through its IUIGameplay door).
+// gameplay manager. The display returned is the scene's IUIGameplay door: hand it in when the scene is built.
 
 #include "presentation/hud/UIGameplay.h"
 

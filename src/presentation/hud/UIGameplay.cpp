@@ -167,7 +167,7 @@ void UIGameplay::Desuscribir() {
 
 void UIGameplay::OnDestroy() {
     Desuscribir();
-    if (MngGameplay* g = Gameplay(); g && MngGameplay::Singleton() == g && g->UIgameplay == this) g->UIgameplay = nullptr;
+    if (MngGameplay* g = Gameplay(); g && MngGameplay::Singleton() == g && g->puertas.UIgameplay == this) g->puertas.UIgameplay = nullptr;
 }
 
 // --- The door -----------------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 
 #include "engine/audio/Audio.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Time.h"
 
 namespace rieles {

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <utility>
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Time.h"

@@ -39,7 +39,9 @@ private:
 
 std::unique_ptr<SndfileStream> Open(const std::filesystem::path& path, SF_INFO& info, std::string& error) {
     info = SF_INFO{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    const int fd = Files::OpenRegularFile(path, kSoundFileCap, &error);
+    if (fd < 0) return nullptr;
+    SNDFILE* f = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (!f) {
         error = "cannot read sound file " + path.string() + ": " + sf_strerror(nullptr);
         return nullptr;

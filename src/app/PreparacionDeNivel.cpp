@@ -1,4 +1,4 @@
-#include "gameplay/PreparacionDeNivel.h"
+#include "app/PreparacionDeNivel.h"
 
 #include "content/SongImporter.h"
 #include "engine/core/Files.h"
@@ -43,15 +43,16 @@ bool PrepararJuegoYNivel(const EleccionDeNivel& o, std::string* error) {
     global->campania = std::make_shared<CampaniaData>();
 
     if (!o.archivo.empty()) {
-        auto text = Files::ReadFile(o.archivo, &why);
-        if (!text) return fail("cannot read " + o.archivo + ": " + why);
+        auto text = Files::ReadFile(o.archivo, &why, kLevelFileCap);
+        if (!text) return fail(why);
         std::shared_ptr<const SongData> song;
         if (!o.cancion.empty()) {
-            song = (*songList)[o.cancion];
+            song = songList->Find(o.cancion);
             if (!song) return fail("no song with the id \"" + o.cancion + "\"");
         }
         auto nivel = LevelData::CrearFromJSON(*text, song, &why);
         if (!nivel) return fail(o.archivo + " is not a level: " + why);
+        if (nivel->notasLevel.empty()) return fail(o.archivo + " has no notes: there is nothing to play");
         if (o.rieles > 0) nivel->cantRielesBase = o.rieles;
         GlobalData::nivelDeUsuario = nivel;
         return true;
