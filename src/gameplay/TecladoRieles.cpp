@@ -2,7 +2,6 @@
 
 #include "engine/core/Settings.h"
 #include "engine/core/Time.h"
-#include "engine/ui/Focus.h"
 #include "gameplay/MngGameplay.h"
 #include "gameplay/MngInputBasico.h"
 
@@ -179,18 +178,6 @@ void TecladoRieles::Cuadro(MngGameplay& g, double tiempo) {
     for (const auto& p : held)
         if (!p.nueva) MngInputBasico::alHold.Invoke(ToqueDeTecla(g, p.riel, TouchPhase::Stationary, tiempo));
     for (auto& p : presionadas_) p.nueva = false;
-}
-
-void TecladoRieles::LeerInput(MngGameplay& g) {
-    auto leer = [&](KeyCode k) {
-        if (Input::GetKeyUp(k)) TeclaArriba(g, k, Input::KeyTime(k));
-        if (Input::GetKeyDown(k)) TeclaAbajo(g, k, Input::KeyTime(k));
-    };
-    for (KeyCode k : Teclas(g.CantidadSeccionesRiel())) leer(k);
-    for (const auto& botones : BotonesDeMando(g.CantidadSeccionesRiel()))
-        for (KeyCode k : botones) leer(k);
-    UiFocus::PadUsedByGame();  // the controller plays the lanes, it does not move the interface's focus
-    Cuadro(g, Time::UnscaledTime());
 }
 
 }  // namespace rieles
