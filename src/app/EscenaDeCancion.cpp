@@ -181,7 +181,7 @@ void EscenaDeCancion::Update() {
     auto& g = e->gameplay;
     const bool termino = g.ganaste || e->eventosPerder > 0;
     if (!termino) {
-        if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::P)) {
+        if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::P) || Input::GetKeyDown(KeyCode::GamepadStart)) {
             if (e->reloj.IsPlaying()) g.Pause();
             else if (!g.goingBackwards && e->reloj.Time() > 0.0) g.ResumeFromPause();
         }
