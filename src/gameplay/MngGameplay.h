@@ -5,9 +5,8 @@
 // checks the campaign objective, and carries out win, loss (with its three-second real-time slow-down),
 // pause, resume with the rewind, and revive.
 //
-// Frame order (driven by the scene): the clock advances, the input dispatcher raises its events (Down and
-// the per-press listeners run), then Update refreshes the window, checks the objective and the end of the
-// clock, and steps the real-time slow-down and rewind.
+// The order of a gameplay frame (clock, input dispatch, keys, Update, late work) is written, with its reasons,
+// in EscenaGameplay::PasoDeCuadro; every road into the game runs it.
 
 #include "engine/anim/Ease.h"
 #include "engine/core/Event.h"
