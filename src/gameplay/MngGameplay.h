@@ -14,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "gameplay/Puertos.h"
 #include "gameplay/RelojDeNivel.h"
+#include "gameplay/VentanaDeGolpe.h"
 #include "level/DefinicionDePuntajesCombosEtc.h"
 #include "level/DefinicionDificultad.h"
 #include "level/LevelData.h"
@@ -177,6 +178,8 @@ public:
     glm::vec3 BotonEnMundo(int32_t riel) const;
     // The screen point of a rail's touch area centre.
     glm::vec2 BotonEnPantalla(int32_t riel) const;
+    // The two timing windows, for the pure hit-window queries (VentanaDeGolpe.h).
+    Ventanas VentanasDeGolpe() const { return {anticipoPermitido, retrasoPermitido}; }
     bool NotaEnVentanaTemporal(int32_t indice) const;
     bool NotaEnVentanaTemporal(const Nota& nota, double tiempo) const;
     float PrecisionDeToque(double apuntado, double tocado) const;
