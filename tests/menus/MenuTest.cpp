@@ -1,0 +1,150 @@
+// The main menu on the headless backend: the level carousel's positions at the ends of a campaign, taps while
+// it steps, a locked focused level, the background band across the tabs and the back key.
+
+#include "engine/Engine.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/render/Material.h"
+#include "menus/ConstruirMenu.h"
+#include "progress/CampaniaData.h"
+#include "progress/GlobalData.h"
+#include "progress/SaveData.h"
+#include "progress/SaveManager.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace rieles {
+namespace {
+
+using Estado = BotonDeNivel::Estado;
+
+class Menu : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    Engine engine;
+    HeadlessBackend headless{engine};
+    MenuConstruido m;
+    std::vector<std::string> preguntas;
+
+    void SetUp() override {
+        SaveManager::ResetState();
+        GlobalData::ResetState();
+        SaveManager::SetFolder(dir.path());
+        SaveManager::save = std::make_unique<SaveData>();
+        SaveManager::initialized = true;
+        auto* global = GameObject::Create("GlobalData")->AddComponent<GlobalData>();
+        global->campania = std::make_shared<CampaniaData>();
+        global->campania->nivelesDeCampania.resize(10);
+        headless.RunFrame();
+        m = ConstruirMenu({.pantalla = {720, 1280}});
+        m.menu->abrirConfirmacion = [this](const std::string& t, std::function<void()>, std::function<void()>) {
+            preguntas.push_back(t);
+        };
+        headless.RunFrames(3);
+    }
+    void TearDown() override {
+        SaveManager::ResetState();
+        GlobalData::ResetState();
+    }
+    // The level shown at each display position (-1: hidden).
+    std::vector<int> Posiciones() {
+        std::vector<int> out;
+        for (int i = 0; i < m.carrusel->NivelesMostradosTotal(); ++i) {
+            BotonDeNivel* b = m.carrusel->BotonEn(i);
+            out.push_back(b->EstadoActual() == Estado::Oculto ? -1 : b->Nivel()->Indice());
+        }
+        return out;
+    }
+    int Slot(int posicion) {
+        for (std::size_t k = 0; k < m.carrusel->slotsBotones.size(); ++k)
+            if (m.carrusel->slotsBotones[k] == m.carrusel->BotonEn(posicion)) return static_cast<int>(k);
+        return -1;
+    }
+    void Asentar() { headless.RunFrames(40); }
+};
+
+TEST_F(Menu, TheCarouselShowsTheCurrentLevelInTheMiddleAndStopsAtTheEnds) {
+    ASSERT_EQ(m.carrusel->slotsBotones.size(), 5u);
+    EXPECT_EQ(Posiciones(), (std::vector<int>{-1, -1, 0, 1, -1}));
+    EXPECT_EQ(m.carrusel->BotonEn(2)->EstadoActual(), Estado::Enfocado);
+    EXPECT_EQ(m.carrusel->BotonEn(3)->EstadoActual(), Estado::Desenfocado);
+    m.carrusel->NavegarSegunOffet(Slot(1));  // nothing lies to the left of the first level
+    Asentar();
+    EXPECT_EQ(GlobalData::NivelDeCampaniaActualIndex(), 0);
+
+    // Two quick taps on the right step once: the second comes while the first step slides.
+    const int derecha = Slot(3);
+    m.carrusel->NavegarSegunOffet(derecha);
+    m.carrusel->NavegarSegunOffet(derecha);
+    Asentar();
+    EXPECT_EQ(GlobalData::NivelDeCampaniaActualIndex(), 1);
+    EXPECT_EQ(Posiciones(), (std::vector<int>{-1, 0, 1, 2, -1}));
+
+    GlobalData::NivelDeCampaniaActualIndex(9);
+    m.carrusel->ActualizarPosiciones(0.0f);
+    EXPECT_EQ(Posiciones(), (std::vector<int>{-1, 8, 9, -1, -1}));
+    m.carrusel->Navegar(+1);
+    Asentar();
+    EXPECT_EQ(GlobalData::NivelDeCampaniaActualIndex(), 9);
+}
+
+TEST_F(Menu, ALockedFocusedLevelIgnoresTheTap) {
+    GlobalData::NivelDeCampaniaActualIndex(1);  // level 0 was never won
+    m.carrusel->ActualizarPosiciones(0.0f);
+    ASSERT_FALSE(m.carrusel->BotonEnfocado()->Jugable());
+    m.carrusel->NavegarSegunOffet(Slot(2));
+    EXPECT_TRUE(m.carrusel->enabled());
+    EXPECT_EQ(m.carrusel->BotonEn(2)->EstadoActual(), Estado::Enfocado);
+}
+
+TEST_F(Menu, TheBackgroundBandFollowsTheTabs) {
+    EXPECT_NEAR(m.menu->OffsetColorFondo(), 0.5f, 1e-4f);
+    const std::pair<int, float> casos[] = {{0, 0.1f}, {4, 0.9f}, {2, 0.5f}};
+    for (const auto& [pantalla, x] : casos) {
+        SCOPED_TRACE(pantalla);
+        m.menu->ChangeActiveScreen(pantalla);
+        Asentar();
+        EXPECT_EQ(m.menu->_actualScreenIndex, pantalla);
+        EXPECT_NEAR(ShaderGlobals::GetVector(MainMenuManager::SHADER_FONDO_OFFSET)->x, x, 1e-3f);
+        EXPECT_NEAR(m.menu->OffsetColorFondo(), static_cast<float>(pantalla) / 4.0f, 1e-3f);
+        EXPECT_EQ(m.menu->NearestScreen(), pantalla);  // the container came to rest on it
+    }
+}
+
+TEST_F(Menu, TheBackKeyGoesHomeThenAsksWhetherToQuit) {
+    m.menu->ChangeActiveScreen(0);
+    Asentar();
+    m.menu->BackKey();
+    Asentar();
+    EXPECT_EQ(m.menu->_actualScreenIndex, MainMenuManager::kPantallaHome);
+    EXPECT_TRUE(preguntas.empty());
+    m.menu->BackKey();
+    headless.RunFrames(3);  // 0.05 s: not yet
+    EXPECT_TRUE(preguntas.empty());
+    Asentar();
+    EXPECT_EQ(preguntas.size(), 1u);
+    // With a pop-up open the key is the pop-up's.
+    m.menu->popupAbierto = [] { return true; };
+    m.menu->BackKey();
+    Asentar();
+    EXPECT_EQ(preguntas.size(), 1u);
+}
+
+TEST_F(Menu, AFastFlickMovesOneScreenAndASlowShortDragSlidesBack) {
+    const float t0 = 10.0f;
+    // Slow and short: back to home.
+    m.menu->OnBeginDrag({300.0f, 600.0f}, t0);
+    m.menu->OnDrag({340.0f, 600.0f}, {40.0f, 0.0f});
+    m.menu->OnEndDrag({340.0f, 600.0f}, t0 + 1.0f);
+    Asentar();
+    EXPECT_EQ(m.menu->_actualScreenIndex, MainMenuManager::kPantallaHome);
+    // Fast: 100 pixels in 0.1 s, short of the midpoint, still moves one screen back.
+    m.menu->OnBeginDrag({300.0f, 600.0f}, t0);
+    m.menu->OnDrag({400.0f, 600.0f}, {100.0f, 0.0f});
+    m.menu->OnEndDrag({400.0f, 600.0f}, t0 + 0.1f);
+    Asentar();
+    EXPECT_EQ(m.menu->_actualScreenIndex, 1);
+}
+
+}  // namespace
+}  // namespace rieles
