@@ -18,7 +18,7 @@ SERVER := $(BUILD)/src/server/rieles-server
 SERVER_DATA ?= $(if $(XDG_DATA_HOME),$(XDG_DATA_HOME),$(HOME)/.local/share)/rieles-server
 SERVER_LISTEN ?= 127.0.0.1:8088
 
-.PHONY: all deps configure build test run run-server bench fuzz clean
+.PHONY: all deps configure build test run run-server bench fuzz clean install
 
 all: build
 
@@ -37,6 +37,10 @@ test: build
 	@cd $(BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
+
+# Adds the game to the desktop launcher and makes rieles: links open it.
+install: build
+	@$(RIELES) install-desktop
 
 run: build
 	@bash scripts/run-game $(RIELES) $(ARGS)

@@ -1,5 +1,6 @@
 #include "content/SongImporter.h"
 
+#include "content/AudioImport.h"
 #include "content/SongIni.h"
 #include "content/TempoMap.h"
 #include "engine/core/Files.h"
@@ -351,17 +352,18 @@ ImportReport ImportInstalledSongPacks() {
 }
 
 int AgregarCancionesInstaladas(SongList& list) {
-    auto imported = LoadImportedSongs(ImportInstalledSongPacks());
-    if (!imported) return 0;
-    std::set<std::string> names;
-    for (const auto& s : list.canciones) names.insert(s->name);
     int added = 0;
-    for (auto& s : imported->canciones)
-        if (names.insert(s->name).second) {
-            list.canciones.push_back(std::move(s));
-            ++added;
-        }
-    return added;
+    if (auto imported = LoadImportedSongs(ImportInstalledSongPacks())) {
+        std::set<std::string> names;
+        for (const auto& s : list.canciones) names.insert(s->name);
+        for (auto& s : imported->canciones)
+            if (names.insert(s->name).second) {
+                list.canciones.push_back(std::move(s));
+                ++added;
+            }
+    }
+    // then the songs made from the player's own music
+    return added + AgregarCancionesDeAudio(list);
 }
 
 std::optional<fs::path> RutaDeNivelDeCampania(std::string_view referencia) {

@@ -65,7 +65,8 @@ std::optional<SongList> LoadImportedSongs(const ImportReport& report);
 std::filesystem::path ImportedSongsDir();
 
 // What the game does at start: imports the installed packs (when needed) and adds their songs to `list`, after
-// its own; a song whose asset name the list already has is left out. Returns how many songs were added.
+// its own, then the songs made from the player's music (content/AudioImport.h); a song whose asset name the
+// list already has is left out. Returns how many songs were added.
 int AgregarCancionesInstaladas(SongList& list);
 
 // The file a campaign level's "jsonNivel" names: a path inside the assets folder, or "imported:<path>" inside

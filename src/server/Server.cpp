@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <semaphore>
+#include <sys/socket.h>
 #include <thread>
 
 namespace rieles::server {
@@ -100,6 +102,7 @@ struct Server::Impl {
     std::unique_ptr<Store> store;
     std::unique_ptr<httplib::Server> http;
     std::string dummyHash;  // verified when an e-mail is unknown, so both answers take as long
+    std::once_flag dummyMade;
     std::unique_ptr<std::counting_semaphore<>> hashing;  // bounds the memory that password hashing takes
 
     int64_t Now() const {
@@ -332,6 +335,9 @@ struct Server::Impl {
         std::string account, hash;
         auto st = store->FindEmailAccount(c->email, &account, &hash);
         if (st == StoreStatus::Failed) return StoreFailed(res);
+        if (st != StoreStatus::Ok) {
+            std::call_once(dummyMade, [this] { dummyHash = crypto::HashPassword(crypto::RandomToken(16), o.passwordCost); });
+        }
         hashing->acquire();
         const bool ok = crypto::VerifyPassword(st == StoreStatus::Ok ? hash : dummyHash, c->password);
         hashing->release();
@@ -436,7 +442,6 @@ bool Server::Open(std::string* why) {
     if (!pool) return false;
     s.store = Store::Open(std::move(pool), kind, why);
     if (!s.store) return false;
-    s.dummyHash = crypto::HashPassword(crypto::RandomToken(16), s.o.passwordCost);
     const auto cores = std::max(2u, std::thread::hardware_concurrency() / 2);
     s.hashing = std::make_unique<std::counting_semaphore<>>(static_cast<std::ptrdiff_t>(cores));
 
@@ -454,6 +459,7 @@ bool Server::Open(std::string* why) {
     s.http->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     s.http->set_payload_max_length(std::max({s.o.maxFileBytes, s.o.maxJsonBytes, s.o.maxLinkBytes}) + 1);
     s.http->set_keep_alive_timeout(2);
+    s.http->set_tcp_nodelay(true);
     s.http->set_read_timeout(10);
     s.http->set_write_timeout(10);
     s.http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
@@ -466,6 +472,13 @@ bool Server::Open(std::string* why) {
         Fail(res, 500, kStoreFailed, "the server failed on this request");
     });
     s.Routes();
+    // cpp-httplib listens with a backlog of 5, which drops connections when many clients arrive at once:
+    // the listening socket is noted here and given the system's full backlog once it listens.
+    int listening = -1;
+    s.http->set_socket_options([&listening](int sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     if (s.o.port == 0) {
         port_ = s.http->bind_to_any_port(s.o.host);
     } else {
@@ -475,6 +488,7 @@ bool Server::Open(std::string* why) {
         *why = "can't listen on " + s.o.host + ":" + std::to_string(s.o.port);
         return false;
     }
+    if (listening >= 0) ::listen(listening, SOMAXCONN);
     return true;
 }
 

@@ -1,6 +1,12 @@
 #include "sharing/LinkAnalyticsManager.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Settings.h"
+#include "platform/analytics/EventLog.h"
+#include "level/LevelData.h"
+#include "platform/deeplink/ShortLinks.h"
+#include "platform/share/ShareSheet.h"
+#include "sharing/MngFormats.h"
 
 namespace rieles {
 namespace {
@@ -25,14 +31,101 @@ std::string EventoAnalitico::ToText() const {
     return line;
 }
 
+LinkAnalyticsManager::Sink LinkAnalyticsManager::RegistroDeEventos(const std::filesystem::path& file) {
+    auto log = std::make_shared<platform::EventLog>(file);
+    auto warned = std::make_shared<bool>(false);
+    return [log, warned](const EventoAnalitico& e) {
+        if (Settings::GetInt("AnalyticsLog", 1) == 0) return;
+        nlohmann::json params = nlohmann::json::object();
+        for (const auto& p : e.parametros) std::visit([&](const auto& v) { params[p.nombre] = v; }, p.valor);
+        std::string why;
+        if (!log->Write(e.nombre, params, &why) && !*warned) {
+            *warned = true;  // once per run: the game goes on without its event log
+            Log::Warning("analytics events are not kept: {}", why);
+        }
+    };
+}
+
 void LinkAnalyticsManager::StartManager(Sink sink) {
     sink_ = sink ? std::move(sink) : Sink(LogSink);
     ready_ = true;
 }
 
+void LinkAnalyticsManager::StartManagerAsync(std::function<bool(std::string*)> check, Sink sink) {
+    WaitUntilStarted();
+    ready_ = false;
+    // The sink is in place before the flag goes up, so the main thread never sees a ready service without it.
+    sink_ = sink ? std::move(sink) : Sink(LogSink);
+    check_ = std::thread([check = std::move(check)] {
+        std::string why;
+        if (!check || check(&why))
+            ready_ = true;
+        else
+            Log::Error("analytics and links are off for this run: {}", why);
+    });
+}
+
+void LinkAnalyticsManager::WaitUntilStarted() {
+    if (check_.joinable()) check_.join();
+}
+
 void LinkAnalyticsManager::Stop() {
+    WaitUntilStarted();
     ready_ = false;
     sink_ = nullptr;
+}
+
+std::string LinkAnalyticsManager::Trad(std::string_view key) {
+    return puertas_.trad ? puertas_.trad(key) : std::string(key);
+}
+
+std::string LinkAnalyticsManager::prefijoDynamicLink() {
+    return "https://" + (puertas_.dominio.empty() ? MngFormats::Dominio() : puertas_.dominio);
+}
+
+void LinkAnalyticsManager::AbrirUri(const std::string& uri) {
+    if (uri.find('?') == std::string::npos || uri == levelOpen_) return;
+    levelOpen_ = uri;
+    openedNewLevel_ = true;
+}
+
+void LinkAnalyticsManager::CompartirDynamicLinkDeNivel(LevelData& nivel) {
+    const std::string largo = MngFormats::LevelDataUri(nivel);
+    if (largo.empty()) {
+        Log::Error("the level has nothing to share");
+        return;
+    }
+    auto compartir = [](platform::ShortLinkResult r) {
+        using S = platform::ShortLinkResult::Status;
+        if (r.status == S::Cancelled) {
+            Log::Error("making the short link was cancelled");
+            return;
+        }
+        if (r.status == S::Failed) {
+            Log::Error("making the short link failed: {}", r.error);
+            return;
+        }
+        for (const auto& w : r.warnings) Log::Warning("-warnin: {}", w);
+        if (puertas_.compartir)
+            puertas_.compartir->ShareText(Trad("dynamic_link_level_title"), Trad("dynamic_link_level_body") + "\n" + r.link);
+        else
+            Log::Warning("no share sheet: {}", r.link);
+    };
+    if (puertas_.enlacesCortos)
+        puertas_.enlacesCortos->Make(largo, compartir);
+    else
+        compartir({platform::ShortLinkResult::Status::Ok, largo, {}, {}});
+}
+
+void LinkAnalyticsManager::CompartirArchivo(const std::filesystem::path& ruta) {
+    if (puertas_.compartir)
+        puertas_.compartir->ShareFile("Archivo de Nivel Vosk Tarvo", Trad("dynamic_link_level_body"), ruta, "text/plain");
+    else
+        Log::Warning("no share sheet for {}", ruta.string());
+}
+
+void LinkAnalyticsManager::TestShare() {
+    if (puertas_.compartir) puertas_.compartir->ShareText("Test De Share", "Esto es una prueba del share sheet.");
 }
 
 void LinkAnalyticsManager::AddEventWithParameters(const std::string& evento, std::vector<ParametroAnalitico> params) {

@@ -152,7 +152,7 @@ TEST_F(Options, AccountButtonsAndTheStorePage) {
     opciones->Register();
     auto* login = m->Get<PopupLogin>(PopupName::LOGIN);
     EXPECT_TRUE(login->isOpened);
-    EXPECT_EQ(login->accion, PopupLogin::Accion::REGISTER);
+    EXPECT_EQ(login->myAction, PopupLogin::Accion::REGISTER);
     EXPECT_TRUE(m->PopUpOpened()) << "the login opening keeps the open flag";
     m->CloseLastPopUp();
     EXPECT_FALSE(m->PopUpOpened());

@@ -1,6 +1,6 @@
-// The options pop-up drawn in a real window (Xvfb, Mesa's software OpenGL) over a stand-in menu, at a
-// desktop and a phone-shaped size: the frame is saved and its pixels checked where the layout puts the shade,
-// the panel, the title and the focus ring.
+// The options and login pop-ups drawn in a real window (Xvfb, Mesa's software OpenGL) over a stand-in menu,
+// at a desktop and a phone-shaped size: the frame is saved and its pixels checked where the layout puts the
+// shade, the panel and the title.
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,8 @@
 namespace rieles {
 namespace {
 
-class PopupsWindow : public ::testing::TestWithParam<glm::ivec2> {};
+// The window size and the pop-up opened.
+class PopupsWindow : public ::testing::TestWithParam<std::tuple<glm::ivec2, PopupName>> {};
 
 // Bright stripes where a menu would be, so that the shade's dimming shows.
 void MenuDeFondo() {
@@ -37,7 +38,8 @@ void MenuDeFondo() {
     menus::CanvasDeMenu(go, 0);
 }
 
-TEST_P(PopupsWindow, OptionsOverTheMenu) {
+TEST_P(PopupsWindow, PopupOverTheMenu) {
+    const auto [size, which] = GetParam();
     std::string error;
     if (!sdl::VirtualDisplay::Shared(&error)) {
         if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
@@ -45,8 +47,8 @@ TEST_P(PopupsWindow, OptionsOverTheMenu) {
     }
     Engine engine;
     sdl::WindowOptions o;
-    o.width = GetParam().x;
-    o.height = GetParam().y;
+    o.width = size.x;
+    o.height = size.y;
     o.vsync = false;
     sdl::SdlBackend backend(engine, o);
     ASSERT_TRUE(backend.ok()) << backend.error();
@@ -65,17 +67,30 @@ TEST_P(PopupsWindow, OptionsOverTheMenu) {
     MenuDeFondo();
     PopupsManager* m = ConstruirPopups();
     ASSERT_TRUE(backend.Step());
-    m->OpenPopUpOptions();
+    const bool login = which == PopupName::LOGIN;
+    if (login) {
+        // As the player gets there: the options' log-in button.
+        m->OpenPopUpOptions();
+        m->Get<PopupOptions>(PopupName::OPTIONS)->Login();
+        auto* l = m->Get<PopupLogin>(PopupName::LOGIN);
+        l->emailField->ActivateInputField();
+        l->emailField->Type("marisol@example.org");
+        l->emailField->DeactivateInputField();
+        l->passwordField->ActivateInputField();
+        l->passwordField->Type("secreto");
+    } else {
+        m->OpenPopUpOptions();
+    }
     // The opening lasts under a third of a second of real time.
     const double hasta = Time::RealtimeSinceStartup() + 0.5;
     while (Time::RealtimeSinceStartup() < hasta) ASSERT_TRUE(backend.Step());
     const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" /
-                      ("popup-options-" + std::to_string(o.width) + "x" + std::to_string(o.height) + ".png");
+                      (std::string(login ? "popup-login-" : "popup-options-") + std::to_string(o.width) + "x" + std::to_string(o.height) + ".png");
     bool saved = false;
     backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
     ASSERT_TRUE(backend.Step());
     ASSERT_TRUE(saved);
-    std::printf("options pop-up: %s\n", file.c_str());
+    std::printf("pop-up: %s\n", file.c_str());
 
     auto picture = sdl::LoadPicture(file, &error);
     ASSERT_NE(picture, nullptr) << error;
@@ -88,8 +103,8 @@ TEST_P(PopupsWindow, OptionsOverTheMenu) {
         const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(picture->width()) + static_cast<std::size_t>(x)) * 4;
         return glm::ivec3(px[i], px[i + 1], px[i + 2]);
     };
-    auto* opciones = m->Get<PopupOptions>(PopupName::OPTIONS);
-    const UiRect panel = opciones->panel->WorldRect();
+    PopupBase* abierto = m->Get(which);
+    const UiRect panel = abierto->panel->WorldRect();
     // Outside the panel the stripes show dimmed by the shade.
     const glm::ivec3 fuera = at({panel.min.x * 0.5f, panel.Center().y});
     EXPECT_LT(std::max({fuera.r, fuera.g, fuera.b}), 140) << "the shade dims the menu";
@@ -98,7 +113,8 @@ TEST_P(PopupsWindow, OptionsOverTheMenu) {
     EXPECT_LT(dentro.g, 80) << "the panel is dark violet";
     EXPECT_GT(dentro.b, dentro.g);
     int claros = 0;
-    const UiRect titulo = opciones->titleText->rect()->WorldRect();
+    Text* title = login ? m->Get<PopupLogin>(PopupName::LOGIN)->titleText : m->Get<PopupOptions>(PopupName::OPTIONS)->titleText;
+    const UiRect titulo = title->rect()->WorldRect();
     for (float y = titulo.min.y; y < titulo.max.y; y += 1.0f / s)
         for (float x = titulo.min.x; x < titulo.max.x; x += 1.0f / s) {
             const glm::ivec3 c = at({x, y});
@@ -110,8 +126,14 @@ TEST_P(PopupsWindow, OptionsOverTheMenu) {
     LanguageManager::dicTranslation.clear();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ventanas, PopupsWindow, ::testing::Values(glm::ivec2{450, 800}, glm::ivec2{1280, 720}),
-                         [](const auto& caso) { return std::to_string(caso.param.x) + "x" + std::to_string(caso.param.y); });
+INSTANTIATE_TEST_SUITE_P(Ventanas, PopupsWindow,
+                         ::testing::Combine(::testing::Values(glm::ivec2{450, 800}, glm::ivec2{1280, 720}),
+                                            ::testing::Values(PopupName::OPTIONS, PopupName::LOGIN)),
+                         [](const auto& caso) {
+                             const glm::ivec2 size = std::get<0>(caso.param);
+                             return std::string(std::get<1>(caso.param) == PopupName::LOGIN ? "Login" : "Options") +
+                                    std::to_string(size.x) + "x" + std::to_string(size.y);
+                         });
 
 }  // namespace
 }  // namespace rieles

@@ -140,7 +140,7 @@ bool ServerProcess::Start(std::string* why) {
     std::vector<std::string> all = {program};
     all.insert(all.end(), args_.begin(), args_.end());
     all.push_back("--listen");
-    all.push_back("127.0.0.1:0");
+    all.push_back("127.0.0.1:" + std::to_string(port_));
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);

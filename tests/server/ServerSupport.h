@@ -76,7 +76,8 @@ private:
 // The program rieles-server as a child process. Start() waits until it listens.
 class ServerProcess {
 public:
-    explicit ServerProcess(std::vector<std::string> args) : args_(std::move(args)) {}
+    // Listens on `port` (0: any free port, see Port()).
+    explicit ServerProcess(std::vector<std::string> args, int port = 0) : args_(std::move(args)), port_(port) {}
     ~ServerProcess() { Kill(); }
     bool Start(std::string* why);
     void Kill(int signal = 9);  // and reaps it

@@ -2,6 +2,7 @@
 
 #include "menus/HojaDeMenus.h"
 #include "menus/popups/PopupOptions.h"
+#include "progress/BackendManager.h"
 
 #ifndef RIELES_VERSION
 #define RIELES_VERSION "0"
@@ -191,17 +192,28 @@ PopupsManager* ConstruirPopups(const OpcionesPopups& o) {
         m->_popups.push_back({PopupName::SHOP, p});
     }
 
-    {  // Login: the account form's place.
-        const Armazon a = Marco(T, "PopupLogin", {620.0f, 460.0f});
+    {  // Login: the title, the e-mail and password fields and the continue button.
+        const Armazon a = Marco(T, "PopupLogin", {620.0f, 560.0f});
         auto* p = a.raiz->AddComponent<PopupLogin>();
         p->panel = a.panel;
         p->titleText = Titulo(a.panel, "");
-        Text* t = Cuerpo(a.panel, 130.0f, 60.0f);
-        t->SetText(Etiqueta("settings_account_soon", "Accounts are coming soon."));
-        t->color = kTextoSuave;
-        p->primerFoco = Cerrar(a.panel, m);
+        Transform* P = &a.panel->transform();
+        p->emailField = CampoDeTexto(P, "Email", {0.5f, 1.0f}, {520.0f, 84.0f}, {0.0f, -150.0f});
+        p->passwordField = CampoDeTexto(P, "Password", {0.5f, 1.0f}, {520.0f, 84.0f}, {0.0f, -256.0f});
+        EstiloBoton e;
+        e.fondo = kAcento;
+        e.icono = UiShape::Tick;
+        Button* ok = Boton(P, "Continuar", {0.5f, 0.0f}, {340.0f, kAltoBoton}, {0.0f, 40.0f},
+                           Etiqueta("settings_continue", "Continue"), e, &p->continueText);
+        ok->onClick.AddListener([p] { p->OnButton(); });
+        Cerrar(a.panel, m);
+        p->primerFoco = p->emailField;
         m->_popups.push_back({PopupName::LOGIN, p});
     }
+    // The options pop-up opens again after a failed e-mail login.
+    BackendManager::openOptions = [] {
+        if (PopupsManager* pm = PopupsManager::Instance()) pm->OpenPopUpOptions();
+    };
 
     // Last, so that it draws after every piece above has had its late update.
     CanvasDeMenu(go, o.sortingOrder, o.pantalla);

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Settings.h"
 #include "platform/browser/UrlOpener.h"
+#include "progress/BackendManager.h"
 #include "progress/GlobalData.h"
 #include "services/audio/AudioManager.h"
 #include "sharing/Validators.h"
@@ -26,6 +27,12 @@ bool SfxOn() {
 }
 
 }  // namespace
+
+CuentaDeOpciones PopupOptions::cuenta = {
+    [] { return BackendManager::LoggedWithMail(); },
+    [] { return BackendManager::emailUser; },
+    [] { BackendManager::LogOut(); },
+};
 
 GraphicsQuality PopupOptions::SiguienteCalidad(GraphicsQuality q) {
     switch (q) {

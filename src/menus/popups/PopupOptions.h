@@ -13,8 +13,8 @@
 
 namespace rieles {
 
-// What the options need to know of the player's e-mail account; the account service fills it in. Empty
-// functions: never logged in with an e-mail.
+// What the options need to know of the player's e-mail account: by default the account service's
+// (BackendManager); tests put their own. Empty functions: never logged in with an e-mail.
 struct CuentaDeOpciones {
     std::function<bool()> loggedWithMail;
     std::function<std::string()> email;
@@ -35,7 +35,7 @@ public:
     GameObject* deslogueoThings = nullptr; // who is logged in, log out
     std::string version;                   // the application's version text
 
-    static inline CuentaDeOpciones cuenta;
+    static CuentaDeOpciones cuenta;
 
     void OpenPopup() override;
     void ClosePopup() override { PopupBase::ClosePopup(); }

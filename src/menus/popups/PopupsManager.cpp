@@ -64,12 +64,6 @@ void PopupShop::GoToShop() {
     if (m) m->CloseLastPopUp();
 }
 
-void PopupLogin::SetAccion(Accion a) {
-    accion = a;
-    if (titleText)
-        titleText->SetText(LanguageManager::Trad(a == Accion::REGISTER ? "settings_register" : "settings_log"));
-}
-
 // --- The manager ---------------------------------------------------------------------------------------------
 
 void PopupsManager::Awake() {

@@ -9,8 +9,10 @@
 // message is opened: callers replace it with a closable message when their work ends.
 
 #include "engine/anim/Animator.h"
+#include "engine/core/Event.h"
 #include "engine/scene/SingleInstance.h"
 #include "engine/ui/Ui.h"
+#include "services/LanguageManager.h"
 #include "services/Popups.h"
 #include "wardrobe/MngCurrency.h"
 
@@ -59,13 +61,32 @@ public:
     void GoToShop();
 };
 
-// The login window's place: the account issue fills in the form; until then it names its mode and closes.
-class PopupLogin : public PopupBase {
+// The account form (REGISTER or LOGIN): e-mail and password fields with placeholders, a title and a continue
+// button. The password shows as stars and is kept here only until it is sent. See PopupLogin.cpp.
+class PopupLogin : public PopupBase, public IText {
 public:
-    enum class Accion { LOGIN = 0, REGISTER = 1 };
-    Accion accion = Accion::LOGIN;
-    Text* titleText = nullptr;
+    enum class Accion { REGISTER = 0, LOGIN = 1 };
+    static constexpr char32_t kMask = U'*';
+
+    Accion myAction = Accion::LOGIN;
+    Text *titleText = nullptr, *continueText = nullptr;
+    InputField *emailField = nullptr, *passwordField = nullptr;
+
     virtual void SetAccion(Accion a);
+    // Continue: registers or logs in with what was typed (see PopupLogin.cpp).
+    void OnButton();
+    void ChangeText() override;
+    void OpenPopup() override;
+    std::string Email() const;
+    std::string Password() const { return U32ToUtf8(password_); }
+
+protected:
+    void Awake() override;
+
+private:
+    std::u32string password_;  // what the masked field stands for
+    Subscription idioma_;
+    void Placeholders();
 };
 
 struct PopupData {

@@ -1,0 +1,197 @@
+#include "content/BeatTracker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace rieles::content {
+namespace {
+
+// The curve with its slow trend removed (a moving mean), negative values clipped, scaled to unit deviation.
+std::vector<double> Normalised(const std::vector<float>& in, int halfWidth) {
+    const int n = static_cast<int>(in.size());
+    std::vector<double> prefix(static_cast<size_t>(n) + 1, 0.0);
+    for (int i = 0; i < n; ++i) prefix[static_cast<size_t>(i) + 1] = prefix[static_cast<size_t>(i)] + in[static_cast<size_t>(i)];
+    std::vector<double> out(static_cast<size_t>(n));
+    double sq = 0;
+    for (int i = 0; i < n; ++i) {
+        int a = std::max(0, i - halfWidth), b = std::min(n, i + halfWidth + 1);
+        double mean = (prefix[static_cast<size_t>(b)] - prefix[static_cast<size_t>(a)]) / (b - a);
+        double v = std::max(0.0, in[static_cast<size_t>(i)] - mean);
+        out[static_cast<size_t>(i)] = v;
+        sq += v * v;
+    }
+    double sd = n > 0 ? std::sqrt(sq / n) : 0.0;
+    if (sd > 0)
+        for (double& v : out) v /= sd;
+    return out;
+}
+
+// Weighted autocorrelation of o[from, to) for every lag in [lagMin, lagMax].
+std::vector<double> Autocorrelation(const std::vector<double>& o, int from, int to, int lagMin, int lagMax) {
+    std::vector<double> acf(static_cast<size_t>(lagMax) + 1, 0.0);
+    for (int lag = lagMin; lag <= lagMax; ++lag) {
+        double s = 0;
+        for (int i = from + lag; i < to; ++i) s += o[static_cast<size_t>(i)] * o[static_cast<size_t>(i - lag)];
+        acf[static_cast<size_t>(lag)] = s / std::max(1, to - from - lag);
+    }
+    return acf;
+}
+
+// Salience of each lag: its autocorrelation plus half of its double's (a period whose multiples also repeat
+// is a stronger pulse), weighted towards the preferred tempo.
+double BestLag(const std::vector<double>& acf, int lagMin, int lagMax, double framesPerMinute,
+               const BeatTrackerOptions& opt, double centreLag = 0, double range = 0) {
+    double best = -1, bestLag = 0;
+    for (int lag = lagMin; lag <= lagMax; ++lag) {
+        if (centreLag > 0 && (lag < centreLag / range || lag > centreLag * range)) continue;
+        double bpm = framesPerMinute / lag;
+        double oct = std::log2(bpm / opt.preferredBpm) / opt.preferenceOctaves;
+        double w = std::exp(-0.5 * oct * oct);
+        double v = acf[static_cast<size_t>(lag)];
+        if (2 * lag <= lagMax) v += 0.5 * acf[static_cast<size_t>(2 * lag)];
+        v *= w;
+        if (v > best) {
+            best = v;
+            bestLag = lag;
+        }
+    }
+    // parabolic refinement between the neighbouring lags
+    int l = static_cast<int>(bestLag);
+    if (l > lagMin && l < lagMax) {
+        double a = acf[static_cast<size_t>(l - 1)], b = acf[static_cast<size_t>(l)], c = acf[static_cast<size_t>(l + 1)];
+        double den = a - 2 * b + c;
+        if (den < 0) bestLag += std::clamp(0.5 * (a - c) / den, -0.5, 0.5);
+    }
+    return bestLag;
+}
+
+}  // namespace
+
+BeatTrack TrackBeats(const std::vector<float>& strength, double frameSeconds, double offsetSeconds,
+                     const BeatTrackerOptions& opt) {
+    BeatTrack track;
+    const int n = static_cast<int>(strength.size());
+    if (n < 8 || frameSeconds <= 0) return track;
+    const double fpm = 60.0 / frameSeconds;
+    const int lagMin = std::max(2, static_cast<int>(std::floor(fpm / opt.maxBpm)));
+    const int lagMax = std::max(lagMin + 1, static_cast<int>(std::ceil(fpm / opt.minBpm)));
+    std::vector<double> o = Normalised(strength, std::max(1, static_cast<int>(0.25 / frameSeconds)));
+
+    // The song's period, then the local one in each window, kept near the song's (within a third of it).
+    auto whole = Autocorrelation(o, 0, n, lagMin, lagMax);
+    const double songLag = BestLag(whole, lagMin, lagMax, fpm, opt);
+    const int win = std::max(lagMax * 2, static_cast<int>(opt.windowSeconds / frameSeconds));
+    const int hop = std::max(1, win / 4);
+    std::vector<double> centres, lags;
+    for (int start = 0;; start += hop) {
+        int end = std::min(n, start + win);
+        auto acf = Autocorrelation(o, start, end, lagMin, lagMax);
+        double energy = 0;
+        for (int i = start; i < end; ++i) energy += o[static_cast<size_t>(i)];
+        // a window with (almost) nothing in it keeps the song's period
+        double lag = energy > 0.05 * (end - start) ? BestLag(acf, lagMin, lagMax, fpm, opt, songLag, 1.35) : songLag;
+        centres.push_back(0.5 * (start + end));
+        lags.push_back(lag > 0 ? lag : songLag);
+        if (end >= n) break;
+    }
+    // a median of three smooths single wrong windows away
+    std::vector<double> smooth = lags;
+    for (size_t i = 1; i + 1 < lags.size(); ++i) {
+        double a = lags[i - 1], b = lags[i], c = lags[i + 1];
+        smooth[i] = std::max(std::min(a, b), std::min(std::max(a, b), c));
+    }
+    std::vector<double> period(static_cast<size_t>(n));
+    for (int t = 0, k = 0; t < n; ++t) {
+        while (k + 1 < static_cast<int>(centres.size()) && centres[static_cast<size_t>(k) + 1] < t) ++k;
+        if (k + 1 >= static_cast<int>(centres.size()) || t <= centres[static_cast<size_t>(k)]) {
+            period[static_cast<size_t>(t)] = smooth[static_cast<size_t>(k)];
+        } else {
+            double f = (t - centres[static_cast<size_t>(k)]) / (centres[static_cast<size_t>(k) + 1] - centres[static_cast<size_t>(k)]);
+            period[static_cast<size_t>(t)] = smooth[static_cast<size_t>(k)] * (1 - f) + smooth[static_cast<size_t>(k) + 1] * f;
+        }
+    }
+
+    // Dynamic programming: the best chain of beats ending at each frame.
+    std::vector<double> score(static_cast<size_t>(n));
+    std::vector<int> back(static_cast<size_t>(n), -1);
+    for (int t = 0; t < n; ++t) {
+        const double tau = period[static_cast<size_t>(t)];
+        int from = t - static_cast<int>(std::round(2 * tau)), to = t - static_cast<int>(std::round(tau / 2));
+        double best = 0;
+        int arg = -1;
+        for (int p = std::max(0, from); p <= to; ++p) {
+            double r = std::log((t - p) / tau);
+            double v = score[static_cast<size_t>(p)] - opt.tightness * r * r;
+            if (arg < 0 || v > best) {
+                best = v;
+                arg = p;
+            }
+        }
+        // a chain may also start here (at the song's start, or after a stretch that fits no period)
+        if (arg >= 0 && best < 0) arg = -1;
+        score[static_cast<size_t>(t)] = o[static_cast<size_t>(t)] + (arg >= 0 ? best : 0.0);
+        back[static_cast<size_t>(t)] = arg;
+    }
+    // The chain ends at the best-scoring frame in the last period.
+    const int tail = std::max(1, static_cast<int>(std::round(period.back())));
+    int end = n - 1;
+    for (int t = std::max(0, n - tail); t < n; ++t)
+        if (score[static_cast<size_t>(t)] > score[static_cast<size_t>(end)]) end = t;
+    std::vector<int> frames;
+    for (int t = end; t >= 0; t = back[static_cast<size_t>(t)]) frames.push_back(t);
+    std::reverse(frames.begin(), frames.end());
+    // before the first beat heard, the grid goes back to the start at the period found there
+    std::vector<double> before;
+    if (!frames.empty()) {
+        const double tau = period[static_cast<size_t>(frames.front())];
+        for (double f = frames.front() - tau; f * frameSeconds + offsetSeconds >= 0; f -= tau) before.push_back(f);
+    }
+    for (auto it = before.rbegin(); it != before.rend(); ++it) track.beats.push_back(*it * frameSeconds + offsetSeconds);
+
+    for (int f : frames) {
+        // a beat on a peak of the curve is placed between frames, at the vertex of a parabola
+        double delta = 0;
+        if (f > 0 && f + 1 < n) {
+            double a = o[static_cast<size_t>(f) - 1], b = o[static_cast<size_t>(f)], c = o[static_cast<size_t>(f) + 1];
+            double den = a - 2 * b + c;
+            if (b >= a && b >= c && den < 0) delta = std::clamp(0.5 * (a - c) / den, -0.5, 0.5);
+        }
+        double t = (f + delta) * frameSeconds + offsetSeconds;
+        if (t >= 0) track.beats.push_back(t);
+    }
+    if (track.beats.size() >= 2) {
+        std::vector<double> d;
+        for (size_t i = 1; i < track.beats.size(); ++i) d.push_back(track.beats[i] - track.beats[i - 1]);
+        std::nth_element(d.begin(), d.begin() + static_cast<long>(d.size() / 2), d.end());
+        track.bpm = 60.0 / d[d.size() / 2];
+    }
+    return track;
+}
+
+double EventFMeasure(const std::vector<double>& detected, const std::vector<double>& reference, double tolerance) {
+    if (detected.empty() && reference.empty()) return 1.0;
+    if (detected.empty() || reference.empty()) return 0.0;
+    std::vector<double> d = detected, r = reference;
+    std::sort(d.begin(), d.end());
+    std::sort(r.begin(), r.end());
+    // Greedy matching in time order: both lists are sorted and the window is narrower than the spacing that
+    // matters, so taking the earliest unmatched partner in range is optimal.
+    size_t i = 0, j = 0, hits = 0;
+    while (i < d.size() && j < r.size()) {
+        if (d[i] < r[j] - tolerance) {
+            ++i;
+        } else if (r[j] < d[i] - tolerance) {
+            ++j;
+        } else {
+            ++hits;
+            ++i;
+            ++j;
+        }
+    }
+    double precision = static_cast<double>(hits) / static_cast<double>(d.size());
+    double recall = static_cast<double>(hits) / static_cast<double>(r.size());
+    return precision + recall > 0 ? 2 * precision * recall / (precision + recall) : 0.0;
+}
+
+}  // namespace rieles::content
