@@ -35,7 +35,9 @@ CommandRegistrar importSongs(300, [](CLI::App& cli, int* exitCode) {
         for (const auto& line : report.skipped) std::printf("%s\n", Log::Escaped(line).c_str());
         std::printf("%zu songs (%d imported, %d unchanged), %zu skipped in %.1f ms -> %s\n", report.songs.size(),
                     report.imported, report.reused, report.skipped.size(), ms, report.songsFile.string().c_str());
-        *exitCode = report.songs.empty() && !report.skipped.empty() ? 1 : 0;
+        if (!report.outputError.empty())
+            std::fprintf(stderr, "rieles import-songs: %s\n", Log::Escaped(report.outputError).c_str());
+        *exitCode = (report.songs.empty() && !report.skipped.empty()) || !report.outputError.empty() ? 1 : 0;
     });
 });
 
