@@ -23,7 +23,7 @@ namespace {
 
 
 // A 420-note song of about three minutes (every seventh a long note), or `n` notes packed into the 4.2 s
-// in view.
+// in view (5000: each rail's notes overlap into one stretch; 400: half a width apart, each drawn).
 std::vector<NotaPtr> Notas(int n, double span) {
     std::vector<NotaPtr> out;
     for (int i = 0; i < n; ++i) {
@@ -91,7 +91,7 @@ void Frame(benchmark::State& state, int notas, double span, double desde, double
     if (notas >= 0) p = std::make_unique<Playfield>(notas, span);
     if (p) p->fuente.tiempo = desde;
     const Camera cam = p ? p->escena.camara : Camera{};
-    std::size_t submissions = 0, drawCalls = 0;
+    std::size_t submissions = 0, drawCalls = 0, vertices = 0, triangles = 0;
     for (auto _ : state) {
         if (p) p->Avanzar(desde, hasta);
         v.gl.ResetStats();
@@ -100,18 +100,25 @@ void Frame(benchmark::State& state, int notas, double span, double desde, double
         v.window->Swap();
         submissions = v.gl.stats().submissions;
         drawCalls = v.gl.stats().drawCalls;
+        vertices = v.gl.stats().vertices;
+        triangles = v.gl.stats().triangles;
     }
     Graphics::Pending().Clear();
     state.counters["submissions"] = static_cast<double>(submissions);
     state.counters["gl_draws"] = static_cast<double>(drawCalls);
+    state.counters["vertices"] = static_cast<double>(vertices);
+    state.counters["triangles"] = static_cast<double>(triangles);
 }
 
 void BM_FrameVacio(benchmark::State& s) { Frame(s, -1, 0, 0, 0); }
 void BM_Frame420Notas(benchmark::State& s) { Frame(s, 420, 180.0, 0.0, 181.0); }
 void BM_Frame5000EnVista(benchmark::State& s) { Frame(s, 5000, 4.0, 0.98, 1.02); }
+// Notes half a width apart: each is drawn (the far ones with fewer vertices).
+void BM_Frame400Separadas(benchmark::State& s) { Frame(s, 400, 4.0, 0.98, 1.02); }
 BENCHMARK(BM_FrameVacio)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_Frame420Notas)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_Frame5000EnVista)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_Frame400Separadas)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The renderer's own work without OpenGL: scans and submissions.
 void BM_Submissions(benchmark::State& state) {
@@ -148,7 +155,7 @@ public:
         ConsoleReporter::Finalize();
         const auto base = Median("BM_FrameVacio");
         if (!base || base->first <= 0) return;
-        for (const char* name : {"BM_Frame420Notas", "BM_Frame5000EnVista"}) {
+        for (const char* name : {"BM_Frame420Notas", "BM_Frame5000EnVista", "BM_Frame400Separadas"}) {
             const auto it = Median(name);
             if (!it) continue;
             std::printf("%-22s wall %.2fx   cpu %.2fx   the empty frame\n", name, it->first / base->first,

@@ -1,6 +1,7 @@
 #include "gameplay/BotAutoplay.h"
 
 #include "gameplay/MngGameplay.h"
+#include "gameplay/VentanaDeGolpe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,9 +102,9 @@ void BotAutoplay::Verificar(MngGameplay& g) {
         const Nota& n = *p.nota;
         // Only a press that hit the note it aimed at says something about timing.
         if (n.duracion > 0.0 || !p.libreAntes || !n.Tocada()) continue;
+        if (!NotaEnVentanaTemporal(n.segundo, p.presion, g.VentanasDeGolpe())) continue;
         const double error = p.presion - n.segundo;
         const double ventana = error > 0.0 ? g.retrasoPermitido : g.anticipoPermitido;
-        if (std::abs(error) >= ventana) continue;
         const double exacta = 1.0 - std::abs(error) / ventana;
         const double diferenciaMs = std::abs(static_cast<double>(n.precisionToque) - exacta) * ventana * 1000.0;
         maxDiferenciaMs_ = std::max(maxDiferenciaMs_, diferenciaMs);

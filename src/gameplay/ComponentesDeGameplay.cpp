@@ -14,24 +14,32 @@ void MngInputBasicoComponente::Inicializar() {
     GameObject::Create("MngInputBasico")->AddComponent<MngInputBasicoComponente>();
 }
 
-void MngInputBasicoComponente::Update() {
-    mouse_.posicion = Input::MousePosition();
-    mouse_.algunoBajo = mouse_.algunoSubio = mouse_.algunoPresionado = false;
-    mouse_.tiempo = Time::UnscaledTime();
+EstadoMouse MngInputBasicoComponente::LeerMouse() {
+    EstadoMouse m;
+    m.posicion = Input::MousePosition();
+    m.tiempo = Time::UnscaledTime();
     for (int b = 0; b < 3; ++b) {
         if (Input::GetMouseButtonDown(b)) {
-            mouse_.algunoBajo = true;
-            mouse_.tiempo = Input::MouseButtonTime(b);
+            m.algunoBajo = true;
+            m.tiempo = Input::MouseButtonTime(b);
         } else if (Input::GetMouseButtonUp(b)) {
-            mouse_.algunoSubio = true;
-            mouse_.tiempo = Input::MouseButtonTime(b);
+            m.algunoSubio = true;
+            m.tiempo = Input::MouseButtonTime(b);
         }
-        mouse_.algunoPresionado = mouse_.algunoPresionado || Input::GetMouseButton(b);
+        m.algunoPresionado = m.algunoPresionado || Input::GetMouseButton(b);
     }
+    return m;
+}
+
+void MngInputBasicoComponente::Update() {
+    if (escenasQueDespachan > 0) return;
+    mouse_ = LeerMouse();
     MngInputBasico::Despachar(Input::Touches(), mouse_, Time::UnscaledDeltaTime(), Time::UnscaledTime());
 }
 
-void MngInputBasicoComponente::LateUpdate() { MngInputBasico::FinDeCuadro(mouse_); }
+void MngInputBasicoComponente::LateUpdate() {
+    if (escenasQueDespachan == 0) MngInputBasico::FinDeCuadro(mouse_);
+}
 
 void EscenaGameplayComponente::Awake() {
     MngInputBasicoComponente::Inicializar();
@@ -41,6 +49,7 @@ void EscenaGameplayComponente::Awake() {
     escena_->gameplay.guardarNivelDeUsuario = config.guardarNivelDeUsuario;
     escena_->gameplay.punteroSobreUI = [](int finger) { return Input::IsPointerOverUi(finger); };
     if (config.bot) escena_->UsarBot(*config.bot);
+    escena_->botPorElMotor = true;
 }
 
 void EscenaGameplayComponente::Construir(PuertasDeGameplay puertas) {
@@ -50,16 +59,29 @@ void EscenaGameplayComponente::Construir(PuertasDeGameplay puertas) {
         if (!puertas.analytics) puertas.analytics = &analytics_;
     }
     escena_->Construir(puertas);
+    despacha_ = true;
+    ++MngInputBasicoComponente::escenasQueDespachan;
 }
 
 void EscenaGameplayComponente::Start() { Construir(); }
 
-void EscenaGameplayComponente::Update() { escena_->PasoDeMotor(); }
+void EscenaGameplayComponente::Update() {
+    EntradaDeCuadro e;
+    const auto toques = Input::Touches();
+    e.toques.assign(toques.begin(), toques.end());
+    e.mouse = MngInputBasicoComponente::LeerMouse();
+    for (KeyCode k : escena_->teclado.Teclas(escena_->gameplay.CantidadSeccionesRiel())) {
+        if (Input::GetKeyUp(k)) e.teclas.push_back({k, false, Input::KeyTime(k)});
+        if (Input::GetKeyDown(k)) e.teclas.push_back({k, true, Input::KeyTime(k)});
+    }
+    e.tiempo = Time::UnscaledTime();
+    e.deltaTime = Time::UnscaledDeltaTime();
+    escena_->PasoDeCuadro(std::move(e));
+}
 
 void EscenaGameplayComponente::LateUpdate() {
     BotAutoplay* b = escena_->Bot();
     if (!b) return;
-    b->Verificar(escena_->gameplay);
     // The touches of the coming frame, stamped inside it: the clock is expected to move on at its
     // current rate for one more step of the same length.
     const double dt = Time::UnscaledDeltaTime();
@@ -82,6 +104,10 @@ void EscenaGameplayComponente::LateUpdate() {
     }
 }
 
-void EscenaGameplayComponente::OnDestroy() { escena_.reset(); }
+void EscenaGameplayComponente::OnDestroy() {
+    if (despacha_) --MngInputBasicoComponente::escenasQueDespachan;
+    despacha_ = false;
+    escena_.reset();
+}
 
 }  // namespace rieles

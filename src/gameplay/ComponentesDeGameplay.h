@@ -2,10 +2,11 @@
 // The gameplay pieces as engine components, for scenes the engine runs (the window and whole-game runs).
 //
 // MngInputBasicoComponente is the persistent dispatcher object ("MngInputBasico"): every frame it hands the
-// engine's touches and mouse to MngInputBasico. EscenaGameplayComponente owns a gameplay scene and runs it
-// in the engine's frame: the clock follows the frame clock, presses come from the dispatcher, keys from the
-// engine's key state; a bot, when given, feeds its touches through the engine's input injector, so they
-// take the same road as a player's.
+// engine's touches and mouse to MngInputBasico — except while a gameplay scene runs, which dispatches them
+// itself at the right step of its frame. EscenaGameplayComponente owns a gameplay scene and runs its frame
+// (EscenaGameplay::PasoDeCuadro) in the engine's update with the engine's touches, mouse and rail keys, so
+// the order of a gameplay frame does not depend on which component was created first; a bot, when given,
+// feeds its touches through the engine's input injector, so they take the same road as a player's.
 
 #include "engine/scene/SingleInstance.h"
 #include "gameplay/EscenaGameplay.h"
@@ -20,6 +21,10 @@ class MngInputBasicoComponente final : public SingleInstance<MngInputBasicoCompo
 public:
     // Creates the persistent dispatcher object once (later calls do nothing).
     static void Inicializar();
+    // The engine's mouse as the dispatcher reads it this frame.
+    static EstadoMouse LeerMouse();
+    // Gameplay scenes that dispatch the engine's input within their own frame.
+    static inline int escenasQueDespachan = 0;
 
 protected:
     void Update() override;
@@ -61,6 +66,7 @@ protected:
 private:
     std::unique_ptr<EscenaGameplay> escena_;
     double cubiertoHasta_ = std::numeric_limits<double>::infinity();  // the bot's presses went out up to here
+    bool despacha_ = false;
     AudioDelAudioManager audio_;
     AnalyticsDelJuego analytics_;
 };

@@ -104,31 +104,66 @@ void EscenaGameplay::AvanzarReloj() {
     }
 }
 
-void EscenaGameplay::PasoDeMotor() {
-    AvanzarReloj();
-    teclado.LeerInput(gameplay);
-    gameplay.Update();
+void EscenaGameplay::Cuadro(float dt) {
+    Time::BeginFrame(dt);
+    EntradaDeCuadro e;
+    e.toques.swap(pendientes_);
+    for (auto& t : e.toques) t.deltaTime = t.deltaTime > 0.0f ? t.deltaTime : dt;
+    e.teclas.swap(pendientesTeclas_);
+    e.mouse = mouse;
+    e.tiempo = Time::UnscaledTime();
+    e.deltaTime = dt;
+    PasoDeCuadro(std::move(e));
 }
 
-void EscenaGameplay::Cuadro(float dt) {
-    const double realDesde = Time::UnscaledTime();
-    Time::BeginFrame(dt);
-    const double realHasta = Time::UnscaledTime();
+void EscenaGameplay::PasoDeCuadro(EntradaDeCuadro e) {
     const double tDesde = reloj.Time();
+    const double realDesde = ultimoReal_;
+
+    // 1. Clock: the level clock takes this frame's step (and the entrance's end starts it) before any input,
+    //    or a press is judged against last frame's beat, and one in the frame the clock starts is lost.
     AvanzarReloj();
-    if (bot_) {
-        auto toques = bot_->Cuadro(gameplay, tDesde, reloj.Time(), realDesde, realHasta);
-        pendientes_.insert(pendientes_.end(), toques.begin(), toques.end());
+
+    // 2. Input dispatch: every record of the frame (touches or the mouse, the bot's presses, rail keys going
+    //    down or up) in the order it happened, each judged at its own stamp inside the step just taken; a
+    //    release frees its rail before a later press on it is judged.
+    if (bot_ && !botPorElMotor) {
+        auto toques = bot_->Cuadro(gameplay, tDesde, reloj.Time(), realDesde, e.tiempo);
+        e.toques.insert(e.toques.end(), toques.begin(), toques.end());
     }
-    std::vector<Touch> toques;
-    toques.swap(pendientes_);
-    std::stable_sort(toques.begin(), toques.end(), [](const Touch& a, const Touch& b) { return a.time < b.time; });
-    for (auto& t : toques) t.deltaTime = t.deltaTime > 0.0f ? t.deltaTime : dt;
-    MngInputBasico::Despachar(toques, mouse, dt, realHasta);
-    teclado.Cuadro(gameplay, realHasta);
+    struct Suceso {
+        double tiempo;
+        const MngInputBasico::Registro* registro;
+        const EntradaDeCuadro::CambioDeTecla* tecla;
+    };
+    const auto registros = MngInputBasico::RegistrosDelCuadro(e.toques, e.mouse, e.deltaTime, e.tiempo);
+    std::vector<Suceso> sucesos;
+    sucesos.reserve(registros.size() + e.teclas.size());
+    for (const auto& r : registros) sucesos.push_back({r.toque.time, &r, nullptr});
+    for (const auto& k : e.teclas) sucesos.push_back({k.tiempo, nullptr, &k});
+    std::stable_sort(sucesos.begin(), sucesos.end(), [](const Suceso& a, const Suceso& b) { return a.tiempo < b.tiempo; });
+    for (const Suceso& s : sucesos) {
+        if (s.registro) {
+            s.registro->Despachar();
+        } else if (s.tecla->abajo) {
+            teclado.TeclaAbajo(gameplay, s.tecla->tecla, s.tecla->tiempo);
+        } else {
+            teclado.TeclaArriba(gameplay, s.tecla->tecla, s.tecla->tiempo);
+        }
+    }
+
+    // 3. Keys held: every rail key still down holds its rail at the frame's time, after its own changes.
+    teclado.Cuadro(gameplay, e.tiempo);
+
+    // 4. Update: the hit window moves and loses the notes that passed, the objective and the end of the clock
+    //    are checked; after input, so a press of this frame reaches its note before the window drops it, and
+    //    one in the last frame counts before the level ends.
     gameplay.Update();
+
+    // 5. Late work: the bot checks the judgement of its presses, the dispatcher keeps the mouse position;
+    //    after everything that reads this frame's input.
     if (bot_) bot_->Verificar(gameplay);
-    MngInputBasico::FinDeCuadro(mouse);
+    MngInputBasico::FinDeCuadro(e.mouse);
 }
 
 int64_t EscenaGameplay::JugarHastaElFinal(float dt, int64_t maxCuadros) {

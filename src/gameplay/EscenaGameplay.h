@@ -45,6 +45,21 @@ struct ResultadoDePartida {
     std::string ToTexto() const;
 };
 
+// The input of one gameplay frame, as the engine (or a test) hands it in. Times are real times in the frame
+// clock's base.
+struct EntradaDeCuadro {
+    struct CambioDeTecla {
+        KeyCode tecla;
+        bool abajo;
+        double tiempo;
+    };
+    std::vector<Touch> toques;           // every touch record of the frame; a finger may have several
+    EstadoMouse mouse;                   // read when there are no touches
+    std::vector<CambioDeTecla> teclas;   // rail keys that went down or up
+    double tiempo = 0.0;                 // the frame's real time: held fingers, buttons and keys hold then
+    float deltaTime = 0.0f;              // the frame's real step
+};
+
 class EscenaGameplay {
 public:
     struct Opciones {
@@ -65,17 +80,23 @@ public:
     // then runs their first-run step (Start).
     void Construir(PuertasDeGameplay puertas = {});
     bool Construida() const { return construida_; }
-    // One frame of dt seconds of real time.
+    // One frame of dt seconds of real time: the frame clock steps, then the frame runs with the queued input
+    // (and the bot's presses of the stretch, when a bot plays).
     void Cuadro(float dt);
-    // The per-frame work when the engine runs the frame (its clock, its input): the clock follows the frame
-    // clock, keys come from the engine's key state, then the gameplay update.
-    void PasoDeMotor();
+    // One gameplay frame, once the frame clock has stepped. The one place the order of a frame is written;
+    // the window, headless runs, the bot and the tests all come through here.
+    void PasoDeCuadro(EntradaDeCuadro entrada);
+    // Whether the bot's presses reach this scene through the engine's input (the engine-run scene injects
+    // them a frame ahead) instead of being handed to the frame directly.
+    bool botPorElMotor = false;
     // Frames until the level is won or lost, or the limit passes; returns the frames run.
     int64_t JugarHastaElFinal(float dt, int64_t maxCuadros);
 
     // Queues a touch for the next frame's dispatch (its time should lie inside that frame).
     void Inyectar(const Touch& t) { pendientes_.push_back(t); }
     void Toque(int fingerId, glm::vec2 pos, TouchPhase fase, double tiempo);
+    // Queues a rail key going down or up for the next frame, stamped at real time `tiempo`.
+    void Tecla(KeyCode tecla, bool abajo, double tiempo) { pendientesTeclas_.push_back({tecla, abajo, tiempo}); }
     // Press / release of rail r by a finger at the next frame, stamped at real time `tiempo`.
     void TocarRiel(int riel, int fingerId, double tiempo);
     void SoltarRiel(int riel, int fingerId, double tiempo);
@@ -100,6 +121,7 @@ public:
 private:
     void AvanzarReloj();
     std::vector<Touch> pendientes_;
+    std::vector<EntradaDeCuadro::CambioDeTecla> pendientesTeclas_;
     std::unique_ptr<BotAutoplay> bot_;
     bool transicionTerminada_ = false;
     double inicioReal_ = 0.0;

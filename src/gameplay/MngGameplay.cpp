@@ -4,6 +4,7 @@
 #include "engine/core/Time.h"
 #include "gameplay/MngInputBasico.h"
 #include "gameplay/MngVidaYPuntos.h"
+#include "gameplay/VentanaDeGolpe.h"
 #include "level/BeatGrid.h"
 #include "progress/CampaniaData.h"
 #include "progress/GlobalData.h"
@@ -394,25 +395,14 @@ void MngGameplay::ActualizarIndicesEnLaZona() {
     }
     if (!(t > t0) || !levelData) return;
     auto& notas = levelData->notasLevel;
-    const auto n = static_cast<int32_t>(notas.size());
-    for (int32_t i = indiceMenorEnLaZona; i < n; ++i) {
+    const BordesDeVentana b = MoverVentana(notas, indiceMenorEnLaZona, indiceMayorEnLaZona, t, VentanasDeGolpe());
+    indiceMenorEnLaZona = b.menor;
+    indiceMayorEnLaZona = b.mayor;
+    for (int32_t i : b.pasadas) {
         Nota& nota = *notas[static_cast<size_t>(i)];
-        if (nota.segundo > t - retrasoPermitido) {
-            indiceMenorEnLaZona = i;
-            break;
-        }
-        if (!nota.Tocada() && !nota.bloqueada) {
-            BloquearNota(&nota);
-            if (!publicIgnorarPerdidasDebug) AlPerderNota.Invoke(&nota);
-        }
-        if (i == n - 1) indiceMenorEnLaZona = i;
-    }
-    for (int32_t i = indiceMayorEnLaZona; i < n; ++i) {
-        if (notas[static_cast<size_t>(i)]->segundo > t + anticipoPermitido) {
-            indiceMayorEnLaZona = i;
-            break;
-        }
-        if (i == n - 1) indiceMayorEnLaZona = i;
+        if (nota.Tocada() || nota.bloqueada) continue;  // a listener of an earlier loss may have judged it
+        BloquearNota(&nota);
+        if (!publicIgnorarPerdidasDebug) AlPerderNota.Invoke(&nota);
     }
 }
 
@@ -475,17 +465,15 @@ bool MngGameplay::NotaEnVentanaTemporal(int32_t indice) const {
 }
 
 bool MngGameplay::NotaEnVentanaTemporal(const Nota& nota, double tiempo) const {
-    return tiempo - retrasoPermitido < nota.segundo && nota.segundo < tiempo + anticipoPermitido;
+    return rieles::NotaEnVentanaTemporal(nota.segundo, tiempo, VentanasDeGolpe());
 }
 
 float MngGameplay::PrecisionDeToque(double apuntado, double tocado, double anticipo, double retraso) {
-    const double ventana = tocado > apuntado ? retraso : anticipo;
-    if (ventana <= 0.0) return tocado == apuntado ? 1.0f : 0.0f;
-    return static_cast<float>(1.0 - std::abs(tocado - apuntado) / ventana);
+    return rieles::PrecisionDeToque(apuntado, tocado, Ventanas{anticipo, retraso});
 }
 
 float MngGameplay::PrecisionDeToque(double apuntado, double tocado) const {
-    return PrecisionDeToque(apuntado, tocado, anticipoPermitido, retrasoPermitido);
+    return rieles::PrecisionDeToque(apuntado, tocado, VentanasDeGolpe());
 }
 
 float MngGameplay::PrecisionDeNotaLarga(double tocado, double total) const {
@@ -534,19 +522,9 @@ void MngGameplay::DownJugando(float x, float y, int fingerId, double tiempoReal)
 
     // The clock at the moment the press happened, so judgement does not depend on the frame rate.
     const double t = tiempoReal >= 0.0 ? puertas.director->TiempoEnInstante(tiempoReal) : Tiempo();
-    Nota* encontrada = nullptr;
     auto& notas = levelData->notasLevel;
-    const auto n = static_cast<int32_t>(notas.size());
-    // The window's upper edge was set at the last update; the press may lie a little later, so the search
-    // goes on past it while notes can still be inside the press's own time window.
-    for (int32_t i = indiceMenorEnLaZona; i < n; ++i) {
-        Nota& nota = *notas[static_cast<size_t>(i)];
-        if (i > indiceMayorEnLaZona && nota.segundo >= t + anticipoPermitido) break;
-        if (!nota.Tocada() && !nota.bloqueada && nota.posicion == riel && NotaEnVentanaTemporal(nota, t)) {
-            encontrada = &nota;
-            break;
-        }
-    }
+    const int32_t i = NotaQueGolpea(notas, indiceMenorEnLaZona, indiceMayorEnLaZona, riel, t, VentanasDeGolpe());
+    Nota* encontrada = i >= 0 ? notas[static_cast<size_t>(i)].get() : nullptr;
     if (encontrada) {
         if (encontrada->duracion > 0.0) {
             encontrada->PrecisionToque(1.0f);

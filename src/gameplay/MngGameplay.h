@@ -5,9 +5,8 @@
 // checks the campaign objective, and carries out win, loss (with its three-second real-time slow-down),
 // pause, resume with the rewind, and revive.
 //
-// Frame order (driven by the scene): the clock advances, the input dispatcher raises its events (Down and
-// the per-press listeners run), then Update refreshes the window, checks the objective and the end of the
-// clock, and steps the real-time slow-down and rewind.
+// The order of a gameplay frame (clock, input dispatch, keys, Update, late work) is written, with its reasons,
+// in EscenaGameplay::PasoDeCuadro; every road into the game runs it.
 
 #include "engine/anim/Ease.h"
 #include "engine/core/Event.h"
@@ -15,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "gameplay/Puertos.h"
 #include "gameplay/RelojDeNivel.h"
+#include "gameplay/VentanaDeGolpe.h"
 #include "level/DefinicionDePuntajesCombosEtc.h"
 #include "level/DefinicionDificultad.h"
 #include "level/LevelData.h"
@@ -178,6 +178,8 @@ public:
     glm::vec3 BotonEnMundo(int32_t riel) const;
     // The screen point of a rail's touch area centre.
     glm::vec2 BotonEnPantalla(int32_t riel) const;
+    // The two timing windows, for the pure hit-window queries (VentanaDeGolpe.h).
+    Ventanas VentanasDeGolpe() const { return {anticipoPermitido, retrasoPermitido}; }
     bool NotaEnVentanaTemporal(int32_t indice) const;
     bool NotaEnVentanaTemporal(const Nota& nota, double tiempo) const;
     float PrecisionDeToque(double apuntado, double tocado) const;

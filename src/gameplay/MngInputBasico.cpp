@@ -21,29 +21,40 @@ Touch MngInputBasico::MouseTouch(const EstadoMouse& mouse, float deltaTime) {
     return t;
 }
 
-void MngInputBasico::Despachar(std::span<const Touch> toques, const EstadoMouse& mouse, float deltaTime,
-                               double tiempoDelCuadro) {
+std::vector<MngInputBasico::Registro> MngInputBasico::RegistrosDelCuadro(std::span<const Touch> toques,
+                                                                         const EstadoMouse& mouse, float deltaTime,
+                                                                         double tiempoDelCuadro) {
+    std::vector<Registro> r;
     if (toques.empty()) {
         Touch m = MouseTouch(mouse, deltaTime);
         if (mouse.algunoBajo) {
-            Raise(alDown, m);
+            r.push_back({&alDown, m});
         } else if (mouse.algunoSubio) {
-            Raise(alUp, m);
+            r.push_back({&alUp, m});
         } else if (mouse.algunoPresionado) {
             if (tiempoDelCuadro >= 0.0) m.time = tiempoDelCuadro;
-            Raise(alHold, m);
+            r.push_back({&alHold, m});
         }
-        return;
+        return r;
     }
+    r.reserve(toques.size());
     for (const Touch& t : toques) {
         switch (t.phase) {
-            case TouchPhase::Began: Raise(alDown, t); break;
+            case TouchPhase::Began: r.push_back({&alDown, t}); break;
             case TouchPhase::Ended:
-            case TouchPhase::Canceled: Raise(alUp, t); break;
+            case TouchPhase::Canceled: r.push_back({&alUp, t}); break;
             case TouchPhase::Moved:
-            case TouchPhase::Stationary: Raise(alHold, t); break;
+            case TouchPhase::Stationary: r.push_back({&alHold, t}); break;
         }
     }
+    return r;
+}
+
+void MngInputBasico::Registro::Despachar() const { Raise(*evento, toque); }
+
+void MngInputBasico::Despachar(std::span<const Touch> toques, const EstadoMouse& mouse, float deltaTime,
+                               double tiempoDelCuadro) {
+    for (const Registro& r : RegistrosDelCuadro(toques, mouse, deltaTime, tiempoDelCuadro)) r.Despachar();
 }
 
 void MngInputBasico::Reiniciar() {

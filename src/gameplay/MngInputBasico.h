@@ -6,6 +6,7 @@
 #include "engine/input/Input.h"
 
 #include <span>
+#include <vector>
 
 namespace rieles {
 
@@ -35,6 +36,16 @@ public:
     // with the frame's time (when given), a press or release with the time of its change.
     static void Despachar(std::span<const Touch> toques, const EstadoMouse& mouse, float deltaTime,
                           double tiempoDelCuadro = -1.0);
+    // One record and the event it is raised as.
+    struct Registro {
+        EventoInput* evento;
+        Touch toque;
+        void Despachar() const;
+    };
+    // The records that dispatch raises in one frame (the touches by phase, or the mouse as finger -1), in
+    // that order.
+    static std::vector<Registro> RegistrosDelCuadro(std::span<const Touch> toques, const EstadoMouse& mouse,
+                                                    float deltaTime, double tiempoDelCuadro = -1.0);
     // After all per-frame work: remember the mouse position.
     static void FinDeCuadro(const EstadoMouse& mouse) { mousePositionAnterior = mouse.posicion; }
 

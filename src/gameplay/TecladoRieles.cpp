@@ -144,12 +144,4 @@ void TecladoRieles::Cuadro(MngGameplay& g, double tiempo) {
     for (auto& p : presionadas_) p.nueva = false;
 }
 
-void TecladoRieles::LeerInput(MngGameplay& g) {
-    for (KeyCode k : Teclas(g.CantidadSeccionesRiel())) {
-        if (Input::GetKeyUp(k)) TeclaArriba(g, k, Input::KeyTime(k));
-        if (Input::GetKeyDown(k)) TeclaAbajo(g, k, Input::KeyTime(k));
-    }
-    Cuadro(g, Time::UnscaledTime());
-}
-
 }  // namespace rieles

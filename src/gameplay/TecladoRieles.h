@@ -42,10 +42,8 @@ public:
     // Key changes, with the time they happened (frame clock base). Keys that are not bound do nothing.
     void TeclaAbajo(MngGameplay& gameplay, KeyCode tecla, double tiempo);
     void TeclaArriba(MngGameplay& gameplay, KeyCode tecla, double tiempo);
-    // Once per frame, after the touches: every held key holds its rail.
+    // Once per frame, after the frame's key changes: every held key holds its rail.
     void Cuadro(MngGameplay& gameplay, double tiempo);
-    // Reads the engine's key state of this frame and applies it.
-    void LeerInput(MngGameplay& gameplay);
 
 private:
     struct Presionada {

@@ -1,12 +1,11 @@
 #include "level/DefinicionDePuntajesCombosEtc.h"
 
 #include "engine/core/Files.h"
-#include "engine/core/JsonError.h"
+#include "engine/core/JsonFields.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace rieles {
 
@@ -99,56 +98,30 @@ std::shared_ptr<const DefinicionDePuntajesCombosEtc>& ActualSlot() {
     return slot;
 }
 
-// Reading fails with a message naming the key; the caller turns it into the error text.
-struct ErrorDeLectura : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-template <typename T>
-void Leer(const json& obj, const char* key, T& out) {
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null()) return;
-    if constexpr (std::is_same_v<T, bool>) {
-        if (!it->is_boolean()) throw ErrorDeLectura(std::string("\"") + key + "\" must be true or false");
-    } else if constexpr (std::is_same_v<T, std::string>) {
-        if (!it->is_string()) throw ErrorDeLectura(std::string("\"") + key + "\" must be a string");
-    } else if constexpr (std::is_integral_v<T>) {
-        if (!it->is_number_integer()) throw ErrorDeLectura(std::string("\"") + key + "\" must be an integer");
-    } else {
-        if (!it->is_number()) throw ErrorDeLectura(std::string("\"") + key + "\" must be a number");
-    }
-    out = it->get<T>();
-}
-
+// Reads the first N numbers of an array into out; a shorter array is an error, extra entries are ignored.
 template <int N>
-void LeerVector(const json& v, const std::string& what, float* out) {
-    if (!v.is_array() || v.size() < static_cast<size_t>(N))
-        throw ErrorDeLectura(what + " must be an array of " + std::to_string(N) + " numbers");
-    for (int i = 0; i < N; ++i) {
-        if (!v[static_cast<size_t>(i)].is_number()) throw ErrorDeLectura(what + " must hold numbers");
-        out[i] = v[static_cast<size_t>(i)].get<float>();
-    }
+void LeerVector(const JsonField& v, float* out) {
+    const auto items = v.Items();
+    if (items.size() < static_cast<size_t>(N)) v.Fail("expected an array of " + std::to_string(N) + " numbers");
+    for (int i = 0; i < N; ++i) out[i] = items[static_cast<size_t>(i)].As<float>();
 }
 
-void LeerArrayPorTipo(const json& obj, const char* key, std::array<float, kCantidadTiposDeNota>& out) {
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null()) return;
-    if (!it->is_array()) throw ErrorDeLectura(std::string("\"") + key + "\" must be an array of numbers");
+void LeerArrayPorTipo(const JsonField& obj, const char* key, std::array<float, kCantidadTiposDeNota>& out) {
+    auto f = obj.Find(key);
+    if (!f) return;
     // Entry i belongs to kind i; extra entries (kinds this build does not know) are ignored.
-    for (size_t i = 0; i < it->size() && i < out.size(); ++i) {
-        if (!(*it)[i].is_number()) throw ErrorDeLectura(std::string("\"") + key + "\" must hold numbers");
-        out[i] = (*it)[i].get<float>();
-    }
+    const auto items = f->Items();
+    for (size_t i = 0; i < items.size() && i < out.size(); ++i) out[i] = items[i].As<float>();
 }
 
-void LeerTabla(const json& root, const char* key, ValoresSegunTipoDeNota& tabla, bool puedeSerRelativa) {
-    auto it = root.find(key);
-    if (it == root.end() || it->is_null()) return;
-    if (!it->is_object()) throw ErrorDeLectura(std::string("\"") + key + "\" must be an object");
-    LeerArrayPorTipo(*it, "valoresSerializados", tabla.valores);
-    LeerArrayPorTipo(*it, "valoresRelativosSerializados", tabla.valoresRelativos);
+void LeerTabla(const JsonField& root, const char* key, ValoresSegunTipoDeNota& tabla, bool puedeSerRelativa) {
+    auto f = root.Find(key);
+    if (!f) return;
+    f->Object();
+    LeerArrayPorTipo(*f, "valoresSerializados", tabla.valores);
+    LeerArrayPorTipo(*f, "valoresRelativosSerializados", tabla.valoresRelativos);
     bool rel = tabla.EsRelativo();
-    Leer(*it, "esRelativo", rel);
+    f->Read("esRelativo", rel);
     // Only a linked table can be relative; the others stay absolute whatever the file says.
     tabla.EsRelativo(puedeSerRelativa && rel);
 }
@@ -161,13 +134,13 @@ json TablaToJSON(const ValoresSegunTipoDeNota& t) {
 
 json Color(const glm::vec4& c) { return json::array({c.r, c.g, c.b, c.a}); }
 
-void Parse(const json& root, DefinicionDePuntajesCombosEtc& d) {
-    if (!root.is_object()) throw ErrorDeLectura("the scoring definition must be a JSON object");
-    Leer(root, "tiempoFuturoMostradoBase", d.tiempoFuturoMostradoBase);
-    Leer(root, "cantidadDeRielesBase", d.cantidadDeRielesBase);
-    Leer(root, "cantRielesMinimo", d.cantRielesMinimo);
-    Leer(root, "cantRielesMaximo", d.cantRielesMaximo);
-    Leer(root, "vidaMaximaBase", d.vidaMaximaBase);
+void Parse(const JsonField& root, DefinicionDePuntajesCombosEtc& d) {
+    if (!root.value().is_object()) root.Fail("the scoring definition must be a JSON object");
+    root.Read("tiempoFuturoMostradoBase", d.tiempoFuturoMostradoBase);
+    root.Read("cantidadDeRielesBase", d.cantidadDeRielesBase);
+    root.Read("cantRielesMinimo", d.cantRielesMinimo);
+    root.Read("cantRielesMaximo", d.cantRielesMaximo);
+    root.Read("vidaMaximaBase", d.vidaMaximaBase);
     LeerTabla(root, "dano", *d.dano, false);
     LeerTabla(root, "puntos", *d.puntos, false);
     LeerTabla(root, "comboDa", *d.comboDa, false);
@@ -175,50 +148,45 @@ void Parse(const json& root, DefinicionDePuntajesCombosEtc& d) {
     // Healing is always linked to damage; whether it is relative comes from the file.
     LeerTabla(root, "curacion", *d.curacion, true);
 
-    if (auto it = root.find("valorDePrecisions"); it != root.end() && !it->is_null()) {
-        if (!it->is_array()) throw ErrorDeLectura("\"valorDePrecisions\" must be an array");
+    if (auto list = root.Find("valorDePrecisions")) {
         d.valorDePrecisions.clear();
-        for (const auto& e : *it) {
-            if (!e.is_object()) throw ErrorDeLectura("every precision level must be an object");
+        for (const JsonField& e : list->Items()) {
+            e.Object();
             DefinicionDePuntajesCombosEtc::ValorDePrecision v;
-            Leer(e, "nombreDePrecision", v.nombreDePrecision);
-            Leer(e, "precisionMinimaNecesaria", v.precisionMinimaNecesaria);
-            if (auto c = e.find("colorDePrecision"); c != e.end())
-                LeerVector<4>(*c, "\"colorDePrecision\"", &v.colorDePrecision.r);
-            Leer(e, "aumentaCombo", v.aumentaCombo);
-            Leer(e, "porcentajePuntaje", v.porcentajePuntaje);
-            Leer(e, "impactoEnCalculoDePrecision", v.impactoEnCalculoDePrecision);
+            e.Read("nombreDePrecision", v.nombreDePrecision);
+            e.Read("precisionMinimaNecesaria", v.precisionMinimaNecesaria);
+            if (auto c = e.Find("colorDePrecision")) LeerVector<4>(*c, &v.colorDePrecision.r);
+            e.Read("aumentaCombo", v.aumentaCombo);
+            e.Read("porcentajePuntaje", v.porcentajePuntaje);
+            e.Read("impactoEnCalculoDePrecision", v.impactoEnCalculoDePrecision);
             d.valorDePrecisions.push_back(std::move(v));
         }
     }
-    if (auto it = root.find("comboBonus"); it != root.end() && !it->is_null()) {
-        if (!it->is_array()) throw ErrorDeLectura("\"comboBonus\" must be an array");
+    if (auto list = root.Find("comboBonus")) {
         d.comboBonus.clear();
-        for (const auto& e : *it) {
-            if (!e.is_object()) throw ErrorDeLectura("every combo bonus step must be an object");
+        for (const JsonField& e : list->Items()) {
+            e.Object();
             DefinicionDePuntajesCombosEtc::ComboBonus b;
-            Leer(e, "comboMinimo", b.comboMinimo);
-            Leer(e, "multiplicador", b.multiplicador);
-            if (auto m = e.find("materialDeNotas"); m != e.end() && !m->is_null()) {
-                if (m->is_string()) {
-                    b.materialDeNotas.nombre = m->get<std::string>();
-                } else if (m->is_object()) {
-                    Leer(*m, "nombre", b.materialDeNotas.nombre);
-                    if (auto c = m->find("color"); c != m->end())
-                        LeerVector<4>(*c, "\"materialDeNotas.color\"", &b.materialDeNotas.color.r);
+            e.Read("comboMinimo", b.comboMinimo);
+            e.Read("multiplicador", b.multiplicador);
+            if (auto m = e.Find("materialDeNotas")) {
+                if (m->value().is_string()) {
+                    b.materialDeNotas.nombre = m->As<std::string>();
+                } else if (m->value().is_object()) {
+                    m->Read("nombre", b.materialDeNotas.nombre);
+                    if (auto c = m->Find("color")) LeerVector<4>(*c, &b.materialDeNotas.color.r);
                 } else {
-                    throw ErrorDeLectura("\"materialDeNotas\" must be an object or a name");
+                    m->Fail("expected an object or a name");
                 }
             }
             d.comboBonus.push_back(std::move(b));
         }
     }
-    if (auto it = root.find("estrellasDificultad"); it != root.end() && !it->is_null()) {
-        if (!it->is_array()) throw ErrorDeLectura("\"estrellasDificultad\" must be an array");
+    if (auto list = root.Find("estrellasDificultad")) {
         d.estrellasDificultad.clear();
-        for (const auto& e : *it) {
+        for (const JsonField& e : list->Items()) {
             glm::vec2 v(0.0f);
-            LeerVector<2>(e, "every entry of \"estrellasDificultad\"", &v.x);
+            LeerVector<2>(e, &v.x);
             d.estrellasDificultad.push_back(v);
         }
     }
@@ -235,9 +203,9 @@ std::shared_ptr<DefinicionDePuntajesCombosEtc> DefinicionDePuntajesCombosEtc::Cr
     }
     auto d = std::make_shared<DefinicionDePuntajesCombosEtc>();
     try {
-        Parse(root, *d);
-    } catch (const std::exception& e) {
-        if (error) *error = JsonErrorText(e.what());
+        Parse(JsonField(root, {}, JsonNulls::AreAbsent), *d);
+    } catch (const JsonError& e) {
+        if (error) *error = e.what();
         return nullptr;
     }
     return d;

@@ -1,9 +1,8 @@
 #include "level/DefinicionDificultad.h"
 
 #include "engine/core/Files.h"
+#include "engine/core/JsonFields.h"
 #include "level/DefinicionDePuntajesCombosEtc.h"
-
-#include <nlohmann/json.hpp>
 
 namespace rieles {
 
@@ -44,44 +43,28 @@ std::shared_ptr<const DefinicionDificultad> DefinicionDificultad::DificultadVaci
 
 std::vector<std::shared_ptr<const DefinicionDificultad>> DefinicionDificultad::CargarListaFromJSON(
     std::string_view text, std::string* error) {
-    using json = nlohmann::json;
     std::vector<std::shared_ptr<const DefinicionDificultad>> out;
-    const json root = json::parse(text, nullptr, false);
-    auto fail = [&](const std::string& why) {
-        if (error) *error = why;
-        return std::vector<std::shared_ptr<const DefinicionDificultad>>{};
-    };
-    if (root.is_discarded()) return fail("the difficulty list is not valid JSON");
-    // The list may stand alone or under "dificultades".
-    const json* list = &root;
-    if (root.is_object()) {
-        auto it = root.find("dificultades");
-        if (it == root.end()) return fail("the difficulty list has no \"dificultades\"");
-        list = &*it;
-    }
-    if (!list->is_array()) return fail("\"dificultades\" must be an array");
-    for (size_t i = 0; i < list->size(); ++i) {
-        const json& e = (*list)[i];
-        const std::string where = "difficulty " + std::to_string(i);
-        if (!e.is_object()) return fail(where + " must be an object");
-        auto d = std::make_shared<DefinicionDificultad>();
-        if (auto it = e.find("id"); it != e.end()) {
-            if (!it->is_string()) return fail(where + ": \"id\" must be a string");
-            d->id = it->get<std::string>();
+    try {
+        const Json root = ParseJson(text);
+        // The list may stand alone or under "dificultades".
+        JsonField list(root);
+        if (root.is_object()) {
+            if (!root.contains("dificultades")) list.Fail("the difficulty list has no \"dificultades\"");
+            list = list.At("dificultades");
         }
-        if (auto it = e.find("cantidadDeRieles"); it != e.end()) {
-            if (!it->is_number_integer()) return fail(where + ": \"cantidadDeRieles\" must be an integer");
-            d->cantidadDeRieles = it->get<int32_t>();
+        for (const JsonField& e : list.Items()) {
+            e.Object();
+            auto d = std::make_shared<DefinicionDificultad>();
+            e.Read("id", d->id);
+            e.Read("cantidadDeRieles", d->cantidadDeRieles);
+            e.Read("vidaMaxima", d->vidaMaxima);
+            e.Read("tiempoVistoFuturo", d->tiempoVistoFuturo);
+            e.Read("dificultadEstrellas", d->dificultadEstrellas);
+            out.push_back(std::move(d));
         }
-        for (auto [key, field] : {std::pair{"vidaMaxima", &d->vidaMaxima},
-                                  std::pair{"tiempoVistoFuturo", &d->tiempoVistoFuturo},
-                                  std::pair{"dificultadEstrellas", &d->dificultadEstrellas}}) {
-            auto it = e.find(key);
-            if (it == e.end()) continue;
-            if (!it->is_number()) return fail(where + ": \"" + key + "\" must be a number");
-            *field = it->get<float>();
-        }
-        out.push_back(std::move(d));
+    } catch (const JsonError& e) {
+        if (error) *error = e.what();
+        return {};
     }
     return out;
 }

@@ -1,16 +1,13 @@
 #include "level/SongData.h"
 
 #include "engine/core/Files.h"
-#include "engine/core/JsonError.h"
+#include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "level/BeatGrid.h"
 
-#include <nlohmann/json.hpp>
-
 namespace rieles {
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 const std::vector<double>& SongData::SongBeats() const {
     if (songBeats_.empty() && !beatsLeidos_) PopulateSongBeats();
@@ -88,77 +85,32 @@ std::shared_ptr<const SongData> SongList::operator[](std::string_view id) const 
     return canciones.front();
 }
 
-namespace {
-
-bool LeerCampo(const json& obj, const char* clave, std::string& destino, std::string& error) {
-    auto it = obj.find(clave);
-    if (it == obj.end()) return true;
-    if (!it->is_string()) {
-        error = fmt::format("\"{}\" must be a text", clave);
-        return false;
-    }
-    destino = it->get<std::string>();
-    return true;
-}
-
-}  // namespace
-
 std::optional<SongList> SongList::CargarDeTexto(std::string_view texto, const fs::path& carpetaBase, std::string* error) {
-    std::string err;
     SongList lista;
     try {
-        const json raiz = json::parse(texto);
-        if (!raiz.is_object() || !raiz.contains("canciones") || !raiz["canciones"].is_array()) {
-            err = "a songs file is an object with a \"canciones\" array";
-        } else {
-            for (const json& entrada : raiz["canciones"]) {
-                auto song = std::make_shared<SongData>();
-                song->carpetaBase = carpetaBase;
-                if (!entrada.is_object()) {
-                    err = "every song is an object";
-                    break;
-                }
-                if (!entrada.contains("name") || !entrada["name"].is_string() || entrada["name"].get<std::string>().empty()) {
-                    err = "every song needs a \"name\"";
-                    break;
-                }
-                if (auto it = entrada.find("versformat"); it != entrada.end()) {
-                    if (!it->is_number_integer()) {
-                        err = "\"versformat\" must be an integer";
-                        break;
-                    }
-                    song->versformat = it->get<int>();
-                }
-                if (!LeerCampo(entrada, "name", song->name, err) || !LeerCampo(entrada, "strSongId", song->strSongId, err) ||
-                    !LeerCampo(entrada, "strSongName", song->strSongName, err) ||
-                    !LeerCampo(entrada, "strSceneForSong", song->strSceneForSong, err) ||
-                    !LeerCampo(entrada, "animacionTimeline", song->animacionTimeline, err) ||
-                    !LeerCampo(entrada, "outfitForThisSong", song->outfitForThisSong, err) ||
-                    !LeerCampo(entrada, "songBeatsSource", song->songBeatsSource, err) ||
-                    !LeerCampo(entrada, "originalLevelData", song->originalLevelData, err))
-                    break;
-                if (auto it = entrada.find("audioFiles"); it != entrada.end()) {
-                    if (!it->is_array()) {
-                        err = "\"audioFiles\" must be an array of texts";
-                        break;
-                    }
-                    for (const json& a : *it) {
-                        if (!a.is_string()) {
-                            err = "\"audioFiles\" must be an array of texts";
-                            break;
-                        }
-                        song->audioFiles.push_back(a.get<std::string>());
-                    }
-                    if (!err.empty()) break;
-                }
-                lista.canciones.push_back(std::move(song));
-            }
+        const Json raiz = ParseJson(texto);
+        const JsonField doc(raiz);
+        if (!raiz.is_object() || !raiz.contains("canciones") || !raiz["canciones"].is_array())
+            doc.Fail("a songs file is an object with a \"canciones\" array");
+        for (const JsonField& entrada : doc.At("canciones").Items()) {
+            entrada.Object();
+            auto song = std::make_shared<SongData>();
+            song->carpetaBase = carpetaBase;
+            song->name = entrada.At("name").As<std::string>();
+            if (song->name.empty()) entrada.At("name").Fail("every song needs a name");
+            entrada.Read("versformat", song->versformat);
+            for (auto [clave, campo] : {std::pair{"strSongId", &song->strSongId}, std::pair{"strSongName", &song->strSongName},
+                                        std::pair{"strSceneForSong", &song->strSceneForSong},
+                                        std::pair{"animacionTimeline", &song->animacionTimeline},
+                                        std::pair{"outfitForThisSong", &song->outfitForThisSong},
+                                        std::pair{"songBeatsSource", &song->songBeatsSource},
+                                        std::pair{"originalLevelData", &song->originalLevelData}})
+                entrada.Read(clave, *campo);
+            entrada.Read("audioFiles", song->audioFiles);
+            lista.canciones.push_back(std::move(song));
         }
-    } catch (const json::exception& e) {
-        err = JsonErrorText(e.what());
-    }
-    if (!err.empty()) {
-        if (error) *error = err;
+    } catch (const JsonError& e) {
+        if (error) *error = e.what();
         return std::nullopt;
     }
     return lista;

@@ -5,7 +5,11 @@
 namespace rieles {
 
 EscenaPlayfield::EscenaPlayfield()
-    : tope(MallasPlayfield::Tope()), cuerpo(MallasPlayfield::Cuerpo()), sprite(MallasPlayfield::SpritePuntoCero()),
+    : tope(MallasPlayfield::Tope()),
+      cuerpo(MallasPlayfield::Cuerpo()),
+      notaLejana{MallasPlayfield::NotaLejana(12, true, true), MallasPlayfield::NotaLejana(6, true, false)},
+      topeLejano{MallasPlayfield::NotaLejana(6, false, true), MallasPlayfield::NotaLejana(3, false, false)},
+      sprite(MallasPlayfield::SpritePuntoCero()),
       texturaPuntoCero(MallasPlayfield::TexturaPuntoCero()) {
     materialNota.SetColor("_BaseColor", {0.93f, 0.95f, 1.0f, 1.0f});
     materialRiel.SetColor("_BaseColor", {0.30f, 0.36f, 0.62f, 0.85f});

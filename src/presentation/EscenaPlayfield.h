@@ -19,6 +19,8 @@ public:
 
     Mesh tope;
     Mesh cuerpo;
+    Mesh notaLejana[2];  // far notes' levels of detail: tap notes whole, and long notes' caps
+    Mesh topeLejano[2];
     Mesh sprite;
     std::shared_ptr<Texture> texturaPuntoCero;
     Material materialNota{"Nota", ShaderKind::Lit};
@@ -38,6 +40,10 @@ public:
     void Configurar(R& renderer) {
         renderer.topeDeNota = &tope;
         renderer.cuerpoDeNota = &cuerpo;
+        for (int i = 0; i < 2; ++i) {
+            renderer.notaLejana[i] = &notaLejana[i];
+            renderer.topeLejano[i] = &topeLejano[i];
+        }
         renderer.spriteOutline = &sprite;
         renderer.spritePuntoCero = texturaPuntoCero;
         renderer.materialNota = &materialNota;

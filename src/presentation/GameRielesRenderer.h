@@ -3,6 +3,12 @@
 // state: per rail a button (cap + body) and the rail (cap + body), a flat marker at the zero line, and per
 // note in view a near cap, a body and a far cap. No object per note or per rail.
 //
+// Level of detail: with the far meshes set and a main camera, a note whose end is narrower on screen than
+// `pixelesDetalle[0]` draws that end with fewer vertices (narrower than `pixelesDetalle[1]`: fewer still), and
+// such a tap note is one mesh (both caps; its body has no length). Notes wider than that, those around the
+// zero line, draw exactly as without it. Notes of a rail overlapping almost wholly draw as one stretch (see
+// pixelesFusion).
+//
 // The renderer reads the gameplay state through FuenteDeRieles (the gameplay manager implements it) and gets
 // the level clock from the timeline: ClipStart once, TiempoEntregado on every evaluation. Dibujar runs late
 // in every frame while the renderer is shown.
@@ -66,6 +72,15 @@ public:
     FuenteDeRieles<NotaT>* gameplay = nullptr;
     const Mesh* topeDeNota = nullptr;
     const Mesh* cuerpoDeNota = nullptr;
+    // Far notes: [0] below pixelesDetalle[0] on screen, [1] below pixelesDetalle[1]. A tap note's whole mesh
+    // and a long note's cap; none: every note in full.
+    const Mesh* notaLejana[2] = {nullptr, nullptr};
+    const Mesh* topeLejano[2] = {nullptr, nullptr};
+    float pixelesDetalle[2] = {40.0f, 14.0f};
+    // Notes of one rail and colour that overlap so closely that their union differs from one long note over
+    // them by scallops no deeper than this many pixels are drawn as that long note (a dense stretch costs as
+    // much as one note). Without a camera: when the gap between centres is at most a tenth of the width.
+    float pixelesFusion = 0.25f;
     std::shared_ptr<Texture> spritePuntoCero;  // picture of the zero-line marker
     const Mesh* spriteOutline = nullptr;       // the marker picture's outline (a unit quad when not set)
     const Material* materialNota = nullptr;
@@ -106,6 +121,14 @@ public:
     glm::mat4 rotacion180grados = glm::rotate(glm::mat4(1.0f), glm::radians(180.0f), glm::vec3(0, 1, 0));
     glm::mat4 rotacionBotonPuntoCero = glm::rotate(glm::mat4(1.0f), glm::radians(90.0f), glm::vec3(1, 0, 0));
     std::vector<float> xPosSegunRiel = std::vector<float>(1, 0.0f);
+    // A stretch of notes of one rail drawn as one: from the near end of the first to the far end of the last.
+    struct Tramo {
+        int miembros = 0;
+        float zA = 0.0f, zB = 0.0f;
+        bool tap = false;  // a single tap note
+        const MaterialPropertyBlock* block = nullptr;
+    };
+    std::vector<Tramo> tramos;
     float anchoRieles = 1.0f;
     float espacioEntreRieles = 0.0f;
     float zDestinoNotas = 0.0f;
@@ -272,6 +295,27 @@ public:
         const auto z = [&](float p) { return RielesGeometria::ZDeProgreso(p, longitudTotal, zDestinoNotas); };
         const auto count = static_cast<std::int32_t>(notas->size());
         const std::int32_t hasta = std::min(indiceMayorVisible, count - 1);
+        // Draws a rail's stretch: a far tap note as one mesh; anything else as a near cap, a body and a far cap,
+        // each cap in the detail its own end needs.
+        const auto dibujarTramo = [&](int riel, const Tramo& tr) {
+            if (tr.miembros == 0) return;
+            const float x = xPosSegunRiel[static_cast<std::size_t>(riel)];
+            tempMatriz[3][0] = x;
+            tempMatriz[3][2] = tr.zA;
+            const int nivelA = NivelDeDetalle(x, tr.zA);
+            if (tr.tap && nivelA > 0) {
+                draw(notaLejana[nivelA - 1], tempMatriz, matNota, tr.block);
+                return;
+            }
+            draw(nivelA > 0 ? topeLejano[nivelA - 1] : topeDeNota, tempMatriz, matNota, tr.block);
+            tempMatriz[2][2] = std::abs(tr.zB - tr.zA);
+            draw(cuerpoDeNota, tempMatriz, matNota, tr.block);
+            tempMatriz[2][2] = anchoNota;
+            tempMatriz[3][2] = tr.zB;
+            const int nivelB = tr.tap ? nivelA : NivelDeDetalle(x, tr.zB);
+            draw(nivelB > 0 ? topeLejano[nivelB - 1] : topeDeNota, tempMatriz * rotacion180grados, matNota, tr.block);
+        };
+        tramos.assign(static_cast<std::size_t>(n), Tramo{});
         for (std::int32_t idx = std::max(indiceMenorVisible, 0); idx <= hasta; ++idx) {
             const NotaT& nota = (*notas)[static_cast<std::size_t>(idx)];
             const bool tocada = A::Tocada(nota);
@@ -290,18 +334,53 @@ public:
                                                             : &materialPropertyBlockSinNada;
             float pA = invertir ? pT : pH;
             const float pB = invertir ? pH : pT;
-            tempMatriz[3][0] = xPosSegunRiel[static_cast<std::size_t>(riel)];
             if (duracion > 0.0 && bloqueada && A::SegundoConDuracionTocada(nota) < tl)
                 pA = static_cast<float>(1.0 - s * (tl - t) / v);
             const float zA = z(pA);
-            tempMatriz[3][2] = zA;
-            draw(topeDeNota, tempMatriz, matNota, block);
-            tempMatriz[2][2] = std::abs(z(pB) - zA);
-            draw(cuerpoDeNota, tempMatriz, matNota, block);
-            tempMatriz[2][2] = anchoNota;
-            if (pB != pA) tempMatriz[3][2] = z(pB);
-            draw(topeDeNota, tempMatriz * rotacion180grados, matNota, block);
+            const float zB = pB != pA ? z(pB) : zA;
+            Tramo& tr = tramos[static_cast<std::size_t>(riel)];
+            const float lo = std::min(zA, zB), hi = std::max(zA, zB);
+            if (tr.miembros > 0 && tr.block == block && pixelesFusion > 0.0f) {
+                const float trLo = std::min(tr.zA, tr.zB), trHi = std::max(tr.zA, tr.zB);
+                const float hueco = HuecoDeFusion(xPosSegunRiel[static_cast<std::size_t>(riel)], trHi);
+                if (lo <= trHi + hueco && hi >= trLo - hueco) {  // overlapping closely: one stretch
+                    tr = {tr.miembros + 1, std::min(lo, trLo), std::max(hi, trHi), false, block};
+                    continue;
+                }
+            }
+            dibujarTramo(riel, tr);
+            tr = {1, zA, zB, pB == pA, block};
         }
+        for (int i = 0; i < n; ++i) dibujarTramo(i, tramos[static_cast<std::size_t>(i)]);
+    }
+
+    // The level of detail of a note end at local x and z this frame (after Dibujar set the sizes): 0 full, 1 and
+    // 2 fewer vertices. Full wherever a note is at least pixelesDetalle[0] wide on screen or 60% of its width
+    // at the zero line (a small window keeps the zero line in full); level 2 below pixelesDetalle[1] or a
+    // quarter of that width.
+    int NivelDeDetalle(float x, float zLocal) const {
+        if (!notaLejana[0] || !topeLejano[0]) return 0;
+        const float px = PixelesDeAncho(x, zLocal), cero = PixelesDeAncho(x, zDestinoNotas);
+        if (px <= 0.0f || cero <= 0.0f) return 0;
+        if (px < std::min(pixelesDetalle[1], 0.25f * cero) && notaLejana[1] && topeLejano[1]) return 2;
+        return px < std::min(pixelesDetalle[0], 0.6f * cero) ? 1 : 0;
+    }
+    // How many pixels wide a note is on screen at local x and z (0 without a main camera).
+    float PixelesDeAncho(float x, float zLocal) const {
+        const Camera* cam = Camera::Main();
+        if (!gameplay || !cam || cam->pixelHeight <= 0) return 0.0f;
+        const glm::mat4 destino = gameplay->DestinoLocalToWorld();
+        const float focal = static_cast<float>(cam->pixelHeight) / (2.0f * std::tan(glm::radians(cam->fieldOfView) * 0.5f));
+        const float profundidad = cam->WorldToCameraLocal(glm::vec3(destino * glm::vec4(x, 0.0f, zLocal, 1.0f))).z;
+        return profundidad > 0.0f ? anchoRieles * factorAnchoNotas * glm::length(glm::vec3(destino[0])) * focal / profundidad : 0.0f;
+    }
+    // The largest gap between the centres of two notes' facing ends at local z that still draws them as one:
+    // two discs of radius r whose centres are d apart leave a notch about d² / 8r deep in their union.
+    float HuecoDeFusion(float x, float zLocal) const {
+        const float ancho = anchoRieles * factorAnchoNotas;
+        const float px = PixelesDeAncho(x, zLocal);
+        if (px <= 0.0f) return 0.1f * ancho;
+        return std::sqrt(4.0f * px * std::max(pixelesFusion, 0.0f)) * ancho / px;
     }
 
     glm::mat4 Destino() const { return gameplay ? gameplay->DestinoLocalToWorld() : glm::mat4(1.0f); }

@@ -58,6 +58,53 @@ Mesh Cuerpo() {
     return m;
 }
 
+Mesh NotaLejana(int segmentos, bool completa, bool pared) {
+    segmentos = std::max(segmentos, completa ? 4 : 2);
+    if (completa) segmentos += segmentos % 2;  // a rim point at -x, where the wall ends
+    Mesh m(completa ? "NotaLejana" : "TopeLejano");
+    const float pi = 3.14159265358979f;
+    const float arco = completa ? 2.0f * pi : pi;
+    // Rim points from +x round through -z (towards the player) and, for the whole disc, on through +z.
+    const int puntos = completa ? segmentos : segmentos + 1;
+    m.vertices.emplace_back(0.0f, 1.0f, 0.0f);
+    m.normals.emplace_back(0.0f, 1.0f, 0.0f);
+    m.uv.emplace_back(0.5f, 0.5f);
+    std::vector<float> angulos;
+    for (int i = 0; i < puntos; ++i) {
+        const float a = arco * static_cast<float>(i) / static_cast<float>(segmentos);
+        angulos.push_back(a);
+        m.vertices.emplace_back(0.5f * std::cos(a), 1.0f, -0.5f * std::sin(a));
+        m.normals.emplace_back(0.0f, 1.0f, 0.0f);
+        m.uv.emplace_back(0.5f + 0.5f * std::cos(a), 0.5f - 0.5f * std::sin(a));
+    }
+    for (int i = 0; i < segmentos; ++i) {
+        const auto a = 1 + static_cast<std::uint32_t>(i);
+        const auto b = 1 + static_cast<std::uint32_t>((i + 1) % puntos);
+        m.indices.insert(m.indices.end(), {0u, a, b});
+    }
+    if (pared) {
+        // The wall from +x round to -x through -z: a strip, each point a bottom and a top vertex.
+        const auto base = static_cast<std::uint32_t>(m.vertices.size());
+        std::uint32_t n = 0;
+        for (float a : angulos) {
+            if (a > pi + 1e-4f) break;
+            const glm::vec3 normal{std::cos(a), 0.0f, -std::sin(a)};
+            for (float y : {0.0f, 1.0f}) {
+                m.vertices.emplace_back(0.5f * std::cos(a), y, -0.5f * std::sin(a));
+                m.normals.push_back(normal);
+                m.uv.emplace_back(a / pi, y);
+            }
+            ++n;
+        }
+        for (std::uint32_t i = 0; i + 1 < n; ++i) {
+            const std::uint32_t b0 = base + 2 * i, t0 = b0 + 1, b1 = b0 + 2, t1 = b0 + 3;
+            m.indices.insert(m.indices.end(), {b0, b1, t1, b0, t1, t0});
+        }
+    }
+    m.RecalculateBounds();
+    return m;
+}
+
 std::shared_ptr<Texture> TexturaPuntoCero(int size) {
     size = std::max(size, 4);
     std::vector<std::uint8_t> px(static_cast<std::size_t>(size * size) * 4);

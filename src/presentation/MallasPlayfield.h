@@ -15,6 +15,11 @@ namespace rieles::MallasPlayfield {
 Mesh Tope(int segmentos = 8);
 // A box across x -0.5..0.5, y 0..1, z 0..1 (top and sides; its bottom and ends are left open).
 Mesh Cuerpo();
+// Fewer vertices for notes far away, where they are a few pixels wide: the rim's `segmentos` points are
+// shared by the top and the wall (one normal each, no seams), and the wall is only on the side towards the
+// player (-z), the only one the camera sees. `completa`: the whole disc (an even count of segments) of a tap note (both caps and its
+// empty body in one mesh); otherwise the half disc of a cap, as Tope. `pared` false: the top alone.
+Mesh NotaLejana(int segmentos, bool completa, bool pared);
 // The marker picture: a bright ring with a soft centre, `size` pixels square.
 std::shared_ptr<Texture> TexturaPuntoCero(int size = 64);
 // The marker outline: a unit square in the x-y plane centred on the origin, texture coordinates 0..1.

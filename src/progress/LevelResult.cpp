@@ -1,9 +1,8 @@
 #include "progress/LevelResult.h"
 
+#include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 #include "progress/SaveManager.h"
-
-#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cmath>
@@ -38,39 +37,37 @@ std::string LevelResult::ToJson() const {
     return s;
 }
 
-std::optional<LevelResult> LevelResult::FromJson(std::string_view json) {
-    auto j = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) return {};
-    LevelResult r;
-    auto number = [&](const char* key, auto& out) {
-        auto it = j.find(key);
-        if (it == j.end()) return true;
-        if (!it->is_number()) return false;
-        double v = it->template get<double>();
-        using T = std::decay_t<decltype(out)>;
-        if constexpr (std::is_same_v<T, int>) {
-            if (!(v >= -2147483648.0 && v <= 2147483647.0)) return false;
+std::optional<LevelResult> LevelResult::FromJson(std::string_view json, std::string* why) {
+    try {
+        const Json j = ParseJson(json);
+        const JsonField r(j);
+        r.Object();
+        LevelResult out;
+        r.Read("completado", out.completado);
+        r.Read("puntajeFinal", out.puntajeFinal);
+        r.Read("cantEstrellasFloat", out.cantEstrellasFloat);
+        r.Read("precision", out.precision);
+        // Whole or not, as other writers may have stored it; the fraction is dropped.
+        if (auto combo = r.Find("maxCombo")) {
+            const double v = combo->As<double>();
+            if (!(v >= -2147483648.0 && v <= 2147483647.0)) combo->Fail("expected a number within 32 bits");
+            out.maxCombo = static_cast<int>(v);
         }
-        out = static_cast<T>(v);
-        return true;
-    };
-    if (auto it = j.find("completado"); it != j.end()) {
-        if (!it->is_boolean()) return {};
-        r.completado = it->get<bool>();
+        return out;
+    } catch (const JsonError& e) {
+        if (why) *why = e.what();
+        return std::nullopt;
     }
-    if (!number("puntajeFinal", r.puntajeFinal) || !number("cantEstrellasFloat", r.cantEstrellasFloat) ||
-        !number("precision", r.precision) || !number("maxCombo", r.maxCombo))
-        return {};
-    return r;
 }
 
 LevelResult LevelResult::CargarData(int indice) {
     if (!SaveManager::initialized || !SaveManager::save || indice < 0) return {};
     const auto& list = SaveManager::save->levelData.levelsResults;
     if (static_cast<size_t>(indice) >= list.size()) return {};
-    auto r = FromJson(list[indice]);
+    std::string why;
+    auto r = FromJson(list[indice], &why);
     if (!r) {
-        Log::Warning("Stored result {} is not a result; the level starts without one", indice);
+        Log::Warning("Stored result {} is not a result ({}); the level starts without one", indice, why);
         return {};
     }
     return *r;

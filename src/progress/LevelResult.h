@@ -27,7 +27,8 @@ struct LevelResult {
     // in that key order, compact; the per-precision map is not written.
     std::string ToJson() const;
     // Reads the stored form; nothing when the text is not a result object. Missing keys keep their defaults.
-    static std::optional<LevelResult> FromJson(std::string_view json);
+    // None, with the field and what it should be in `why`, when the text is not such a record.
+    static std::optional<LevelResult> FromJson(std::string_view json, std::string* why = nullptr);
 
     // The stored result of campaign level `indice`, or a new empty result when the save system is not
     // initialised or has no (readable) entry there.

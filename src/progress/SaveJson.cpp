@@ -1,14 +1,12 @@
 #include "progress/SaveJson.h"
 
+#include "engine/core/JsonFields.h"
 #include "engine/core/Utf8.h"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace rieles {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // A JSON string: quotes, backslashes and control characters escaped, UTF-8 kept as it is; a byte that does
 // not start a well-formed UTF-8 sequence becomes U+FFFD.
@@ -68,46 +66,29 @@ void Strings(std::string& out, const auto& list) {
     out += ']';
 }
 
-struct Bad {
-    std::string message;
-};
-
-const Json* Part(const Json& root, const char* key) {
-    auto it = root.find(key);
-    if (it == root.end()) return nullptr;
-    if (!it->is_object()) throw Bad{fmt::format("\"{}\" is not an object", key)};
-    return &*it;
+// A part of the record: an object when present.
+std::optional<JsonField> Part(const JsonField& root, const char* key) {
+    auto part = root.Find(key);
+    if (part) part->Object();
+    return part;
 }
 
+// Member `key` of an optional part into `out`; a null text is an empty one.
 template <typename T>
-void Field(const Json* part, const char* key, T& out) {
+void Field(const std::optional<JsonField>& part, const char* key, T& out) {
     if (!part) return;
-    auto it = part->find(key);
-    if (it == part->end()) return;
-    if constexpr (std::is_same_v<T, bool>) {
-        if (!it->is_boolean()) throw Bad{fmt::format("\"{}\" is not a boolean", key)};
-        out = it->template get<bool>();
-    } else if constexpr (std::is_same_v<T, int>) {
-        if (!it->is_number_integer() || it->template get<int64_t>() < INT32_MIN ||
-            it->template get<int64_t>() > INT32_MAX)
-            throw Bad{fmt::format("\"{}\" is not a 32-bit integer", key)};
-        out = static_cast<int>(it->template get<int64_t>());
-    } else if constexpr (std::is_same_v<T, std::string>) {
-        if (it->is_null()) return out.clear();
-        if (!it->is_string()) throw Bad{fmt::format("\"{}\" is not a string", key)};
-        out = it->template get<std::string>();
+    auto f = part->Find(key);
+    if (!f) return;
+    if constexpr (std::is_same_v<T, std::string>) {
+        out = f->value().is_null() ? std::string() : f->As<std::string>();
+    } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        out = f->AsList<std::string>();
+    } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int>) {
+        out = f->As<T>();
     } else {
-        if (!it->is_array()) throw Bad{fmt::format("\"{}\" is not an array", key)};
-        std::vector<std::string> v;
-        for (const auto& e : *it) {
-            if (!e.is_string()) throw Bad{fmt::format("an entry of \"{}\" is not a string", key)};
-            v.push_back(e.template get<std::string>());
-        }
-        if constexpr (std::is_same_v<T, std::vector<std::string>>) {
-            out = std::move(v);
-        } else {
-            for (size_t i = 0; i < v.size() && i < out.size(); ++i) out[i] = std::move(v[i]);
-        }
+        // A fixed number of slots: the list's first entries fill them.
+        const auto v = f->AsList<std::string>();
+        for (size_t i = 0; i < v.size() && i < out.size(); ++i) out[i] = v[i];
     }
 }
 
@@ -143,22 +124,23 @@ std::optional<SaveData> SaveFromJson(std::string_view json, std::string* error) 
     }
     try {
         SaveData s;
-        const Json* g = Part(j, "globalData");
+        const JsonField root(j);
+        const auto g = Part(root, "globalData");
         Field(g, "currentLevelIndex", s.globalData.currentLevelIndex);
         Field(g, "authorName", s.globalData.authorName);
         Field(g, "rewardChainActivated", s.globalData.rewardChainActivated);
         Field(g, "currentRewardIndex", s.globalData.currentRewardIndex);
         Field(g, "InitialRewardTime", s.globalData.InitialRewardTime);
-        const Json* c = Part(j, "currencyData");
+        const auto c = Part(root, "currencyData");
         Field(c, "monedas", s.currencyData.monedas);
         Field(c, "gemas", s.currencyData.gemas);
-        const Json* r = Part(j, "ropaData");
+        const auto r = Part(root, "ropaData");
         Field(r, "ropasID", s.ropaData.ropasID);
         Field(r, "ropaEquipadaPorCategoria", s.ropaData.ropaEquipadaPorCategoria);
-        Field(Part(j, "levelData"), "levelsResults", s.levelData.levelsResults);
+        Field(Part(root, "levelData"), "levelsResults", s.levelData.levelsResults);
         return s;
-    } catch (const Bad& b) {
-        if (error) *error = b.message;
+    } catch (const JsonError& e) {
+        if (error) *error = e.what();
         return std::nullopt;
     }
 }

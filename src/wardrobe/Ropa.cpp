@@ -1,17 +1,16 @@
 #include "wardrobe/Ropa.h"
 
+#include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 #include "progress/GlobalData.h"
 #include "progress/SaveManager.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 
 namespace rieles {
 namespace {
 
-std::optional<Categoria> ParseCategoria(const nlohmann::json& v) {
+std::optional<Categoria> ParseCategoria(const Json& v) {
     if (v.is_number_integer()) {
         int i = v.get<int>();
         if (i >= 0 && i <= 3) return static_cast<Categoria>(i);
@@ -24,12 +23,6 @@ std::optional<Categoria> ParseCategoria(const nlohmann::json& v) {
     for (auto& [name, cat] : names)
         if (s == name) return cat;
     return std::nullopt;
-}
-
-template <typename T>
-void Read(const nlohmann::json& o, const char* key, T& field) {
-    auto it = o.find(key);
-    if (it != o.end() && !it->is_null()) field = it->get<T>();
 }
 
 }  // namespace
@@ -84,10 +77,9 @@ std::optional<RopaList> RopaList::FromJson(std::string_view text, std::string* e
         if (error) *error = std::move(why);
         return std::nullopt;
     };
-    auto j = nlohmann::json::parse(text, nullptr, false);
+    auto j = Json::parse(text, nullptr, false);
     if (!j.is_object()) return fail("the clothes catalogue is not a JSON object");
     RopaList list;
-    Read(j, "carpetaDeBusqueda", list.carpetaDeBusqueda);
     struct Field {
         const char* key;
         Lista* lista;
@@ -97,37 +89,38 @@ std::optional<RopaList> RopaList::FromJson(std::string_view text, std::string* e
                   {"ropaFeet", &list.ropaFeet, Categoria::Feet},
                   {"ropaFace", &list.ropaFace, Categoria::Face}};
     try {
+        // A null field of a garment is an absent one; a category's list, when present, must be a list.
+        const JsonField root(j, {}, JsonNulls::AreAbsent);
+        root.Read("carpetaDeBusqueda", list.carpetaDeBusqueda);
         for (auto& f : fields) {
-            auto it = j.find(f.key);
-            if (it == j.end()) continue;
-            if (!it->is_array()) return fail(std::string(f.key) + " is not a list");
-            for (const auto& o : *it) {
-                if (!o.is_object()) return fail(std::string(f.key) + " holds an entry that is not a garment");
+            if (!j.contains(f.key)) continue;
+            for (const JsonField& o : JsonField(j.at(f.key), f.key, JsonNulls::AreAbsent).Items()) {
+                o.Object();
                 auto r = std::make_shared<RopaData>();
-                Read(o, "identificadorUnico", r->identificadorUnico);
-                Read(o, "nombreVisible", r->nombreVisible);
-                Read(o, "vistaPrevia", r->vistaPrevia);
+                o.Read("identificadorUnico", r->identificadorUnico);
+                o.Read("nombreVisible", r->nombreVisible);
+                o.Read("vistaPrevia", r->vistaPrevia);
                 r->categoria = f.cat;
-                if (auto c = o.find("categoria"); c != o.end()) {
-                    auto cat = ParseCategoria(*c);
-                    if (!cat) return fail("garment " + r->identificadorUnico + " has an unknown category");
+                if (auto c = o.Find("categoria")) {
+                    auto cat = ParseCategoria(c->value());
+                    if (!cat) c->Fail("garment " + r->identificadorUnico + " has an unknown category");
                     r->categoria = *cat;
                 }
-                Read(o, "precioMonedas", r->precioMonedas);
-                Read(o, "precioGemas", r->precioGemas);
-                Read(o, "disponible", r->disponible);
-                Read(o, "esPremio", r->esPremio);
-                Read(o, "showHair", r->showHair);
-                Read(o, "handsToShow", r->handsToShow);
-                Read(o, "mesh", r->mesh);
-                Read(o, "texture", r->texture);
-                Read(o, "assetName", r->assetName);
+                o.Read("precioMonedas", r->precioMonedas);
+                o.Read("precioGemas", r->precioGemas);
+                o.Read("disponible", r->disponible);
+                o.Read("esPremio", r->esPremio);
+                o.Read("showHair", r->showHair);
+                o.Read("handsToShow", r->handsToShow);
+                o.Read("mesh", r->mesh);
+                o.Read("texture", r->texture);
+                o.Read("assetName", r->assetName);
                 if (r->assetName.empty()) r->assetName = r->identificadorUnico;
                 f.lista->push_back(std::move(r));
             }
         }
-    } catch (const nlohmann::json::exception& e) {
-        return fail(std::string("the clothes catalogue has a field of the wrong type: ") + e.what());
+    } catch (const JsonError& e) {
+        return fail(std::string("the clothes catalogue: ") + e.what());
     }
     return list;
 }

@@ -84,13 +84,13 @@ TEST_P(PopupsWindow, PopupOverTheMenu) {
     // The opening lasts under a third of a second of real time.
     const double hasta = Time::RealtimeSinceStartup() + 0.5;
     while (Time::RealtimeSinceStartup() < hasta) ASSERT_TRUE(backend.Step());
-    const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" /
-                      (std::string(login ? "popup-login-" : "popup-options-") + std::to_string(o.width) + "x" + std::to_string(o.height) + ".png");
+    const auto file = test::OutputFile(std::string(login ? "popup-login-" : "popup-options-") + std::to_string(o.width) +
+                                       "x" + std::to_string(o.height) + ".png");
     bool saved = false;
     backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
     ASSERT_TRUE(backend.Step());
     ASSERT_TRUE(saved);
-    std::printf("pop-up: %s\n", file.c_str());
+    std::printf("pop-up: %s\n", test::Keep(file).c_str());
 
     auto picture = sdl::LoadPicture(file, &error);
     ASSERT_NE(picture, nullptr) << error;

@@ -208,6 +208,34 @@ TEST_F(RielesRenderer, HeldAndLostLongNoteEnds) {
     EXPECT_NEAR(notes[0].matrix[3][2], 12.0f - 11.0f * static_cast<float>(1.0 + 1.0 / 4.2), 1e-4f);
 }
 
+// Notes of one rail and colour overlapping almost wholly draw as one long note over them (here, with no
+// camera: centres at most a tenth of the width apart, 0.0202 units or 7.7 ms of clock).
+TEST_F(RielesRenderer, CloseOverlapsOnARailDrawAsOneStretch) {
+    struct Case {
+        const char* what;
+        std::vector<NotaVista> notas;
+        std::size_t draws;
+        float bodyLength;  // of the first stretch
+    };
+    const Case cases[] = {
+        {"5 ms apart", {{11.0}, {11.005}}, 3, 0.005f * 11.0f / 4.2f},
+        {"12 ms apart", {{11.0}, {11.012}}, 6, 0.0f},
+        {"a chain of close ones", {{11.0}, {11.006}, {11.012}, {11.018}}, 3, 0.018f * 11.0f / 4.2f},
+        {"side by side on two rails", {{11.0, 0, 0, false, false, 0}, {11.0, 0, 0, false, false, 1}}, 6, 0.0f},
+        {"a tap inside a long note", {{11.0, 0.5}, {11.2}}, 3, 0.5f * 11.0f / 4.2f},
+        {"another colour", {{10.5, 0.6, 0, false, true}, {10.8}}, 6, 0.6f * 11.0f / 4.2f},
+    };
+    for (const auto& c : cases) {
+        gp.notas = c.notas;
+        r.t = 0;
+        r.ClipStart();
+        Frame(10.0);
+        const auto notes = NoteDraws();
+        ASSERT_EQ(notes.size(), c.draws) << c.what;
+        EXPECT_NEAR(notes[1].matrix[2][2], c.bodyLength, 1e-4f) << c.what;
+    }
+}
+
 TEST_F(RielesRenderer, EditingInvertsTheDirection) {
     gp.editando = true;
     gp.offsetEditando = {0, 0, 2};

@@ -119,8 +119,10 @@ TEST_F(RielesWindow, GameplayFrameShowsRailsAndNoteWhereTheGeometrySays) {
         << "the gap between rails 1 and 2 shows the background";
     const glm::ivec3 outside = At(px, {0.8f, 0.0f, 4.0f});
     EXPECT_LE(std::abs(outside.b - background.b), 6);
-    // Five submissions per rail and three per drawn note, in few GL draws.
-    EXPECT_EQ(submissions_, 4u * 5 + 3 * 2);
+    // Five submissions per rail, three for the long note, one for the tap note far up the rails (both caps in
+    // one mesh with fewer vertices), in few GL draws.
+    EXPECT_EQ(renderer_.NivelDeDetalle(0.13125f, 6.5f), 1);
+    EXPECT_EQ(submissions_, 4u * 5 + 3 + 1);
     EXPECT_LE(gl_.stats().drawCalls, 10u);
 }
 
@@ -128,13 +130,53 @@ TEST_F(RielesWindow, DrawCallsStayFewWithThousandsOfNotes) {
     for (int i = 0; i < 5000; ++i) fuente_.notas.push_back(NuevaNota(10.0 + 4.0 * i / 5000.0, i % 4, i % 7 == 0 ? 0.2 : 0.0));
     renderer_.ClipStart();
     Frame(10.0);
-    EXPECT_EQ(submissions_, 4u * 5 + 3 * 5000);
+    EXPECT_LE(submissions_, 4u * 5 + 3 * 4 * 2) << "each rail's overlapping notes draw as one stretch";
     EXPECT_LE(gl_.stats().drawCalls, 10u);
     // A lost long note (other colour) and a pressed button change no draw count.
     fuente_.notas[7]->bloqueada = true;
     fuente_.tocados[1] = true;
     Frame(10.0);
     EXPECT_LE(gl_.stats().drawCalls, 10u);
+}
+
+// Far notes take fewer vertices and close overlaps draw as one stretch, but the notes around the zero line
+// come out exactly as drawn in full, pixel for pixel, and the far ones where they were.
+TEST_F(RielesWindow, NearNotesAreDrawnExactlyAsInFull) {
+    // Clock 10: on each rail a tap note every 0.35 s and a long note, over the whole view.
+    for (int i = 0; i < 48; ++i) fuente_.notas.push_back(NuevaNota(9.9 + 0.0875 * i, i % 4, i % 9 == 4 ? 0.25 : 0.0));
+    renderer_.ClipStart();
+    const auto detalle = Frame(10.0);
+    Save(detalle, "rieles-detail-levels.png", "notes with levels of detail");
+    const std::size_t conDetalle = submissions_;
+    const auto vertices = gl_.stats().vertices;
+    // Where the first note drawn with less detail starts (its near edge).
+    float zCompleto = 12.0f;
+    for (float z = 1.0f; z < 12.0f && zCompleto >= 12.0f; z += 0.01f)
+        if (renderer_.NivelDeDetalle(0.0f, z) > 0) zCompleto = z - renderer_.RadioNotas();
+    ASSERT_LT(zCompleto, 11.0f);
+    ASSERT_GT(zCompleto, 2.0f) << "the zero line (z 1) and well beyond it in full";
+
+    renderer_.notaLejana[0] = renderer_.notaLejana[1] = renderer_.topeLejano[0] = renderer_.topeLejano[1] = nullptr;
+    renderer_.pixelesFusion = 0.0f;
+    renderer_.t = 0.0;
+    renderer_.ClipStart();
+    const auto completo = Frame(10.0);
+    EXPECT_EQ(submissions_, 4u * 5 + 3 * 48) << "in full: three draws a note";
+    EXPECT_LT(conDetalle, submissions_);
+    EXPECT_LT(vertices * 2, gl_.stats().vertices) << "far notes cost far fewer vertices";
+
+    // The rows below the nearest note drawn with less detail (its near edge, less a pixel) are identical.
+    const Camera& cam = escena_.camara;
+    const float filaScreen = cam.WorldToScreenPoint({0.0f, 0.0f, zCompleto}).y - 1.0f;
+    const int desdeFila = cam.pixelHeight - static_cast<int>(filaScreen);  // rows from the top
+    std::size_t distintos = 0, cubiertos = 0;
+    const std::size_t fila = static_cast<std::size_t>(cam.pixelWidth) * 4;
+    for (std::size_t i = static_cast<std::size_t>(desdeFila) * fila; i < completo.size(); i += 4) {
+        distintos += completo[i] != detalle[i] || completo[i + 1] != detalle[i + 1] || completo[i + 2] != detalle[i + 2];
+        cubiertos += completo[i] > 150;
+    }
+    EXPECT_EQ(distintos, 0u) << "rows " << desdeFila << ".. of " << cam.pixelHeight;
+    EXPECT_GT(cubiertos, 2000u) << "the compared rows show notes";
 }
 
 TEST_F(RielesWindow, PlayedLevelAtAChosenClock) {
@@ -153,7 +195,7 @@ TEST_F(RielesWindow, PlayedLevelAtAChosenClock) {
     const auto px = Present();
     Save(px, "rieles-gameplay-frame.png", ("gameplay frame at clock " + std::to_string(clock) + " s").c_str());
 
-    EXPECT_EQ(submissions_, 4u * 5 + 3 * 2) << "the hit tap note is not drawn";
+    EXPECT_EQ(submissions_, 4u * 5 + 3 + 1) << "the hit tap note is not drawn; the far one is one mesh";
     auto& r = rieles.renderer;
     const glm::vec3 tap = r.Pos3DEnDestinoSpace(r.ProgresoDeTiempo(3.0), 2) + glm::vec3(0, 0.1f, 0);
     EXPECT_GT(At(px, tap).r, 150) << "the tap note due at 3 s on rail 2";
@@ -192,7 +234,7 @@ TEST_F(RielesWindow, EngineLoopDrawsTheLevelAtAChosenClock) {
     ASSERT_TRUE(backend.Step());
     ASSERT_TRUE(saved);
     std::printf("engine loop frame at clock %.3f s: %s\n", escena.reloj.Time(), test::Keep(file).c_str());
-    EXPECT_EQ(Graphics::Recorder().LastFrame().size(), 4u * 5 + 3 * 2);
+    EXPECT_EQ(Graphics::Recorder().LastFrame().size(), 4u * 5 + 3 + 1) << "a long note and a far tap note";
     EXPECT_LE(backend.renderer().stats().drawCalls, 10u);
 
     std::string error;

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestSupport.h"
+
 #include <cstdio>
 
 namespace rieles {
@@ -74,14 +76,13 @@ TEST_P(PersonajeWindow, DressedCharacterShowsWhereTheCameraFramesIt) {
     if (*v.estado) vosk->Reproducir(v.estado);
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(backend.Step());
 
-    const auto file = std::filesystem::path(RIELES_BUILD_DIR) / "test-output" /
-                      ("wardrobe-character-" + std::string(v.top) + "-" + std::to_string(v.width) + "x" +
-                       std::to_string(v.height) + ".png");
+    const auto file = test::OutputFile("wardrobe-character-" + std::string(v.top) + "-" + std::to_string(v.width) + "x" +
+                                       std::to_string(v.height) + ".png");
     bool saved = false;
     backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
     ASSERT_TRUE(backend.Step());
     ASSERT_TRUE(saved);
-    std::printf("character frame: %s (%zu parts, %zu vertices, %zu GL draw calls)\n", file.c_str(),
+    std::printf("character frame: %s (%zu parts, %zu vertices, %zu GL draw calls)\n", test::Keep(file).c_str(),
                 vosk->PartesDibujadas(), vosk->VerticesDibujados(), backend.renderer().stats().drawCalls);
     EXPECT_LE(backend.renderer().stats().drawCalls, 8u);
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/core/Files.h"
+#include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 
@@ -87,38 +88,23 @@ auto Get(std::string_view key, F&& read) {
     return read(it == s.values.end() ? nullptr : &*it);
 }
 
+// A stored value of another kind, or out of the kind's range, reads as the default.
+template <typename T>
+T Typed(std::string_view key, T defaultValue) {
+    return Get(key, [&](const Json* v) { return v ? JsonAs<T>(*v).value_or(defaultValue) : defaultValue; });
+}
+
 }  // namespace
 
 std::filesystem::path Settings::FilePath() { return Paths::ConfigDir() / kFileName; }
 
-int Settings::GetInt(std::string_view key, int defaultValue) {
-    return Get(key, [&](const nlohmann::ordered_json* v) {
-        if (!v || !v->is_number_integer()) return defaultValue;
-        if (v->is_number_unsigned()) {
-            const auto u = v->get<std::uint64_t>();
-            return u > static_cast<std::uint64_t>(std::numeric_limits<int>::max()) ? defaultValue
-                                                                                    : static_cast<int>(u);
-        }
-        const auto n = v->get<std::int64_t>();
-        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return defaultValue;
-        return static_cast<int>(n);
-    });
-}
+int Settings::GetInt(std::string_view key, int defaultValue) { return Typed(key, defaultValue); }
 
-float Settings::GetFloat(std::string_view key, float defaultValue) {
-    return Get(key, [&](const nlohmann::ordered_json* v) {
-        // A whole number (written by hand, say) reads as a decimal too; one beyond a float's range does not.
-        if (!v || !v->is_number()) return defaultValue;
-        const double d = v->get<double>();
-        return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max() ? static_cast<float>(d)
-                                                                                      : defaultValue;
-    });
-}
+// A whole number (written by hand, say) reads as a decimal too; one beyond a float's range does not.
+float Settings::GetFloat(std::string_view key, float defaultValue) { return Typed(key, defaultValue); }
 
 std::string Settings::GetString(std::string_view key, std::string_view defaultValue) {
-    return Get(key, [&](const nlohmann::ordered_json* v) {
-        return v && v->is_string() ? v->get<std::string>() : std::string(defaultValue);
-    });
+    return Typed(key, std::string(defaultValue));
 }
 
 void Settings::SetInt(std::string_view key, int value) { Set(key, value); }

@@ -1,9 +1,9 @@
 #include "services/audio/AudioData.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/core/Files.h"
+#include "engine/core/JsonFields.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 
@@ -27,24 +27,20 @@ bool SafeRelative(const std::filesystem::path& p) {
     return true;
 }
 
-float Number(const nlohmann::ordered_json& j, const char* key, float fallback) {
+// The table is read leniently: a value of the wrong kind (or out of range) is the field's default.
+template <typename T>
+std::optional<T> Maybe(const Json& j, const char* key) {
     auto it = j.find(key);
-    if (it == j.end() || !it->is_number()) return fallback;
-    float v = it->get<float>();
-    return std::isfinite(v) ? v : fallback;
+    return it == j.end() ? std::nullopt : JsonAs<T>(*it);
+}
+template <typename T>
+T Value(const Json& j, const char* key, T fallback) {
+    return Maybe<T>(j, key).value_or(fallback);
 }
 
-bool Flag(const nlohmann::ordered_json& j, const char* key) {
-    auto it = j.find(key);
-    return it != j.end() && it->is_boolean() && it->get<bool>();
-}
-
-std::optional<AudioId> IdOf(const nlohmann::ordered_json& v) {
-    if (v.is_string()) return AudioIdFromName(v.get<std::string>());
-    if (v.is_number_integer()) {
-        auto n = v.get<long long>();
-        if (n >= 0 && n < kAudioIdCount) return static_cast<AudioId>(n);
-    }
+std::optional<AudioId> IdOf(const Json& v) {
+    if (auto name = JsonAs<std::string>(v)) return AudioIdFromName(*name);
+    if (auto n = JsonAs<std::int64_t>(v); n && *n >= 0 && *n < kAudioIdCount) return static_cast<AudioId>(*n);
     return std::nullopt;
 }
 }  // namespace
@@ -62,7 +58,7 @@ std::optional<AudioId> AudioIdFromName(std::string_view name) {
 
 std::optional<AudioDatabase> AudioDatabase::FromJson(std::string_view text, const std::filesystem::path& clipDir,
                                                      std::string& error) {
-    auto doc = nlohmann::ordered_json::parse(text, nullptr, false);
+    auto doc = Json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         error = "the audio table is not a JSON object";
         return std::nullopt;
@@ -73,8 +69,8 @@ std::optional<AudioDatabase> AudioDatabase::FromJson(std::string_view text, cons
         return std::nullopt;
     }
     AudioDatabase db;
-    if (auto it = doc.find("_initialSourcesAmount"); it != doc.end() && it->is_number_integer())
-        db._initialSourcesAmount = static_cast<int>(std::clamp<long long>(it->get<long long>(), 0, 256));
+    if (auto n = Maybe<std::int64_t>(doc, "_initialSourcesAmount"))
+        db._initialSourcesAmount = static_cast<int>(std::clamp<std::int64_t>(*n, 0, 256));
     if (auto it = doc.find("_mainTheme"); it != doc.end()) db._mainTheme = IdOf(*it);
     for (const auto& e : *lib) {
         if (!e.is_object()) continue;
@@ -91,18 +87,16 @@ std::optional<AudioDatabase> AudioDatabase::FromJson(std::string_view text, cons
         }
         AudioData d;
         d._audioId = *id;
-        auto type = e.find("_audioType");
-        d._audioType = type != e.end() && ((type->is_string() && type->get<std::string>() == "Music") ||
-                                           (type->is_number_integer() && type->get<int>() == 1))
+        d._audioType = Value<std::string>(e, "_audioType", "") == "Music" || Value<std::int64_t>(e, "_audioType", 0) == 1
                            ? TypeOfAudio::Music
                            : TypeOfAudio::Sfx;
-        d._loop = Flag(e, "_loop");
-        d._audioVolume = std::clamp(Number(e, "_audioVolume", 1.0f), 0.0f, 1.0f);
-        d._audioPitch = std::clamp(Number(e, "_audioPitch", 1.0f), 0.0f, 3.0f);
-        d._randomVolume = Flag(e, "_randomVolume");
-        d._randomPitch = Flag(e, "_randomPitch");
-        if (auto clip = e.find("_audioClip"); clip != e.end() && clip->is_string()) {
-            std::filesystem::path rel = clip->get<std::string>();
+        d._loop = Value(e, "_loop", false);
+        d._audioVolume = std::clamp(Value(e, "_audioVolume", 1.0f), 0.0f, 1.0f);
+        d._audioPitch = std::clamp(Value(e, "_audioPitch", 1.0f), 0.0f, 3.0f);
+        d._randomVolume = Value(e, "_randomVolume", false);
+        d._randomPitch = Value(e, "_randomPitch", false);
+        if (auto clip = Maybe<std::string>(e, "_audioClip")) {
+            std::filesystem::path rel = *clip;
             std::string why;
             if (!SafeRelative(rel))
                 why = "not a path inside the sound folder";

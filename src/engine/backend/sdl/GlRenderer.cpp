@@ -442,6 +442,8 @@ void GlRenderer::Render(const DrawList& list, const Camera& camera) {
         if (gm.indexCount > 0) {
             glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
             ++stats_.drawCalls;
+            stats_.vertices += g.mesh->vertices.size() * count;
+            stats_.triangles += static_cast<std::size_t>(gm.indexCount / 3) * count;
         }
         first += count;
     }

@@ -18,6 +18,8 @@ namespace rieles::sdl {
 struct GlFrameStats {
     std::size_t submissions = 0;
     std::size_t drawCalls = 0;  // GL draw calls issued (clears not counted)
+    std::size_t vertices = 0;   // vertices and triangles drawn, every instance counted
+    std::size_t triangles = 0;
     std::size_t textureUploads = 0;  // textures made or changed in place
     std::size_t textureUploadBytes = 0;
 };
