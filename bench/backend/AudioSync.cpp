@@ -161,5 +161,12 @@ int main(int argc, char** argv) {
     std::printf("baseline (position as last rendered, not interpolated): max %.3f ms, p99 %.3f ms, mean %.3f ms; "
                 "interpolated mean error is %.1fx smaller\n",
                 rawErrors.back(), rawErrors[rawErrors.size() * 99 / 100], meanOf(rawErrors), meanOf(rawErrors) / mean);
+    std::vector<double> gaps;
+    for (std::size_t k = 1; k < nb; ++k) gaps.push_back((blocks[k].time - blocks[k - 1].time) * 1000.0);
+    std::sort(gaps.begin(), gaps.end());
+    if (!gaps.empty())
+        std::printf("callback intervals: median %.3f ms, p1 %.3f ms, p99 %.3f ms, p99.9 %.3f ms, max %.3f ms\n",
+                    gaps[gaps.size() / 2], gaps[gaps.size() / 100], gaps[gaps.size() * 99 / 100],
+                    gaps[gaps.size() * 999 / 1000], gaps.back());
     return errors.back() <= 1.5 && backwards == 0 ? 0 : 2;
 }

@@ -5,12 +5,32 @@
 #include <algorithm>
 #include <chrono>
 
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 #include "engine/backend/sdl/audio/SndfileDecoder.h"
 #include "engine/core/Log.h"
 
 namespace rieles::sdl {
 
 namespace {
+// The mixing thread runs before ordinary work where the system lets it (a real-time policy, else a higher
+// priority), so that its callbacks come on time on a busy machine: the level clock follows them. A short
+// callback, so it takes little from the rest.
+void RaiseAudioThread() {
+#if defined(__linux__)
+    sched_param p{};
+    p.sched_priority = std::min(10, sched_get_priority_max(SCHED_RR));
+    if (pthread_setschedparam(pthread_self(), SCHED_RR, &p) == 0) return;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -15);  // no better: left as it is
+#endif
+}
+
 double SteadySeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -76,6 +96,7 @@ std::int64_t SdlAudioDevice::Callbacks() const {
 void SdlAudioDevice::Callback(void* self, unsigned char* stream, int bytes) {
     auto* dev = static_cast<SdlAudioDevice*>(self);
     int frames = bytes / static_cast<int>(2 * sizeof(float));
+    if (dev->callbacks_ == 0) RaiseAudioThread();
     double now = SteadySeconds();
     dev->mixer_->Render(reinterpret_cast<float*>(stream), frames, now);
     ++dev->callbacks_;
