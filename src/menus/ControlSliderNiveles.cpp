@@ -4,6 +4,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Focus.h"
 #include "gameplay/MngGameplay.h"
 #include "level/SongData.h"
 #include "progress/CampaniaData.h"
@@ -154,7 +155,10 @@ void BotonDeNivel::LateUpdate() {
         grupo->blocksRaycasts = e != Estado::Oculto;
     }
     if (anilloFoco) anilloFoco->SetEnabled(e == Estado::Enfocado);
-    if (boton) boton->SetInteractable(e != Estado::Oculto);
+    if (boton) {
+        boton->SetInteractable(e != Estado::Oculto);
+        boton->navigable = e == Estado::Enfocado;  // the keyboard reaches the side cards by stepping
+    }
 }
 
 // --- ControlSliderNiveles ------------------------------------------------------------------------------------
@@ -181,11 +185,28 @@ void ControlSliderNiveles::Awake() {
 }
 
 void ControlSliderNiveles::Start() {
+    // The keyboard starts on the focused level: Return plays it.
+    EnfocarBoton();
     if (GlobalData::animarPasoAlSigNivel) {
         GlobalData::animarPasoAlSigNivel = false;
         if (festejar) festejar();
         Navegar(+1);
     }
+}
+
+bool ControlSliderNiveles::EsBoton(const Selectable* s) const {
+    for (const BotonDeNivel* b : slotsBotones)
+        if (b && b->boton == s) return true;
+    return false;
+}
+
+void ControlSliderNiveles::EnfocarBoton() {
+    if (BotonDeNivel* b = BotonEnfocado(); b && b->boton) UiFocus::Set(b->boton);
+}
+
+void ControlSliderNiveles::LateUpdate() {
+    const Selectable* f = UiFocus::Current();
+    focoEnCarrusel_ = f == nullptr || EsBoton(f);
 }
 
 void ControlSliderNiveles::OnEnable() {
@@ -252,6 +273,7 @@ Routine ControlSliderNiveles::Paso(int dir) {
     navegando = true;
     const int n = NivelesMostradosTotal();
     posicionCero = ((posicionCero + dir) % n + n) % n;
+    if (focoEnCarrusel_) EnfocarBoton();
     Sonido(dir < 0 ? AudioId::SlideIzquierda : AudioId::SlideDerecha);
     float offset = static_cast<float>(dir);
     while (offset != 0.0f) {
@@ -290,9 +312,16 @@ void ControlSliderNiveles::OnDrag(float deltaX) {
 }
 
 void ControlSliderNiveles::Teclas() {
-    if (Input::GetKeyDown(KeyCode::LeftArrow)) Navegar(-1);
-    else if (Input::GetKeyDown(KeyCode::RightArrow)) Navegar(+1);
-    else if (Input::GetKeyDown(KeyCode::Return)) {
+    // Left and Right step while the keyboard is on the carousel (elsewhere they move the focus between
+    // controls); Return presses the focused card through the interface's focus, or here when nothing has it.
+    if (!focoEnCarrusel_) return;
+    if (Input::GetKeyDown(KeyCode::LeftArrow) || Input::GetKeyDown(KeyCode::GamepadDpadLeft)) {
+        Navegar(-1);
+        EnfocarBoton();
+    } else if (Input::GetKeyDown(KeyCode::RightArrow) || Input::GetKeyDown(KeyCode::GamepadDpadRight)) {
+        Navegar(+1);
+        EnfocarBoton();
+    } else if (Input::GetKeyDown(KeyCode::Return) && UiFocus::Current() == nullptr) {
         if (BotonDeNivel* b = BotonEnfocado(); b && b->boton)
             for (std::size_t k = 0; k < slotsBotones.size(); ++k)
                 if (slotsBotones[k] == b) NavegarSegunOffet(static_cast<int>(k));

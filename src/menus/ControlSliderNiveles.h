@@ -119,6 +119,8 @@ public:
     void OnDrag(float deltaX);
     // The keyboard: Left / Right step, Return starts the focused level.
     void Teclas();
+    // Gives the keyboard focus to the focused card.
+    void EnfocarBoton();
 
 protected:
     void Awake() override;
@@ -126,8 +128,11 @@ protected:
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
+    void LateUpdate() override;
 
 private:
+    bool EsBoton(const Selectable* s) const;
+    bool focoEnCarrusel_ = true;  // at the end of the last frame the focus was on a card (or nowhere)
     Routine Paso(int dir);
     RectTransform* rect_ = nullptr;
     bool deshabilitado_ = false;  // after the focused level has been started

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Focus.h"
 #include "engine/render/Material.h"
 #include "progress/TransicionManager.h"
 #include "services/LanguageManager.h"
@@ -270,7 +271,7 @@ void MainMenuManager::FixedUpdate() {}
 
 void MainMenuManager::Update() {
     // The back key is read once per frame (a fixed step may run twice in a frame, or not at all).
-    if (Input::GetKeyDown(KeyCode::Escape)) BackKey();
+    if (UiFocus::BackPressed()) BackKey();  // Escape, or a controller's B or Back
     const bool libre = !TransicionManager::Bloqueado() && !(popupAbierto && popupAbierto());
     if (libre && carrusel && _actualScreenIndex == kPantallaHome && !preguntando_) carrusel->Teclas();
     PunteroDelMenu();

@@ -292,6 +292,8 @@ public:
 protected:
     void Update() override;
     void LateUpdate() override;
+    // A field that goes away (its pop-up closes) ends its editing.
+    void OnDisable() override;
 
 private:
     void Refresh();
