@@ -94,7 +94,7 @@ TEST_P(JuegoVentana, LoadingSceneHomeScreenAndCarousel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ventanas, JuegoVentana, ::testing::Values(glm::ivec2{1280, 720}, glm::ivec2{450, 800}),
-                         [](const auto& caso) { return std::to_string(caso.param.x) + "x" + std::to_string(caso.param.y); });
+                         [](const ::testing::TestParamInfo<glm::ivec2>& p) { return std::to_string(p.param.x) + "x" + std::to_string(p.param.y); });
 
 }  // namespace
 }  // namespace rieles
