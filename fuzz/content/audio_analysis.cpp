@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,6 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto decoder = AudioDecoder::OpenMemory(bytes, limits, nullptr);
     if (!decoder) return 0;
     auto analysis = AnalyseAudio(*decoder, control, nullptr);
-    if (analysis) (void)MakeCharts(*analysis);
+    if (!analysis) return 0;
+    for (const auto& chart : MakeCharts(*analysis))
+        for (const auto& n : chart)
+            if (!(n.segundo >= 0 && n.segundo + n.duracion <= analysis->durationSeconds && n.duracion >= 0 &&
+                  n.posicionNormalizada > 0 && n.posicionNormalizada < 1))
+                std::abort();
     return 0;
 }

@@ -53,7 +53,14 @@ GameServices::GameServices() {
     SaveManager::SetCloud(cloud_.get());
     registroTomado_ = SaveManager::AlTomarRegistro.Subscribe(CargarEstadoGuardado);
     SaveManager::StartManager();
-    LinkAnalyticsManager::StartManager();
+    // Analytics and links: ready once the data folder is there for the event log (checked off the main thread).
+    LinkAnalyticsManager::StartManagerAsync(
+        [](std::string* why) {
+            if (Paths::EnsureDir(Paths::DataDir())) return true;
+            *why = "the data folder " + Paths::DataDir().string() + " cannot be made";
+            return false;
+        },
+        LinkAnalyticsManager::RegistroDeEventos(Paths::DataDir() / "analytics.jsonl"));
     LanguageManager::StartManager();
 
     auto* quality = GameObject::Create("QualityManager");

@@ -1,6 +1,9 @@
 #include "app/Juego.h"
 
+#include "app/EnlacesDelJuego.h"
 #include "app/GlobalManager.h"
+#include "engine/backend/sdl/SdlClipboard.h"
+#include "sharing/LinkAnalyticsManager.h"
 #include "app/Guion.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/backend/sdl/SdlBackend.h"
@@ -90,6 +93,15 @@ int CorrerJuego(const OpcionesDeEjecucion& o) {
     GlobalManager global(juego);
     std::string error;
     if (!global.StartManager(&error)) return Fallo("the game cannot start: " + error);
+
+    // Level links: handed over by later starts (in a window), and the one this start was given.
+    auto* enlaces = GameObject::Create("ReceptorDeEnlaces")->AddComponent<ReceptorDeEnlaces>();
+    if (ventana) {
+        ReceptorDeEnlaces::portapapeles = [](const std::string& s) { return sdl::CopyToClipboard(s); };
+        std::string sinEscucha;
+        if (!enlaces->Escuchar(&sinEscucha)) Log::Debug("links are not handed to this game: {}", sinEscucha);
+    }
+    if (!o.enlace.empty()) LinkAnalyticsManager::AbrirUri(o.enlace);
 
     EjecutorDeGuion* guion = nullptr;
     if (!acciones.empty() || !o.guion.empty()) {

@@ -17,6 +17,7 @@ struct OpcionesDeEjecucion {
     bool pantallaCompleta = false;
     bool sinVsync = false;
     double topeFps = 0.0;
+    std::string enlace;       // a level link to open once the game is up (rieles open)
     // Called once the run has ended, while the scenes and objects are still there (tests look at them).
     std::function<void()> antesDeCerrar;
 };

@@ -56,7 +56,7 @@ void LinkAnalyticsManager::StartManagerAsync(std::function<bool(std::string*)> c
     ready_ = false;
     // The sink is in place before the flag goes up, so the main thread never sees a ready service without it.
     sink_ = sink ? std::move(sink) : Sink(LogSink);
-    check_ = std::thread([check = std::move(check)] {
+    check_.t = std::thread([check = std::move(check)] {
         std::string why;
         if (!check || check(&why))
             ready_ = true;
@@ -66,7 +66,7 @@ void LinkAnalyticsManager::StartManagerAsync(std::function<bool(std::string*)> c
 }
 
 void LinkAnalyticsManager::WaitUntilStarted() {
-    if (check_.joinable()) check_.join();
+    if (check_.t.joinable()) check_.t.join();
 }
 
 void LinkAnalyticsManager::Stop() {

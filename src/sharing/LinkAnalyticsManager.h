@@ -109,7 +109,14 @@ public:
 private:
     static std::string Trad(std::string_view key);
     static inline std::atomic<bool> ready_ = false;
-    static inline std::thread check_;
+    // The readiness check's thread, joined at the latest when the program ends.
+    struct Hilo {
+        std::thread t;
+        ~Hilo() {
+            if (t.joinable()) t.join();
+        }
+    };
+    static inline Hilo check_;
     static inline Puertas puertas_;
     static inline std::string levelOpen_;
     static inline bool openedNewLevel_ = false;

@@ -162,18 +162,29 @@ void LinkListener::Serve(int client) {
     }
     std::string text;
     char buf[4096];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    bool whole = false;  // the sender finished (end of stream) within the time allowed
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (text.size() <= kMaxLinkBytes) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         if (left <= 0 || !WaitFor(client, POLLIN, static_cast<int>(left))) break;
         const ssize_t n = ::recv(client, buf, sizeof buf, 0);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) break;
+        if (n == 0) {
+            whole = true;
+            break;
+        }
         text.append(buf, static_cast<std::size_t>(n));
     }
     if (text.size() > kMaxLinkBytes) {
         ++refused_;
         WriteAll(client, "refused: longer than 64 KiB\n");
+        return;
+    }
+    if (!whole) {
+        // Part of a link is never taken for a link.
+        ++refused_;
+        WriteAll(client, "refused: the link did not arrive whole\n");
         return;
     }
     text = Trim(text);
@@ -204,7 +215,7 @@ LinkHandOff SendLinkToRunningGame(const std::string& link, std::string* why, fs:
         return LinkHandOff::NoGameRunning;
     }
     LinkHandOff result = LinkHandOff::Refused;
-    if (WriteAll(fd, link) && ::shutdown(fd, SHUT_WR) == 0 && WaitFor(fd, POLLIN, 2500)) {
+    if (WriteAll(fd, link) && ::shutdown(fd, SHUT_WR) == 0 && WaitFor(fd, POLLIN, 8000)) {
         char buf[128] = {};
         const ssize_t n = ::recv(fd, buf, sizeof buf - 1, 0);
         const std::string answer = n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
