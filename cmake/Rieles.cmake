@@ -14,7 +14,7 @@ if(RIELES_SANITIZE)
 endif()
 if(RIELES_FUZZ)
   target_compile_options(rieles_options INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(rieles_options INTERFACE -fsanitize=address,undefined)
 endif()
 

@@ -182,8 +182,9 @@ void EscenaDeCancion::Update() {
     const bool termino = g.ganaste || e->eventosPerder > 0;
     if (!termino) {
         if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::P) || Input::GetKeyDown(KeyCode::GamepadStart)) {
-            if (e->reloj.IsPlaying()) g.Pause();
-            else if (!g.goingBackwards && e->reloj.Time() > 0.0) g.ResumeFromPause();
+            // Through the display, so the key shows and hides the same pause panel as its button.
+            if (e->reloj.IsPlaying()) hud_ ? hud_->Pausa() : g.Pause();
+            else if (!g.goingBackwards && e->reloj.Time() > 0.0) hud_ ? hud_->ResumeFromPause() : g.ResumeFromPause();
         }
         return;
     }

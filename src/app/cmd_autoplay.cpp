@@ -2,6 +2,7 @@
 #include "app/Commands.h"
 
 #include "engine/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
 #include "engine/backend/headless/HeadlessBackend.h"
@@ -34,7 +35,7 @@ int Ejecutar(const OpcionesAutoplay& o) {
     Time::Reset();
     std::string error;
     if (!PrepararJuegoYNivel({o.archivo, o.campania, o.cancion, o.rieles}, &error)) {
-        std::fprintf(stderr, "rieles autoplay: %s\n", error.c_str());
+        std::fprintf(stderr, "rieles autoplay: %s\n", Log::Escaped(error).c_str());
         GlobalData::nivelDeUsuario.reset();
         return 1;
     }

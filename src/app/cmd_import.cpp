@@ -1,6 +1,7 @@
 // `rieles import-songs DIR...`: imports song packs with charts made by people into our songs and levels.
 #include "app/Commands.h"
 #include "content/SongImporter.h"
+#include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 
 #include <chrono>
@@ -27,12 +28,16 @@ CommandRegistrar importSongs(300, [](CLI::App& cli, int* exitCode) {
         for (const auto& s : report.songs) {
             std::string diffs;
             for (auto d : s.difficulties) diffs += (diffs.empty() ? "" : ", ") + std::string(content::DifficultyKey(d));
-            std::printf("%-45s %s — %s [%s]\n", s.id.c_str(), s.name.c_str(), s.artist.c_str(), diffs.c_str());
+            // Names from the song folders are printed escaped: nothing in them acts on the terminal.
+            std::printf("%-45s %s — %s [%s]\n", Log::Escaped(s.id).c_str(), Log::Escaped(s.name).c_str(),
+                        Log::Escaped(s.artist).c_str(), diffs.c_str());
         }
-        for (const auto& line : report.skipped) std::printf("%s\n", line.c_str());
+        for (const auto& line : report.skipped) std::printf("%s\n", Log::Escaped(line).c_str());
         std::printf("%zu songs (%d imported, %d unchanged), %zu skipped in %.1f ms -> %s\n", report.songs.size(),
                     report.imported, report.reused, report.skipped.size(), ms, report.songsFile.string().c_str());
-        *exitCode = report.songs.empty() && !report.skipped.empty() ? 1 : 0;
+        if (!report.outputError.empty())
+            std::fprintf(stderr, "rieles import-songs: %s\n", Log::Escaped(report.outputError).c_str());
+        *exitCode = (report.songs.empty() && !report.skipped.empty()) || !report.outputError.empty() ? 1 : 0;
     });
 });
 

@@ -3,6 +3,7 @@
 #include "app/Commands.h"
 
 #include "engine/core/Files.h"
+#include "engine/core/Log.h"
 #include "level/LevelData.h"
 #include "sharing/MngFormats.h"
 
@@ -23,7 +24,7 @@ struct LevelArgs {
 };
 
 int Falla(const std::string& mensaje) {
-    std::fprintf(stderr, "rieles level: %s\n", mensaje.c_str());
+    std::fprintf(stderr, "rieles level: %s\n", Log::Escaped(mensaje).c_str());
     return 1;
 }
 
@@ -53,8 +54,9 @@ int Info(const LevelArgs& args) {
     }
     std::string rieles = nivel->cantRielesBase > 0 ? std::to_string(nivel->cantRielesBase)
                                                    : fmt::format("default ({})", LevelData::CantidadDeRielesPorDefecto());
-    fmt::print("name: {}\nauthor: {}\nsong: {}\nnotes: {} (tap {}, long {})\nrails: {}\n", nivel->strName,
-               nivel->strAuthor, nivel->songId, nivel->notasLevel.size(), taps, largas, rieles);
+    // Texts from the file are printed escaped: nothing in them acts on the terminal.
+    fmt::print("name: {}\nauthor: {}\nsong: {}\nnotes: {} (tap {}, long {})\nrails: {}\n", Log::Escaped(nivel->strName),
+               Log::Escaped(nivel->strAuthor), Log::Escaped(nivel->songId), nivel->notasLevel.size(), taps, largas, rieles);
     if (nivel->notasLevel.empty())
         fmt::print("first second: -\nlast second: -\n");
     else

@@ -51,7 +51,7 @@ struct OpcionesPlay {
     bool estadisticas = false;  // --frame-stats
 };
 
-void Fallo(const std::string& what) { std::fprintf(stderr, "rieles play: %s\n", what.c_str()); }
+void Fallo(const std::string& what) { std::fprintf(stderr, "rieles play: %s\n", Log::Escaped(what).c_str()); }
 
 // The window's own layer over the level: the quit key, the screenshot at a clock time and the end of the run.
 // (The scene frames its camera, pauses and resumes.)

@@ -1,6 +1,7 @@
 // `rieles save show|to-json|from-json`: look into save files and convert them to and from the cloud JSON form.
 #include "app/Commands.h"
 #include "engine/core/Files.h"
+#include "engine/core/Log.h"
 #include "progress/SaveFile.h"
 #include "progress/SaveJson.h"
 
@@ -26,11 +27,11 @@ std::optional<SaveData> ReadSave(const std::string& file) {
     std::string why;
     auto bytes = Files::ReadFile(file, &why, kSaveFileCap);
     if (!bytes) {
-        fmt::print(stderr, "rieles save: can't read {}: {}\n", file, why);
+        fmt::print(stderr, "rieles save: can't read {}: {}\n", Log::Escaped(file), Log::Escaped(why));
         return std::nullopt;
     }
     auto save = ReadSaveFile(*bytes, &why);
-    if (!save) fmt::print(stderr, "rieles save: {} is not a save file: {}\n", file, why);
+    if (!save) fmt::print(stderr, "rieles save: {} is not a save file: {}\n", Log::Escaped(file), Log::Escaped(why));
     return save;
 }
 
@@ -47,7 +48,7 @@ void Show(const SaveData& s) {
     fmt::print("ropaData.ropaEquipadaPorCategoria: {}\n", QuotedList(s.ropaData.ropaEquipadaPorCategoria));
     fmt::print("levelData.levelsResults: {} entries\n", s.levelData.levelsResults.size());
     for (size_t i = 0; i < s.levelData.levelsResults.size(); ++i)
-        fmt::print("levelData.levelsResults[{}]: {}\n", i, s.levelData.levelsResults[i]);
+        fmt::print("levelData.levelsResults[{}]: {}\n", i, Log::Escaped(s.levelData.levelsResults[i]));
 }
 
 CommandRegistrar save(300, [](CLI::App& cli, int* exitCode) {
@@ -78,10 +79,10 @@ CommandRegistrar save(300, [](CLI::App& cli, int* exitCode) {
         *exitCode = 1;
         std::string why;
         auto text = Files::ReadFile(jsonFile, &why, kSaveFileCap);
-        if (!text) return (void)fmt::print(stderr, "rieles save: can't read {}: {}\n", jsonFile, why);
+        if (!text) return (void)fmt::print(stderr, "rieles save: can't read {}: {}\n", Log::Escaped(jsonFile), Log::Escaped(why));
         auto s = SaveFromJson(*text, &why);
-        if (!s) return (void)fmt::print(stderr, "rieles save: {} is not a save record: {}\n", jsonFile, why);
-        if (!Files::WriteFileAtomic(out, WriteSaveFile(*s), Files::Durability::Fsync, &why)) return (void)fmt::print(stderr, "rieles save: can't write {}: {}\n", out, why);
+        if (!s) return (void)fmt::print(stderr, "rieles save: {} is not a save record: {}\n", Log::Escaped(jsonFile), Log::Escaped(why));
+        if (!Files::WriteFileAtomic(out, WriteSaveFile(*s), Files::Durability::Fsync, &why)) return (void)fmt::print(stderr, "rieles save: can't write {}: {}\n", Log::Escaped(out), Log::Escaped(why));
         *exitCode = 0;
     });
 });

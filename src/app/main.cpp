@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace rieles::app {
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
         if (!configDir.empty()) Paths::SetConfigDir(configDir);
         if (!assetsDir.empty()) Paths::SetAssetsDir(assetsDir);
         if (verbose) Log::SetMinLevel(LogLevel::Debug);
+        // Before any command runs: the data never goes to a shared folder in place of a missing home.
+        if (std::string why; !Paths::FoldersKnown(&why)) {
+            std::fprintf(stderr, "rieles: %s\n", why.c_str());
+            std::exit(1);
+        }
     });
 
     int exitCode = 0;

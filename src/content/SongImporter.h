@@ -38,12 +38,15 @@ struct ImportReport {
     int reused = 0;                   // unchanged since the last import
     std::vector<std::string> skipped; // one line per skipped song folder
     std::filesystem::path songsFile;  // <output>/songs.json
+    // Set when the output folder could not take the import (read-only, full): the reason, said once.
+    std::string outputError;
 };
 
 // The scene every imported song is played in.
 inline constexpr const char* kImportedSongScene = "GameplayImportada";
 
-// The folder of song packs installed by the Debian packages of Fret-on-Fire songs.
+// The folder of song packs installed by the Debian packages of Fret-on-Fire songs ($RIELES_SONG_PACKS_DIR
+// overrides it).
 std::filesystem::path InstalledSongPacksDir();
 
 // Every folder with a song.ini under each given folder (the folder itself, a pack or a folder of packs).
@@ -61,8 +64,11 @@ ImportReport ImportInstalledSongPacks();
 // when the import wrote no songs file.
 std::optional<SongList> LoadImportedSongs(const ImportReport& report);
 
-// Where the game keeps its imported songs: "imported" in the data folder.
+// Where the game keeps its imported songs: "imported" in the data folder, or, when that folder can't be written
+// (read-only, full), a private folder of this run.
 std::filesystem::path ImportedSongsDir();
+// Back to the data folder's import cache (removing this run's private one); for restarts and tests.
+void ResetImportFolder();
 
 // What the game does at start: imports the installed packs (when needed) and adds their songs to `list`, after
 // its own, then the songs made from the player's music (content/AudioImport.h); a song whose asset name the

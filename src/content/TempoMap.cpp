@@ -38,8 +38,12 @@ double TempoMap::Seconds(uint64_t tick) const {
 
 std::vector<double> TempoMap::BeatTimes(double endSeconds) const {
     std::vector<double> beats;
+    std::size_t seg = 0;  // beats only move forward: walk the segments along with them
     for (uint64_t k = 0; k < kMaxBeats; ++k) {
-        double t = Seconds(k * static_cast<uint64_t>(division_));
+        const uint64_t tick = k * static_cast<uint64_t>(division_);
+        while (seg + 1 < segments_.size() && segments_[seg + 1].tick <= tick) ++seg;
+        const Segment& s = segments_[seg];
+        const double t = s.seconds + static_cast<double>(tick - s.tick) * s.secondsPerTick;
         if (t > endSeconds + 1e-9) break;
         beats.push_back(t);
     }

@@ -30,12 +30,14 @@ void NotificationManager::Android() {
     if (!service) return;
     if (!pickIndex) pickIndex = [](int n) { return Random::Global().Range(0, n); };
     service->RegisterChannel(channel);
-    service->CancelAll();
+    // Cancel and schedule the series in one step (the desktop form writes its schedule once).
     const auto start = now();
+    std::vector<platform::LocalNotification> series;
     for (int d : daysToNotify) {
         const auto& text = notifications[static_cast<std::size_t>(pickIndex(static_cast<int>(notifications.size())))];
-        SendAndroidNotification(kTitle, text, start + std::chrono::hours(24 * d));
+        series.push_back(Notificacion(kTitle, text, start + std::chrono::hours(24 * d)));
     }
+    service->ReplaceAll(series);
 }
 
 void NotificationManager::SetNewNotification(int minutes, const std::string& notification) {
@@ -44,6 +46,11 @@ void NotificationManager::SetNewNotification(int minutes, const std::string& not
 
 void NotificationManager::SendAndroidNotification(const std::string& title, const std::string& text,
                                                   platform::Clock::time_point showTime) {
+    if (service) service->Schedule(Notificacion(title, text, showTime));
+}
+
+platform::LocalNotification NotificationManager::Notificacion(const std::string& title, const std::string& text,
+                                                              platform::Clock::time_point showTime) {
     platform::LocalNotification n;
     n.title = title;
     n.text = text;
@@ -51,7 +58,7 @@ void NotificationManager::SendAndroidNotification(const std::string& title, cons
     n.largeIcon = "large_icon";
     n.fireTime = showTime;
     n.channelId = kChannelId;
-    if (service) service->Schedule(n);
+    return n;
 }
 
 }  // namespace rieles

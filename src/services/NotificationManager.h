@@ -39,6 +39,11 @@ protected:
     void Start() override { StartManager(); }
     // Shows what fell due while the game runs (desktop).
     void Update() override;
+
+private:
+    // A notification with the fixed icons and channel.
+    static platform::LocalNotification Notificacion(const std::string& title, const std::string& text,
+                                                    platform::Clock::time_point showTime);
 };
 
 }  // namespace rieles

@@ -74,7 +74,10 @@ TEST_F(WindowRender, KnownSceneToPng) {
     Material red("red", ShaderKind::Unlit);
     red.SetColor("_BaseColor", {1, 0, 0, 1});
     Graphics::DrawMesh(cube, glm::scale(glm::mat4(1.0f), glm::vec3(2.0f)), red);
-    gl_.Clear(camera_.backgroundColor, camera_.pixelWidth, camera_.pixelHeight);
+    // A see-through background: the picture is still opaque, as the window shows it.
+    Color fondo = camera_.backgroundColor;
+    fondo.a = 0.25f;
+    gl_.Clear(fondo, camera_.pixelWidth, camera_.pixelHeight);
     gl_.Render(Graphics::Pending(), camera_);
     Graphics::EndFrame();
 
@@ -89,6 +92,9 @@ TEST_F(WindowRender, KnownSceneToPng) {
     const glm::vec3 centre = camera_.WorldToScreenPoint({0, 0, 0});
     EXPECT_EQ(At(px, centre), glm::u8vec4(255, 0, 0, 255));
     EXPECT_EQ(At(px, {2, 2, 0}), glm::u8vec4(0, 0, 0, 255)) << "background in the corner";
+    std::size_t transparentes = 0;
+    for (std::size_t i = 3; i < px.size(); i += 4) transparentes += px[i] != 255;
+    EXPECT_EQ(transparentes, 0u) << "pixels with alpha below 255";
     // The cube's edge is where the camera says: just inside red, just outside black.
     const glm::vec3 edge = camera_.WorldToScreenPoint({1, 0, -1});
     EXPECT_EQ(At(px, edge - glm::vec3(3, 0, 0)).r, 255);

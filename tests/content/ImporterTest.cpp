@@ -24,6 +24,31 @@ namespace {
 using test::MidiFileBytes;
 using test::MidiTrackBuilder;
 
+// A data folder that can't take the import (here: "imported" is a file) still gives the installed songs, from a
+// private folder of this run, with one warning.
+TEST(Importer, UnwritableCacheImportsForThisRunWithOneWarning) {
+    test::TempDir packs;
+    const fs::path song = packs.path() / "pack" / "tren";
+    fs::create_directories(song);
+    for (const char* name : {"song.ini", "notes.mid"})
+        ASSERT_TRUE(Files::WriteFileAtomic(song / name, test::ReadFixture(fs::path("song") / name), nullptr));
+    ASSERT_TRUE(Files::WriteFileAtomic(song / "song.ogg", "not really audio", nullptr));
+    ::setenv("RIELES_SONG_PACKS_DIR", packs.path().c_str(), 1);
+    Paths::EnsureDir(Paths::DataDir());
+    ASSERT_TRUE(Files::WriteFileAtomic(Paths::DataDir() / "imported", "in the way", nullptr));
+    int warnings = 0;
+    auto previous = Log::SetSink([&](LogLevel level, std::string_view) { warnings += level != LogLevel::Debug; });
+    const ImportReport report = ImportInstalledSongPacks();
+    Log::SetSink(previous);
+    EXPECT_EQ(report.songs.size(), 1u);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_NE(ImportedSongsDir(), Paths::DataDir() / "imported");
+    EXPECT_TRUE(LoadImportedSongs(report));
+    ResetImportFolder();
+    ::unsetenv("RIELES_SONG_PACKS_DIR");
+    fs::remove(Paths::DataDir() / "imported");
+}
+
 TEST(SongIni, ReadsTheSongSectionAndRejectsWhatIsNotAnIni) {
     auto ini = ParseSongIni("\xEF\xBB\xBF[other]\r\nname = Wrong\r\n[Song]\r\n; comment\r\nName = Tren \r\n"
                             "artist=Rieles\r\nfrets = Ana\r\ndelay = -250\r\n");
@@ -33,7 +58,10 @@ TEST(SongIni, ReadsTheSongSectionAndRejectsWhatIsNotAnIni) {
     EXPECT_EQ(ini->charter, "Ana");
     EXPECT_DOUBLE_EQ(ini->delaySeconds, -0.25);
     const std::string bad[] = {"name = x\n", "[song]\njust words\n", "[song\nname = x\n", "[song]\ndelay = soon\n",
-                               std::string("[song]\nname = a\0b\n", 18)};
+                               std::string("[song]\nname = a\0b\n", 18),
+                               "[song]\nname = " + std::string(kSongIniMaxValue + 1, 'x') + "\n"};
+    // Long values of keys the game does not take stay allowed (real packs keep score lists there).
+    EXPECT_TRUE(ParseSongIni("[song]\nscores = " + std::string(4000, 'x') + "\nname = a\n"));
     for (const auto& text : bad) {
         std::string why;
         EXPECT_FALSE(ParseSongIni(text, &why)) << text;

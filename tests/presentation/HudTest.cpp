@@ -8,6 +8,7 @@
 #include "engine/core/Settings.h"
 #include "gameplay/GameplayFixture.h"
 #include "presentation/hud/ConstruirHud.h"
+#include "services/LanguageManager.h"
 #include "services/QualityManager.h"
 #include "sharing/Validators.h"
 
@@ -82,6 +83,18 @@ struct Escenario {
     std::function<void()> pendiente;
 };
 
+// The HUD's words in English for the length of a test (the table is left empty after it).
+struct TextosEnIngles {
+    TextosEnIngles() {
+        LanguageManager::StartManager({[] { return std::optional<int>(0); }, [](int) {}}, "en", R"({
+            "ui_missed": {"en": "Missed: {0}", "es": "Perdidas: {0}"},
+            "ui_lost_life_zero": {"en": "You ran out of life!", "es": "¡Te quedaste sin vida!"},
+            "ui_lost_notas_perdidas": {"en": "You missed more than {0} notes!", "es": "¡Perdiste más de {0} notas!"},
+            "ui_objective_fail": {"en": "Objective failed", "es": "Objetivo fallido"}})");
+    }
+    ~TextosEnIngles() { LanguageManager::StartManager({[] { return std::optional<int>(0); }, [](int) {}}, "en", "{}"); }
+};
+
 class Hud : public ::testing::Test, public Escenario {
 protected:
     static ComboBonus Paso(int m) {
@@ -143,6 +156,7 @@ TEST_F(Hud, BonusEffectsFollowTheStepAndNeverAccumulate) {
 }
 
 TEST_F(Hud, ShowsScoreComboLifeAndStarsFromTheKeeper) {
+    const TextosEnIngles textos;
     Campania(1, 0, TypeOfObjective::NotasPerdidas, 3);
     Construir();
     partida.k().AlVariarPuntaje.Invoke(12.6f);
@@ -165,10 +179,37 @@ TEST_F(Hud, ShowsScoreComboLifeAndStarsFromTheKeeper) {
     EXPECT_TRUE(ui->contObjetivo->ActiveInHierarchy());
     EXPECT_TRUE(ui->contObjExtra->ActiveInHierarchy());
     ui->ActualizarNotasPerdidas(2);
-    EXPECT_EQ(ui->textObjExtra->text(), "Perdidas: 2");
+    EXPECT_EQ(ui->textObjExtra->text(), "Missed: 2");
     ui->MarcarObjetivoFallado();
     EXPECT_TRUE(ui->objetivoCruz->enabled());
     EXPECT_FALSE(ui->objetivoTilde->enabled());
+}
+
+// The lose pop-up says which of the three ways the level was lost.
+TEST(HudPerder, LosePopupSaysWhy) {
+    const TextosEnIngles textos;
+    struct Caso {
+        const char* nombre;
+        TypeOfObjective objetivo;
+        int cantidad;
+        bool porObjetivos;
+        const char* motivo;
+    };
+    const Caso casos[] = {
+        {"life ran out", TypeOfObjective::NotasPerdidas, 3, false, "You ran out of life!"},
+        {"too many misses", TypeOfObjective::NotasPerdidas, 3, true, "You missed more than 3 notes!"},
+        {"objective", TypeOfObjective::ComboMayor, 10, true, "Objective failed"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Escenario e;
+        e.Campania(1, 0, c.objetivo, c.cantidad);
+        e.Construir();
+        e.partida.g().Perder(c.porObjetivos);
+        for (int i = 0; i < 600 && !e.ui->popUpPerdio->ActiveSelf(); ++i) e.partida.Cuadros(1);  // through the slow-down
+        ASSERT_TRUE(e.ui->popUpPerdio->ActiveSelf());
+        EXPECT_EQ(e.ui->textMotivoPerdio->text(), c.motivo);
+    }
 }
 
 TEST_F(Hud, ObjectiveTickSoundsOnceForAComboObjective) {
@@ -436,6 +477,59 @@ TEST(HudPantalla, NothingOverlapsAndTextStaysReadable) {
         }
         for (Text* t : {u.textObjExtra, u.textPuntos, u.textLevelName})
             EXPECT_GE(t->fontSize * escala, 14.0f) << t->gameObject()->name() << " too small to read";
+    }
+}
+
+// Every pop-up (pause while playing and while editing, win, lose) keeps its panel on the screen and its
+// buttons and texts inside the panel, apart from each other, in a phone-shaped and a 720p window.
+TEST(HudPantalla, PopupButtonsStayInsideTheirPanels) {
+    for (glm::ivec2 pantalla : {glm::ivec2{450, 800}, glm::ivec2{1280, 720}}) {
+        SCOPED_TRACE(std::to_string(pantalla.x) + "x" + std::to_string(pantalla.y));
+        Escenario e;
+        e.Campania(1, 0, TypeOfObjective::NotasPerdidas, 3);
+        e.Construir(pantalla);
+        UIGameplay& u = *e.ui;
+        const UiRect raiz = u.gameObject()->GetComponent<Canvas>()->RootRect();
+        const auto dentro = [](const UiRect& a, const UiRect& b) {
+            return a.min.x >= b.min.x - 0.01f && a.min.y >= b.min.y - 0.01f && a.max.x <= b.max.x + 0.01f &&
+                   a.max.y <= b.max.y + 0.01f;
+        };
+        struct Caso {
+            const char* nombre;
+            GameObject* popup;
+            GameObject* grupo;  // the group shown inside it (or none)
+        };
+        const Caso casos[] = {{"pause", u.popUpPausa, u.uiPausaJugando}, {"editor pause", u.popUpPausa, u.uiPausaEditando},
+                              {"win", u.popUpGano, nullptr}, {"lose", u.popUpPerdio, nullptr}};
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.nombre);
+            for (GameObject* g : {u.uiPausaJugando, u.uiPausaEditando}) g->SetActive(g == c.grupo);
+            c.popup->SetActive(true);
+            e.headless.RunFrame();
+            Transform* panel = c.popup->transform().Children()[0];
+            const UiRect rp = panel->gameObject()->GetComponent<RectTransform>()->WorldRect();
+            EXPECT_TRUE(dentro(rp, raiz)) << "the panel leaves the screen";
+            std::vector<std::pair<std::string, UiRect>> piezas;
+            const auto reunir = [&](auto&& self, Transform& t) -> void {
+                if (!t.gameObject()->ActiveInHierarchy()) return;
+                const bool boton = t.gameObject()->GetComponent<Button>() != nullptr;
+                const bool texto = !boton && t.gameObject()->GetComponent<Text>() && t.Parent() == panel;
+                if (boton || texto) piezas.emplace_back(t.gameObject()->name(), t.gameObject()->GetComponent<RectTransform>()->WorldRect());
+                if (!boton)
+                    for (Transform* h : t.Children()) self(self, *h);
+            };
+            reunir(reunir, *panel);
+            EXPECT_GE(piezas.size(), 3u);
+            for (std::size_t i = 0; i < piezas.size(); ++i) {
+                EXPECT_TRUE(dentro(piezas[i].second, rp)) << piezas[i].first << " leaves the panel";
+                for (std::size_t j = i + 1; j < piezas.size(); ++j) {
+                    const UiRect &a = piezas[i].second, &b = piezas[j].second;
+                    EXPECT_FALSE(a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y)
+                        << piezas[i].first << " overlaps " << piezas[j].first;
+                }
+            }
+            c.popup->SetActive(false);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/Engine.h"
 #include "engine/core/Files.h"
+#include "engine/core/Log.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,24 @@ TEST(DesktopNotifications, ScheduleSurvivesARestartAndDueOnesAreShownOnce) {
     EXPECT_EQ(again.Pending().size(), 1u);
     again.CancelAll();
     EXPECT_TRUE(platform::DesktopLocalNotifications(file, show).Pending().empty());
+}
+
+// The reminder series of a start is one write of the schedule, and a folder that can't take it is said once.
+TEST_F(NotificationFixture, SeriesOfAStartIsOneWriteAndAFailureOneWarning) {
+    test::TempDir dir;
+    std::vector<std::string> warnings;
+    auto previous = Log::SetSink([&](LogLevel level, std::string_view line) {
+        if (level == LogLevel::Warning) warnings.emplace_back(line);
+    });
+    const auto file = dir.path() / "missing" / "notifications.json";
+    platform::DesktopLocalNotifications desk(file, [](const auto&) {});
+    NotificationManager& manager = *Make();
+    manager.service = &desk;
+    headless.RunFrame();  // the start of the run
+    manager.SetNewNotification(90, "gift");
+    Log::SetSink(previous);
+    EXPECT_EQ(desk.Pending().size(), 20u);  // kept for this run
+    EXPECT_EQ(warnings.size(), 1u);
 }
 
 TEST(DesktopNotifications, UnreadableScheduleIsSetAsideNotLost) {

@@ -64,9 +64,9 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 // Writes the bytes to a new temporary file beside `path`; its name, or nothing (nothing is left behind).
 std::optional<fs::path> WriteTemporary(const fs::path& path, std::string_view bytes, Durability durability,
-                                       std::string* why) {
+                                       std::string* why, mode_t mode = 0644) {
     const fs::path tmp = TempPathFor(path);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) return Fail(why, ErrnoText("create", tmp)), std::nullopt;
     std::string err;
     if (!WriteAll(fd, bytes)) err = ErrnoText("write", tmp);
@@ -146,6 +146,15 @@ bool WriteFileAtomic(const fs::path& path, std::string_view bytes, Durability du
     auto tmp = WriteTemporary(path, bytes, durability, why);
     if (!tmp || !RenameInto(*tmp, path, why)) return false;
     if (durability == Durability::Fsync) SyncFolder(FolderOf(path));
+    return true;
+}
+
+bool WritePrivateFileAtomic(const fs::path& path, std::string_view bytes, std::string* why) {
+    auto tmp = WriteTemporary(path, bytes, Durability::Fsync, why, 0600);
+    if (!tmp) return false;
+    ::fchmodat(AT_FDCWD, tmp->c_str(), 0600, 0);  // whatever the umask left
+    if (!RenameInto(*tmp, path, why)) return false;
+    SyncFolder(FolderOf(path));
     return true;
 }
 

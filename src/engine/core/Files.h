@@ -35,6 +35,10 @@ inline constexpr SizeCap kAnyFileCap{64u << 20, "a file"};
     return WriteFileAtomic(path, bytes, Durability::Flush, why);
 }
 
+// As WriteFileAtomic (synced), for files only the player may read (the device id, credentials): the file is
+// created 0600 from the first byte on, never readable by others in between.
+[[nodiscard]] bool WritePrivateFileAtomic(const std::filesystem::path& path, std::string_view bytes, std::string* why);
+
 // Writes `path` durably; the previous file, when there is one and `keepOld` is set, becomes `backup` (replacing
 // an older backup) without `path` ever being absent.
 [[nodiscard]] bool ReplaceKeepingBackup(const std::filesystem::path& path, std::string_view bytes,

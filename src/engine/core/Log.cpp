@@ -1,5 +1,7 @@
 #include "engine/core/Log.h"
 
+#include "engine/core/Utf8.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -48,20 +50,29 @@ std::string Escaped(std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(s.size());
-    for (char c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == '\n') {
+    auto hexByte = [&](unsigned char b) {
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    };
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t at = i;
+        bool valid = true;
+        const char32_t cp = DecodeUtf8(s, i, &valid);
+        if (!valid) {
+            for (std::size_t k = at; k < i; ++k) hexByte(static_cast<unsigned char>(s[k]));
+        } else if (cp == '\n') {
             out += "\\n";
-        } else if (b == '\r') {
+        } else if (cp == '\r') {
             out += "\\r";
-        } else if (b == '\t') {
+        } else if (cp == '\t') {
             out += "\\t";
-        } else if (b < 0x20 || b == 0x7F) {
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
+        } else if (cp < 0x20 || cp == 0x7F) {
+            hexByte(static_cast<unsigned char>(cp));
+        } else if (cp >= 0x80 && cp < 0xA0) {  // the C1 controls: terminals act on them too
+            out += fmt::format("\\u{:04x}", static_cast<unsigned>(cp));
         } else {
-            out += c;
+            out.append(s.substr(at, i - at));
         }
     }
     return out;

@@ -24,7 +24,8 @@ LogLevel MinLevel();
 
 void Write(LogLevel level, std::string_view line);
 
-// The text with control characters written as escapes (\n, \x1b, ...), for log lines that quote outside text.
+// The text with control characters written as escapes (\n, \x1b, \u009b, ...) and each byte of invalid UTF-8 as
+// \xNN, for log lines and terminal output that quote outside text: nothing in it acts on the terminal.
 std::string Escaped(std::string_view s);
 
 template <typename... A>

@@ -47,7 +47,7 @@ std::vector<Candidate> Gather() {
         for (auto& [s, r] : found) {
             if (!s->navigable || !s->interactable()) continue;
             if (scope && !Inside(s->transform(), scope)) continue;
-            if (std::any_of(out.begin(), out.end(), [&](const Candidate& o) { return o.s == s; })) continue;
+            if (std::any_of(out.begin(), out.end(), [sel = s](const Candidate& o) { return o.s == sel; })) continue;
             out.push_back({s, {r.min * k, r.max * k}});
         }
     }

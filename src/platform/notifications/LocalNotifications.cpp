@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <utility>
 
 extern char** environ;
 
@@ -53,6 +54,11 @@ void DesktopLocalNotifications::Schedule(const LocalNotification& n) {
     Store();
 }
 
+void DesktopLocalNotifications::ReplaceAll(const std::vector<LocalNotification>& notifications) {
+    pending_ = notifications;
+    Store();
+}
+
 void DesktopLocalNotifications::Poll(Clock::time_point now) {
     auto due = std::stable_partition(pending_.begin(), pending_.end(),
                                      [&](const LocalNotification& n) { return n.fireTime > now; });
@@ -86,7 +92,7 @@ void DesktopLocalNotifications::Load() {
     }
 }
 
-void DesktopLocalNotifications::Store() const {
+void DesktopLocalNotifications::Store() {
     nlohmann::json j = nlohmann::json::array();
     for (const auto& n : pending_) {
         j.push_back({{"title", n.title},
@@ -96,8 +102,8 @@ void DesktopLocalNotifications::Store() const {
                      {"channelId", n.channelId},
                      {"fireTime", ToSeconds(n.fireTime)}});
     }
-    if (std::string err; !Files::WriteFileAtomic(file_, j.dump(1), &err))
-        Log::Warning("cannot store the notification schedule: {}", err);
+    if (std::string err; !Files::WriteFileAtomic(file_, j.dump(1), &err) && !std::exchange(warned_, true))
+        Log::Warning("cannot store the notification schedule (reminders are kept for this run only): {}", err);
 }
 
 }  // namespace rieles::platform

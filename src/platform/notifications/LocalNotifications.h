@@ -44,6 +44,11 @@ public:
     // Cancels every notification of the application, scheduled or shown.
     virtual void CancelAll() = 0;
     virtual void Schedule(const LocalNotification& notification) = 0;
+    // Cancels everything, then schedules these: the reminder series of a start, in one step.
+    virtual void ReplaceAll(const std::vector<LocalNotification>& notifications) {
+        CancelAll();
+        for (const auto& n : notifications) Schedule(n);
+    }
     // Called once per frame by the game: shows what fell due. Does nothing on platforms that deliver alone.
     virtual void Poll(Clock::time_point now) { (void)now; }
 };
@@ -73,17 +78,20 @@ public:
     void RegisterChannel(const NotificationChannel& channel) override;
     void CancelAll() override;
     void Schedule(const LocalNotification& notification) override;
+    // One write of the schedule file for the whole series.
+    void ReplaceAll(const std::vector<LocalNotification>& notifications) override;
     void Poll(Clock::time_point now) override;
 
     const std::vector<LocalNotification>& Pending() const { return pending_; }
 
 private:
     void Load();
-    void Store() const;
+    void Store();
 
     std::filesystem::path file_;
     Shower show_;
     std::vector<LocalNotification> pending_;
+    bool warned_ = false;  // a schedule that can't be written is said once, not at every change
 };
 
 }  // namespace rieles::platform

@@ -221,7 +221,7 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
         ui->objetivoCruz = H::Imagen(cruz, UiShape::Cross, {1.0f, 0.35f, 0.35f, 1.0f});
         auto* extra = H::Rect(&box->transform(), "ContObjExtra", {0.0f, 0.0f}, {330.0f, 32.0f}, {16.0f, 8.0f});
         ui->contObjExtra = extra->gameObject();
-        ui->textObjExtra = H::Texto(extra, "Perdidas: 0", 26.0f, TextAnchor::MiddleLeft, kTextoSuave);
+        ui->textObjExtra = H::Texto(extra, FormatearTexto(Etiqueta("ui_missed", "Missed: {0}"), "0"), 26.0f, TextAnchor::MiddleLeft, kTextoSuave);
     }
     {
         auto* barra = H::Rect(&jugando->transform(), "BarraErrorDeTiempo", {0.5f, 1.0f}, {340.0f, 30.0f}, {0.0f, -318.0f});
@@ -319,45 +319,55 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
     ui->efectoBonus3 = Efecto("EfectoBonus3", ui->coloresBonus[2], o.origenEfectos, 55.0f);
     ui->efectoBonus4 = Efecto("EfectoBonus4", ui->coloresBonus[3], o.origenEfectos, 90.0f);
 
-    // --- Pop-ups.
+    // --- Pop-ups. Their buttons are placed by their middles, from the panel's middle.
+    const auto boton = [](Transform* padre, const char* nombre, glm::vec2 size, glm::vec2 centro, UiShape icono,
+                          std::string_view etiqueta, Color fondo = kPanelClaro) {
+        Button* b = H::Boton(padre, nombre, {0.5f, 0.5f}, size, centro, icono, etiqueta, fondo);
+        b->gameObject()->GetComponent<RectTransform>()->pivot = {0.5f, 0.5f};
+        return b;
+    };
     {
-        auto* panel = H::Popup(T, "PopUpPausa", {520.0f, 540.0f}, Etiqueta("ui_pause", "Pausa"));
+        auto* panel = H::Popup(T, "PopUpPausa", {520.0f, 540.0f}, Etiqueta("ui_pause", "Pause"));
         ui->popUpPausa = panel->transform().Parent()->gameObject();
         auto* pj = H::Lleno(&panel->transform(), "UIPausaJugando");
         ui->uiPausaJugando = pj->gameObject();
-        ui->botonResumeFromPause = H::Boton(&pj->transform(), "Resume", {0.5f, 0.5f}, {360.0f, 96.0f}, {-180.0f, 40.0f},
-                                            UiShape::Play, "", ui->coloresBonus[1]);
-        ui->botonReplay.push_back(H::Boton(&pj->transform(), "Replay", {0.5f, 0.5f}, {172.0f, 96.0f}, {-180.0f, -80.0f},
-                                           UiShape::Ring, Etiqueta("ui_replay", "Repetir")));
-        ui->botonVolver.push_back(H::Boton(&pj->transform(), "Volver", {0.5f, 0.5f}, {172.0f, 96.0f}, {8.0f, -80.0f},
-                                           UiShape::Cross, Etiqueta("ui_back", "Salir")));
+        ui->botonResumeFromPause = boton(&pj->transform(), "Resume", {360.0f, 96.0f}, {0.0f, 40.0f}, UiShape::Play, "",
+                                         ui->coloresBonus[1]);
+        ui->botonReplay.push_back(boton(&pj->transform(), "Replay", {172.0f, 96.0f}, {-94.0f, -80.0f}, UiShape::Ring,
+                                        Etiqueta("ui_replay", "Replay")));
+        ui->botonVolver.push_back(boton(&pj->transform(), "Volver", {172.0f, 96.0f}, {94.0f, -80.0f}, UiShape::Cross,
+                                        Etiqueta("ui_back", "Back")));
         auto* pe = H::Lleno(&panel->transform(), "UIPausaEditando");
         ui->uiPausaEditando = pe->gameObject();
-        ui->botonPlay.push_back(H::Boton(&pe->transform(), "Play", {0.5f, 0.5f}, {360.0f, 96.0f}, {-180.0f, 40.0f},
-                                         UiShape::Play, "", ui->coloresBonus[1]));
-        ui->botonVolver.push_back(H::Boton(&pe->transform(), "Volver", {0.5f, 0.5f}, {360.0f, 96.0f}, {-180.0f, -80.0f},
-                                           UiShape::Cross, Etiqueta("ui_back", "Salir")));
+        ui->botonPlay.push_back(boton(&pe->transform(), "Play", {360.0f, 96.0f}, {0.0f, 40.0f}, UiShape::Play, "",
+                                      ui->coloresBonus[1]));
+        ui->botonVolver.push_back(boton(&pe->transform(), "Volver", {360.0f, 96.0f}, {0.0f, -80.0f}, UiShape::Cross,
+                                        Etiqueta("ui_back", "Back")));
     }
     {
         Text* titulo = nullptr;
-        auto* panel = H::Popup(T, "PopUpGano", {560.0f, 520.0f}, Etiqueta("ui_level_complete", "¡Nivel completado!"), &titulo);
+        auto* panel = H::Popup(T, "PopUpGano", {560.0f, 520.0f}, Etiqueta("ui_level_complete", "Level complete!"), &titulo);
         ui->popUpGano = panel->transform().Parent()->gameObject();
         ui->popupWin = ui->popUpGano->AddComponent<PopupFinDeNivel>();
         ui->popupWin->titulo = titulo;
-        ui->botonContinue = H::Boton(&panel->transform(), "Continue", {0.5f, 0.5f}, {380.0f, 96.0f}, {-190.0f, 30.0f},
-                                     UiShape::Play, "", ui->coloresBonus[1]);
-        ui->botonReplay.push_back(H::Boton(&panel->transform(), "Replay", {0.5f, 0.5f}, {182.0f, 96.0f}, {-190.0f, -90.0f},
-                                           UiShape::Ring, Etiqueta("ui_replay", "Repetir")));
-        ui->botonVolver.push_back(H::Boton(&panel->transform(), "Volver", {0.5f, 0.5f}, {182.0f, 96.0f}, {8.0f, -90.0f},
-                                           UiShape::Cross, Etiqueta("ui_back", "Salir")));
+        ui->botonContinue = boton(&panel->transform(), "Continue", {380.0f, 96.0f}, {0.0f, 30.0f}, UiShape::Play, "",
+                                  ui->coloresBonus[1]);
+        ui->botonReplay.push_back(boton(&panel->transform(), "Replay", {182.0f, 96.0f}, {-99.0f, -90.0f}, UiShape::Ring,
+                                        Etiqueta("ui_replay", "Replay")));
+        ui->botonVolver.push_back(boton(&panel->transform(), "Volver", {182.0f, 96.0f}, {99.0f, -90.0f}, UiShape::Cross,
+                                        Etiqueta("ui_back", "Back")));
     }
     {
-        auto* panel = H::Popup(T, "PopUpPerdio", {560.0f, 440.0f}, Etiqueta("ui_level_failed", "Nivel fallido"));
+        auto* panel = H::Popup(T, "PopUpPerdio", {560.0f, 460.0f}, Etiqueta("ui_level_failed", "Level failed"));
         ui->popUpPerdio = panel->transform().Parent()->gameObject();
-        ui->botonReplay.push_back(H::Boton(&panel->transform(), "Replay", {0.5f, 0.5f}, {380.0f, 96.0f}, {-190.0f, -10.0f},
-                                           UiShape::Ring, Etiqueta("ui_replay", "Repetir"), ui->coloresBonus[1]));
-        ui->botonVolver.push_back(H::Boton(&panel->transform(), "Volver", {0.5f, 0.5f}, {380.0f, 96.0f}, {-190.0f, -130.0f},
-                                           UiShape::Cross, Etiqueta("ui_back", "Salir")));
+        // Why the level was lost, under the title.
+        auto* mrt = H::Rect(&panel->transform(), "Motivo", {0.5f, 0.5f}, {500.0f, 56.0f}, {0.0f, 70.0f});
+        mrt->pivot = {0.5f, 0.5f};
+        ui->textMotivoPerdio = H::Texto(mrt, "", 30.0f, TextAnchor::MiddleCenter, kTextoSuave);
+        ui->botonReplay.push_back(boton(&panel->transform(), "Replay", {380.0f, 96.0f}, {0.0f, -20.0f}, UiShape::Ring,
+                                        Etiqueta("ui_replay", "Replay"), ui->coloresBonus[1]));
+        ui->botonVolver.push_back(boton(&panel->transform(), "Volver", {380.0f, 96.0f}, {0.0f, -136.0f}, UiShape::Cross,
+                                        Etiqueta("ui_back", "Back")));
     }
 
     // Topmost: the blocker that marks a navigation under way.

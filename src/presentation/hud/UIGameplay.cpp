@@ -221,7 +221,8 @@ void UIGameplay::MarcarObjetivoFallado() {
 }
 
 void UIGameplay::ActualizarNotasPerdidas(int32_t cuentaMiss) {
-    if (cuentaMiss >= 0 && textObjExtra) textObjExtra->SetText("Perdidas: " + std::to_string(cuentaMiss));
+    if (cuentaMiss >= 0 && textObjExtra)
+        textObjExtra->SetText(FormatearTexto(LanguageManager::Trad("ui_missed"), std::to_string(cuentaMiss)));
 }
 
 void UIGameplay::DesactivarBtnPausa() {
@@ -309,7 +310,20 @@ void UIGameplay::ResumeFromPause() {
     Mostrar(popUpPausa, false);
 }
 
-void UIGameplay::AlPerder() { Mostrar(popUpPerdio, true); }
+std::string UIGameplay::MotivoDePerdida() const {
+    const MngVidaYPuntos* k = VidaYPuntos();
+    if (!k || !k->perdioPorObjetivos) return LanguageManager::Trad("ui_lost_life_zero");
+    MngGameplay* g = Gameplay();
+    const auto info = g ? g->NivelDeCampaniaEnJuego() : std::nullopt;
+    if (info && info->objetivo == TypeOfObjective::NotasPerdidas)
+        return FormatearTexto(LanguageManager::Trad("ui_lost_notas_perdidas"), std::to_string(info->cantidad));
+    return LanguageManager::Trad("ui_objective_fail");
+}
+
+void UIGameplay::AlPerder() {
+    if (textMotivoPerdio) textMotivoPerdio->SetText(MotivoDePerdida());
+    Mostrar(popUpPerdio, true);
+}
 
 void UIGameplay::AlGanar() {
     MngGameplay* g = Gameplay();

@@ -52,6 +52,7 @@ public:
     std::array<GameObject*, 2> smokeScreen{};
     GameObject *contObjetivo = nullptr, *contObjExtra = nullptr, *contScore = nullptr;
     Text *textObjetivoTitle = nullptr, *textObjetivo = nullptr, *textObjExtra = nullptr;
+    Text* textMotivoPerdio = nullptr;  // why the level was lost, on the lose pop-up
     Image *objetivoTilde = nullptr, *objetivoCruz = nullptr;
     Image* adBlockingQuad = nullptr;
     std::string trigAnimAumenta = "aumenta";
@@ -115,6 +116,10 @@ public:
     void ResumeFromPause();
     void SettearAlphaZero();
     void FadearIn();
+
+    // The localised line that says why the level was lost: life ran out, more misses than the objective
+    // allows, or another objective failed.
+    std::string MotivoDePerdida() const;
 
     // --- Handlers (public for the wiring and tests).
     void AlGanar();

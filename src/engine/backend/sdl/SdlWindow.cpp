@@ -103,7 +103,10 @@ std::string SdlWindow::GlRendererName() const {
 bool SdlWindow::SaveScreenshot(const std::filesystem::path& file, std::string* error) const {
     const glm::ivec2 size = DrawableSize();
     glReadBuffer(GL_BACK);
-    return SavePng(file, size.x, size.y, GlRenderer::ReadPixels(size.x, size.y), error);
+    // The window shows the colours only: whatever blending left in the frame's alpha is not part of the picture.
+    std::vector<std::uint8_t> px = GlRenderer::ReadPixels(size.x, size.y);
+    for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    return SavePng(file, size.x, size.y, px, error);
 }
 
 bool SavePng(const std::filesystem::path& file, int width, int height, const std::vector<std::uint8_t>& rgba,

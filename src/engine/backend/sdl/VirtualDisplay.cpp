@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <filesystem>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,7 @@ bool VirtualDisplay::Start(std::string* error, int width, int height) {
         return false;
     }
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(fds[0]);
@@ -61,6 +63,9 @@ bool VirtualDisplay::Start(std::string* error, int width, int height) {
         return false;
     }
     if (pid == 0) {
+        // The server dies with the game, also when the game is killed outright (SIGKILL runs no destructor).
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) ::_exit(1);  // the game died before the line above took effect
         ::close(fds[0]);
         const int devnull = ::open("/dev/null", O_RDWR);
         if (devnull >= 0) {

@@ -1,7 +1,7 @@
 #pragma once
 // A private X display (Xvfb) for window tests, benchmarks and screenshots on machines without a screen.
 // Start() launches Xvfb on a free display number and points DISPLAY at it; the destructor stops that
-// process and puts DISPLAY back.
+// process and puts DISPLAY back. The server also ends when the process that started it dies, however it dies.
 
 #include <optional>
 #include <string>
