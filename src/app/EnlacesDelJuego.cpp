@@ -1,5 +1,8 @@
 #include "app/EnlacesDelJuego.h"
 
+#include "app/GameServices.h"
+#include "platform/cloud/CloudService.h"
+
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "gameplay/MngGameplay.h"
@@ -22,6 +25,17 @@ void Mensaje(const std::string& texto) { Popups::Instance().OpenPopUpMessage(tex
 void ReceptorDeEnlaces::Awake() {
     compartir_.copyToClipboard = [](const std::string& s) { return portapapeles && portapapeles(s); };
     compartir_.tell = Mensaje;
+    // Short links come from the game's server; without one (or when it does not answer) the long link is shared.
+    cortos_.ask = [](const std::string& largo, std::function<void(bool, std::string)> done) {
+        cloud::CloudService* s = GameServices::servicio;
+        if (!s) return done(false, "no back-end service");
+        s->MakeShortLink(largo, [done](std::optional<std::string> corto, const cloud::CloudError& e) {
+            if (corto)
+                done(true, *corto);
+            else
+                done(false, e.message);
+        });
+    };
     compartir_.textCopied = LanguageManager::Trad("share_link_copied");
     compartir_.textFileShown = LanguageManager::Trad("share_file_shown");
     compartir_.textFailed = LanguageManager::Trad("share_failed");

@@ -18,6 +18,7 @@
 #include "presentation/RielesDeGameplay.h"
 #include "presentation/effects/ConstruirEfectos.h"
 #include "presentation/hud/ConstruirHud.h"
+#include "services/ads/AdManager.h"
 #include "progress/CampaniaData.h"
 #include "progress/GlobalData.h"
 #include "progress/LevelResult.h"
@@ -98,6 +99,10 @@ void EscenaDeCancion::Awake() {
     };
     hud_->ocultarBarraSuperior = [] {
         if (auto* u = UISuperiorManager::Instance()) u->Hide();
+    };
+    hud_->mostrarInterstitial = [](std::function<void()> alTerminar, std::function<void()> alAbrir) {
+        if (AdManager* a = AdManager::Instance()) return a->ShowInterstitial(std::move(alTerminar), std::move(alAbrir));
+        if (alTerminar) alTerminar();
     };
     if (auto* u = UISuperiorManager::Instance()) u->Hide();
     PuertasDeGameplay puertas;

@@ -47,6 +47,7 @@ GameServices::GameServices() {
     Files::RemoveStaleTemporaries(Paths::ConfigDir());
     cloudService_ = OpenCloudService();
     cloud_ = std::make_unique<CloudTransfers>(*cloudService_);
+    servicio = cloudService_.get();
     credentials_ = platform::OpenCredentialStore();
     BackendManager::Setup(cloud_.get(), credentials_.get(), cloud::DeviceId());
     BackendManager::StartManager();
@@ -79,6 +80,7 @@ GameServices::GameServices() {
 
 GameServices::~GameServices() {
     // The save system and the reminders hold pointers into what goes away here.
+    servicio = nullptr;
     SaveManager::SetCloud(nullptr);
     BackendManager::Setup(nullptr, nullptr, {});
     if (auto* n = NotificationManager::Instance()) n->service = nullptr;

@@ -33,6 +33,8 @@ class GameServices {
 public:
     GameServices();
     ~GameServices();
+    // The back-end service of the running game (none before start-up and after the end).
+    static inline cloud::CloudService* servicio = nullptr;
     GameServices(const GameServices&) = delete;
     GameServices& operator=(const GameServices&) = delete;
 

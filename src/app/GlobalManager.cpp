@@ -8,12 +8,16 @@
 #include "level/SongData.h"
 #include "menus/ConstruirMenu.h"
 #include "menus/HojaDeMenus.h"
+#include "menus/TarjetaDeAnuncio.h"
+#include "menus/UICosasGratis.h"
 #include "menus/popups/ConstruirPopups.h"
 #include "progress/GlobalData.h"
 #include "progress/LoadScreen.h"
 #include "progress/TransicionManager.h"
 #include "services/Popups.h"
 #include "services/audio/AudioManager.h"
+#include "services/ads/AdManager.h"
+#include "wardrobe/CosasGratisManager.h"
 
 #include <algorithm>
 #include <set>
@@ -97,6 +101,32 @@ void CrearTransicion() {
     auto* bloqueo = Lleno(&vista->transform(), "Bloqueo");
     t->blockingImg = Imagen(bloqueo, UiShape::None, {0.0f, 0.0f, 0.0f, 0.0f}, true);
     go->SetActive(true);
+}
+
+// The advertising wrapper, the free-gift chain and the break card's canvas, kept for the whole run.
+void CrearPublicidadYRegalos(bool sinPublicidad) {
+    if (!AdManager::Instance()) {
+        AdManager::Cards()->SetTexts(TextosDeTarjeta());
+        auto* go = GameObject::Create("AdManager");
+        go->SetActive(false);
+        auto* ads = go->AddComponent<AdManager>();
+        if (sinPublicidad) {
+            static platform::FakeAdNetwork sinRed;  // its units never load
+            sinRed.failLoads = true;
+            ads->network = &sinRed;
+        }
+        go->SetActive(true);
+    }
+    if (!CosasGratisManager::Instance()) {
+        const CadenaDeRegalos cadena = CargarCadenaDeRegalos();
+        auto* go = GameObject::Create("CosasGratisManager");
+        go->SetActive(false);
+        auto* m = go->AddComponent<CosasGratisManager>();
+        m->rewards.assign(cadena.regalos.size(), false);
+        m->timeToRestart = cadena.horas;
+        go->SetActive(true);
+    }
+    ConstruirTarjetaDeAnuncio();
 }
 
 void ConstruirEscenaDeCarga() {
@@ -227,6 +257,7 @@ bool GlobalManager::StartManager(std::string* error) {
         a->SetActive(true);
     }
     MngInputBasicoComponente::Inicializar();
+    CrearPublicidadYRegalos(opciones_.sinPublicidad);
     CrearTransicion();
     ConstruirBarraSuperior();
 

@@ -28,6 +28,9 @@ struct OpcionesDelJuego {
     glm::ivec2 pantalla{1280, 720};  // the screen size headless (a window reports its own)
     bool autoplay = false;           // the bot plays every level that starts, then goes back to the menu
     float segundosBotEnFinal = 2.0f; // how long the bot looks at the end-of-level screen
+    // No advertising at all (headless: nothing draws a break card and game time is not real time): every
+    // interstitial ends at once and every rewarded video reports that none is ready.
+    bool sinPublicidad = false;
 };
 
 // The persistent main camera; scenes that draw with a camera of their own give it back when they go.

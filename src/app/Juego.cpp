@@ -73,6 +73,7 @@ int CorrerJuego(const OpcionesDeEjecucion& o) {
     juego.pantalla = {o.ancho, o.alto};
     if (o.modo == Modo::Headless) {
         headless = std::make_unique<HeadlessBackend>(engine);
+        juego.sinPublicidad = true;
     } else {
         sdl::WindowOptions wo;
         wo.width = o.ancho;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 
 namespace rieles {
@@ -22,6 +23,12 @@ EscenaGameplay::EscenaGameplay(Opciones o) : opciones(o) {
     // The scene's own pieces know each other from the start (components built beside the scene find the
     // keeper through the manager).
     gameplay.mngVidaYPuntos = &vidaYPuntos;
+    golpes_ = gameplay.AlTocarNota.Subscribe([this](Nota* n) {
+        if (!n || !golpeadas_.insert(n).second) return;  // a hold's release is not a head hit
+        const double ms = (gameplay.segundoDelUltimoGolpe - n->segundo) * 1000.0;
+        tiempos_.Agregar(ms);
+        if (std::abs(ms) > std::abs(errorPeorMs_)) errorPeorMs_ = ms;
+    });
     vidaYPuntos.gameplay = &gameplay;
     camara.pixelWidth = opciones.anchoPantalla;
     camara.pixelHeight = opciones.altoPantalla;
@@ -119,6 +126,7 @@ void EscenaGameplay::Cuadro(float dt) {
 void EscenaGameplay::PasoDeCuadro(EntradaDeCuadro e) {
     const double tDesde = reloj.Time();
     const double realDesde = ultimoReal_;
+    ++cuadros_;
 
     // 1. Clock: the level clock takes this frame's step (and the entrance's end starts it) before any input,
     //    or a press is judged against last frame's beat, and one in the frame the clock starts is lost.
@@ -188,9 +196,18 @@ ResultadoDePartida EscenaGameplay::Resultado() const {
     r.gano = gameplay.ganaste;
     r.perdio = eventosPerder > 0;
     for (const auto& v : def.valorDePrecisions) r.notasPorPrecision.emplace_back(v.nombreDePrecision, 0);
+    r.cuadros = cuadros_;
+    r.segundosDeJuego = reloj.Time();
+    r.tiempos = tiempos_;
+    r.errorPeorMs = errorPeorMs_;
     if (gameplay.levelData) {
         r.notas = static_cast<int32_t>(gameplay.levelData->notasLevel.size());
         for (const auto& n : gameplay.levelData->notasLevel) {
+            // An untouched note whose last moment to be hit has not come yet was never reached.
+            if (!n->Tocada() && n->segundo + gameplay.retrasoPermitido >= reloj.Time()) {
+                ++r.notasNoAlcanzadas;
+                continue;
+            }
             const ValorDePrecision* v = def.PrecisionDeNota(*n, true);
             if (!v) continue;
             r.notasPorPrecision[static_cast<size_t>(v - def.valorDePrecisions.data())].second++;
@@ -221,6 +238,11 @@ std::string ResultadoDePartida::ToJSON() const {
     j["gameSeconds"] = segundosDeJuego;
     j["framesPerSecond"] = cuadrosPorSegundo;
     j["maxPrecisionErrorMs"] = maxDiferenciaPrecisionMs;
+    j["notesNotReached"] = notasNoAlcanzadas;
+    j["timedHits"] = tiempos.golpes;
+    j["meanTimingErrorMs"] = tiempos.mediaMs;
+    j["timingErrorDeviationMs"] = tiempos.desviacionMs;
+    j["worstTimingErrorMs"] = errorPeorMs;
     return j.dump(2);
 }
 
@@ -230,10 +252,18 @@ std::string ResultadoDePartida::ToTexto() const {
     s += fmt::format("stars: {:.2f}\n", estrellas);
     s += fmt::format("highest combo: {} of {} notes\n", maxCombo, notas);
     for (const auto& [nombre, cant] : notasPorPrecision) s += fmt::format("  {}: {}\n", nombre, cant);
+    if (notasNoAlcanzadas > 0) s += fmt::format("  not reached: {}\n", notasNoAlcanzadas);
     s += fmt::format("life: {:.1f} / {:.1f}\n", vida, vidaMaxima);
     s += fmt::format("result: {}\n", gano ? "won" : (perdio ? "lost" : "unfinished"));
-    s += fmt::format("frames: {} ({:.0f} frames simulated per second)\n", cuadros, cuadrosPorSegundo);
-    s += fmt::format("largest precision timing error: {:.6f} ms\n", maxDiferenciaPrecisionMs);
+    if (cuadrosPorSegundo > 0.0)
+        s += fmt::format("frames: {} ({:.0f} frames simulated per second)\n", cuadros, cuadrosPorSegundo);
+    else
+        s += fmt::format("frames: {} over {:.2f} s of the level clock\n", cuadros, segundosDeJuego);
+    if (tiempos.golpes > 0)
+        s += fmt::format("timing error over {} hits: mean {:+.1f} ms, deviation {:.1f} ms, worst {:+.1f} ms ({} early, {} late)\n",
+                         tiempos.golpes, tiempos.mediaMs, tiempos.desviacionMs, errorPeorMs, tiempos.tempranos, tiempos.tardios);
+    if (tapsVerificados > 0)
+        s += fmt::format("largest precision timing error: {:.6f} ms\n", maxDiferenciaPrecisionMs);
     return s;
 }
 

@@ -13,11 +13,13 @@
 #include "gameplay/MngVidaYPuntos.h"
 #include "gameplay/Puertos.h"
 #include "gameplay/RelojDeNivel.h"
+#include "gameplay/ResultadoFinal.h"
 #include "gameplay/TecladoRieles.h"
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -38,8 +40,12 @@ struct ResultadoDePartida {
     int64_t cuadros = 0;
     double segundosDeJuego = 0.0;
     double cuadrosPorSegundo = 0.0;  // frames simulated per second of wall time
-    double maxDiferenciaPrecisionMs = 0.0;
+    double maxDiferenciaPrecisionMs = 0.0;  // the bot's planning check (0 when no bot played)
     int tapsVerificados = 0;
+    // How far the hits on notes' heads were from the notes' times (positive: late).
+    TiemposDeCorrida tiempos;
+    double errorPeorMs = 0.0;  // the largest in size, with its sign
+    int32_t notasNoAlcanzadas = 0;  // notes the run ended before (neither hit nor missed)
 
     std::string ToJSON() const;
     std::string ToTexto() const;
@@ -126,6 +132,12 @@ private:
     bool transicionTerminada_ = false;
     double inicioReal_ = 0.0;
     double ultimoReal_ = 0.0;
+    int64_t cuadros_ = 0;
+    // The timing of every note's first hit, for the result.
+    std::unordered_set<const Nota*> golpeadas_;
+    TiemposDeCorrida tiempos_;
+    double errorPeorMs_ = 0.0;
+    Subscription golpes_;
     bool construida_ = false;
 };
 

@@ -522,6 +522,7 @@ void MngGameplay::DownJugando(float x, float y, int fingerId, double tiempoReal)
     const int32_t i = NotaQueGolpea(notas, indiceMenorEnLaZona, indiceMayorEnLaZona, riel, t, VentanasDeGolpe());
     Nota* encontrada = i >= 0 ? notas[static_cast<size_t>(i)].get() : nullptr;
     if (encontrada) {
+        segundoDelUltimoGolpe = t;
         if (encontrada->duracion > 0.0) {
             encontrada->PrecisionToque(1.0f);
             AlTocarNota.Invoke(encontrada);

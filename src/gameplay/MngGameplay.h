@@ -111,6 +111,8 @@ public:
     Event<int32_t> AlSoltarRiel;
     Event<int32_t> AlFallarNota;
     Event<Nota*> AlTocarNota;
+    // The level clock at the press that hit a note's head (set just before AlTocarNota fires for it).
+    double segundoDelUltimoGolpe = 0.0;
     Event<Nota*> AlPerderNota;
     Event<Nota*, double> AlCargarNotaLarga;
 

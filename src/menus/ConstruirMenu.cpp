@@ -3,6 +3,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Material.h"
 #include "menus/HojaDeMenus.h"
+#include "menus/UICosasGratis.h"
 #include "menus/popups/PopupOptions.h"
 #include "services/LanguageManager.h"
 #include "wardrobe/AnimVoskMenu.h"
@@ -242,7 +243,9 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
         pm->titulo = Etiqueta(defs[i].clave, defs[i].respaldo);
         mgr->_activarDesactivarEstos.push_back(pm);
         pantallas.push_back(p);
-        if (i != MainMenuManager::kPantallaHome)
+        if (i == MainMenuManager::kPantallaShop)
+            ConstruirCosasGratis(&p->transform(), CargarCadenaDeRegalos().regalos);
+        else if (i != MainMenuManager::kPantallaHome)
             Placeholder(&p->transform(), pm->titulo, defs[i].icono,
                         Etiqueta("rankings_soon", "Coming soon"));
     }

@@ -73,5 +73,35 @@ TEST(ResultadoFinal, TimingOfTheHits) {
     EXPECT_TRUE(tarde.SugerirAjuste());
 }
 
+// A run cut short: its frames are counted, its hits' timing is the presses' distance from the notes, a note
+// passed untouched is a miss and the notes after the end were never reached.
+TEST(ResultadoFinal, RunSummaryCountsFramesTimingAndNotesNotReached) {
+    test::MundoDeJuego mundo;
+    mundo.Campania({{1, 1.0}, {2, 2.0}, {0, 3.0}, {1, 10.0}, {2, 11.0}}, 4);
+    test::Partida p(0.1);
+    p.Empezar();
+    p.Tocar(1, 1.02);
+    p.Tocar(2, 1.99);
+    p.AvanzarHasta(5.0);
+    const ResultadoDePartida r = p.escena.Resultado();
+    EXPECT_GT(r.cuadros, 250);
+    EXPECT_NEAR(r.segundosDeJuego, 5.0, 0.05);
+    EXPECT_EQ(r.tiempos.golpes, 2);
+    EXPECT_NEAR(r.tiempos.mediaMs, 5.0, 0.5);
+    EXPECT_NEAR(r.errorPeorMs, 20.0, 0.5);
+    EXPECT_EQ(r.tiempos.tempranos, 1);
+    EXPECT_EQ(r.tiempos.tardios, 1);
+    EXPECT_EQ(r.notasNoAlcanzadas, 2);
+    int contadas = 0, miss = 0;
+    for (const auto& [nombre, cant] : r.notasPorPrecision) contadas += cant;
+    miss = r.notasPorPrecision.back().second;
+    EXPECT_EQ(contadas, 3);
+    EXPECT_EQ(miss, 1) << "only the passed note is a miss";
+    const std::string texto = r.ToTexto();
+    EXPECT_NE(texto.find("not reached: 2"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("timing error over 2 hits: mean +5.0 ms"), std::string::npos) << texto;
+    EXPECT_EQ(texto.find("frames: 0"), std::string::npos) << texto;
+}
+
 }  // namespace
 }  // namespace rieles

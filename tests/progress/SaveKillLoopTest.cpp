@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,8 +67,9 @@ TEST(SaveKillLoop, SaveFileIsWholeAfterEveryKill) {
     const fs::path save = dir.path() / SaveManager::FileName;
     ASSERT_TRUE(Files::WriteFileAtomic(save, WriteSaveFile(Record(0)), nullptr));
     std::mt19937 rng(20261223);
-    // Kills land anywhere from the program's start-up to deep in its run of saves.
-    std::uniform_int_distribution<int> waitUs(0, 40000);
+    // One kill in eight lands anywhere in the program's start-up (loading the record); the others once its saves
+    // run (after its first finished save, however slow the machine), anywhere in the save path.
+    std::uniform_int_distribution<int> waitUs(0, 20000);
     constexpr int kKills = 240;
     int finished = 0, foundOld = 0, foundNew = 0, beforeFirstSave = 0;
     for (int kill = 0; kill < kKills; ++kill) {
@@ -88,12 +90,16 @@ TEST(SaveKillLoop, SaveFileIsWholeAfterEveryKill) {
             std::_Exit(127);
         }
         ::close(out[1]);
+        int last = *before, n = 0;
+        if (kill % 8 != 0) {
+            pollfd p{out[0], POLLIN, 0};
+            if (::poll(&p, 1, 20000) == 1 && ::read(out[0], &n, sizeof n) == sizeof n) last = n;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(waitUs(rng)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with status " << WEXITSTATUS(status);
-        int last = *before, n = 0;
         while (::read(out[0], &n, sizeof n) == sizeof n) last = n;
         ::close(out[0]);
         finished += last - *before;

@@ -300,5 +300,23 @@ TEST_F(CloudClientTest, QuittingDuringARequestDoesNotWaitForItsTimeLimit) {
     release = true;
 }
 
+TEST_F(CloudClientTest, ShortLinkOfASharedLevelResolvesBackToTheLongLink) {
+    Device d(server->Port(), "short-link-device");
+    d.Start();
+    ASSERT_TRUE(d.Idle());
+    const std::string longLink = "https://rieles.page.link/level?base64=BQAAAA==";
+    std::optional<std::string> corto;
+    cloud::CloudError error;
+    d.service->MakeShortLink(longLink, [&](std::optional<std::string> v, const cloud::CloudError& e) {
+        corto = std::move(v);
+        error = e;
+    });
+    ASSERT_TRUE(d.Until([&] { return corto.has_value() || !error.message.empty(); })) << "no answer";
+    ASSERT_TRUE(corto) << error.message;
+    const std::string code = corto->substr(corto->rfind('/') + 1);
+    const json back = Call(server->Port(), "GET", "/v1/links/" + code).Json();
+    EXPECT_EQ(back["url"], longLink);
+}
+
 }  // namespace
 }  // namespace rieles::server::test

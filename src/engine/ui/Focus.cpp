@@ -44,7 +44,9 @@ std::vector<Candidate> Gather() {
         found.clear();
         c->CollectSelectables(found);
         const float k = c->ScaleFactor();
-        for (auto& [s, r] : found) {
+        for (const auto& entry : found) {
+            Selectable* s = entry.first;  // a plain name: lambdas below capture it (clang 14 cannot capture bindings)
+            const UiRect& r = entry.second;
             if (!s->navigable || !s->interactable()) continue;
             if (scope && !Inside(s->transform(), scope)) continue;
             if (std::any_of(out.begin(), out.end(), [sel = s](const Candidate& o) { return o.s == sel; })) continue;

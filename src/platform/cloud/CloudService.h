@@ -62,6 +62,11 @@ public:
     virtual void FinalizeUpload(const EntityKey& entity, const std::string& fileName, Done done) = 0;
     virtual void AbortUpload(const EntityKey& entity, const std::string& fileName, Done done) = 0;
 
+    // A short link for a shared level link (the service's own short-link maker); services without one refuse.
+    virtual void MakeShortLink(const std::string& longLink, Reply<std::string> done) {
+        (void)longLink;
+        done(std::nullopt, CloudError{0, "this service makes no short links"});
+    }
     virtual void HttpGet(const std::string& url, Reply<std::string> done) = 0;
     virtual void HttpPut(const std::string& url, const std::string& bytes, Done done) = 0;
 

@@ -323,6 +323,17 @@ void HttpCloudService::ListFiles(const EntityKey&, Reply<std::vector<CloudFileIn
     });
 }
 
+void HttpCloudService::MakeShortLink(const std::string& longLink, Reply<std::string> done) {
+    // The same long link always gets the same code, so the call may be repeated.
+    impl_->Send("POST", "/v1/links", nlohmann::json{{"url", longLink}}.dump(), true, kJson, [done](const Answer& a) {
+        CloudError e;
+        auto j = Success(a, &e);
+        auto url = j ? Text(*j, "short_url") : std::nullopt;
+        if (!url) return done(std::nullopt, j ? CloudError{0, "no short link in the answer"} : e);
+        done(url, {});
+    });
+}
+
 void HttpCloudService::InitiateUpload(const EntityKey&, const std::string& fileName, Reply<std::string> done) {
     impl_->Send("POST", "/v1/files/" + Escaped(fileName) + "/initiate", "", false, kJson, [done](const Answer& a) {
         CloudError e;

@@ -39,6 +39,7 @@ public:
     void InitiateUpload(const EntityKey& entity, const std::string& fileName, Reply<std::string> done) override;
     void FinalizeUpload(const EntityKey& entity, const std::string& fileName, Done done) override;
     void AbortUpload(const EntityKey& entity, const std::string& fileName, Done done) override;
+    void MakeShortLink(const std::string& longLink, Reply<std::string> done) override;
     void HttpGet(const std::string& url, Reply<std::string> done) override;
     void HttpPut(const std::string& url, const std::string& bytes, Done done) override;
 
