@@ -1,4 +1,5 @@
 #include "app/PreparacionDeNivel.h"
+#include "wardrobe/Ropa.h"
 
 #include "content/SongImporter.h"
 #include "engine/core/Files.h"
@@ -41,6 +42,15 @@ bool CargarDatosDelJuego(std::string* error, bool conCampania) {
     global->puntosCombosEtc = def;
     global->songList = songList;
     global->campania = std::make_shared<CampaniaData>();
+    // The clothes catalogue: the character's garments and the wardrobe (the game goes on without it).
+    if (auto ropa = Files::ReadFile(Paths::AssetsDir() / "clothes.json", &why)) {
+        if (auto lista = RopaList::FromJson(*ropa, &why))
+            global->ropaList = std::make_shared<const RopaList>(std::move(*lista));
+        else
+            Log::Warning("no clothes: {}", why);
+    } else {
+        Log::Warning("no clothes: {}", why);
+    }
 
     auto text = Files::ReadFile(Paths::AssetsDir() / "campaign.json", &why);
     std::optional<CampaniaData> campania;

@@ -6,7 +6,11 @@
 #include "menus/UICosasGratis.h"
 #include "menus/popups/PopupOptions.h"
 #include "services/LanguageManager.h"
+#include "menus/PuestoDelPersonaje.h"
+#include "menus/popups/PopupsManager.h"
+#include "progress/TransicionManager.h"
 #include "wardrobe/AnimVoskMenu.h"
+#include "wardrobe/PersonajeVosk.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,29 +44,6 @@ protected:
             brillo->anchoredPosition = {std::sin(t * 0.21f) * 60.0f, std::cos(t * 0.17f) * 30.0f};
         }
     }
-};
-
-// The character's place on the home screen: a figure made of shapes under a spotlight. Its animator takes
-// the character's triggers; a cheer or a shot makes it jump.
-class FiguraDelPersonaje final : public Component {
-public:
-    Animator animator;
-    RectTransform* cuerpo = nullptr;
-
-protected:
-    void LateUpdate() override {
-        for (const char* t : {"festejo", "aplauso", "disparo"})
-            if (animator.ConsumeTrigger(t)) salto_ = 1.0f;
-        salto_ = std::max(0.0f, salto_ - Time::UnscaledDeltaTime() * 1.6f);
-        if (cuerpo) {
-            const float t = static_cast<float>(Time::UnscaledTime());
-            const float respira = std::sin(t * 2.2f) * 4.0f;
-            cuerpo->anchoredPosition.y = respira + std::sin(salto_ * 3.14159f) * 70.0f;
-        }
-    }
-
-private:
-    float salto_ = 0.0f;
 };
 
 RectTransform* Centrado(Transform* padre, std::string nombre, glm::vec2 anchor, glm::vec2 size, glm::vec2 offset = {0, 0}) {
@@ -266,20 +247,19 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
     t->shadowColor = {0.45f, 0.25f, 0.95f, 0.9f};
 
     auto* puesto = Centrado(home, "Personaje", {0.5f, 1.0f}, {360.0f, 330.0f}, {0.0f, -kAltoBarra - 330.0f});
-    auto* foco = Centrado(&puesto->transform(), "Foco", {0.5f, 0.12f}, {320.0f, 70.0f});
+    auto* foco = Centrado(&puesto->transform(), "Foco", {0.5f, 0.06f}, {300.0f, 64.0f});
     Imagen(foco, UiShape::Circle, {0.55f, 0.40f, 1.0f, 0.28f});
-    auto* cuerpo = NewUiObject("Cuerpo", &puesto->transform());
-    cuerpo->Stretch();
-    auto* fig = puesto->gameObject()->AddComponent<FiguraDelPersonaje>();
-    fig->cuerpo = cuerpo;
-    Imagen(Centrado(&cuerpo->transform(), "Torso", {0.5f, 0.36f}, {132.0f, 150.0f}), UiShape::RoundedPanel,
-           {0.20f, 0.15f, 0.38f, 1.0f})->borderScale = 1.2f;
-    Imagen(Centrado(&cuerpo->transform(), "Cabeza", {0.5f, 0.72f}, {92.0f, 92.0f}), UiShape::Circle,
-           {0.26f, 0.20f, 0.46f, 1.0f});
-    Imagen(Centrado(&cuerpo->transform(), "Gafas", {0.5f, 0.73f}, {70.0f, 18.0f}), UiShape::RoundedPanel, kAcento)
-        ->borderScale = 0.2f;
-    auto* vosk = puesto->gameObject()->AddComponent<AnimVoskMenu>();
-    vosk->animator = &fig->animator;
+    // The dressed 3D character stands on the spot, in front of the interface (with its animation driver).
+    PersonajeVosk* vosk = PersonajeVosk::Crear(nullptr, true);
+    vosk->cola = RenderQueue::Overlay;
+    auto* pp = puesto->gameObject()->AddComponent<PuestoDelPersonaje>();
+    pp->personaje = vosk;
+    pp->puesto = puesto;
+    pp->canvas = out.canvas;
+    pp->oculto = [] {
+        PopupsManager* p = PopupsManager::Instance();
+        return TransicionManager::Bloqueado() || (p && p->PopUpOpened());
+    };
 
     auto* linea = Centrado(home, "Linea", {0.5f, 0.0f}, {4000.0f, 6.0f}, {0.0f, kAltoTabs + 300.0f});
     Imagen(linea, UiShape::None, {0.55f, 0.45f, 0.95f, 0.55f});

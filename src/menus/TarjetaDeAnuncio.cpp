@@ -30,6 +30,12 @@ std::vector<std::string> TextosDeTarjeta() {
     return out;
 }
 
+void TarjetaDeAnuncio::Start() {
+    idioma_ = LanguageManager::onChangeLanguage.Subscribe([this] {
+        if (platform::BreakCards* c = cards ? cards : AdManager::Cards()) c->SetTexts(TextosDeTarjeta());
+    });
+}
+
 void TarjetaDeAnuncio::Cerrar() {
     if (platform::BreakCards* c = cards ? cards : AdManager::Cards()) c->Close();
 }

@@ -4,6 +4,7 @@
 // and hides itself when no card runs. Closing asks the worker to end the card; a rewarded card closed before
 // its end is a cancel.
 
+#include "engine/core/Event.h"
 #include "engine/scene/SingleInstance.h"
 #include "engine/ui/Ui.h"
 
@@ -27,7 +28,11 @@ public:
     void Cerrar();
 
 protected:
+    void Start() override;
     void LateUpdate() override;
+
+private:
+    Subscription idioma_;  // the tips follow the language
 };
 
 // The card's canvas (made once; later calls return the one that exists).

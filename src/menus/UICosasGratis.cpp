@@ -258,25 +258,25 @@ UICosasGratis* ConstruirCosasGratis(Transform* pantalla, const std::vector<Regal
             auto* irt = Rect(&rt->transform(), "Icono", {0.0f, 0.5f}, {38.0f, 38.0f}, {84.0f, yy});
             irt->pivot = {0.0f, 0.5f};
             Imagen(irt, lineas[k].first, lineas[k].first == UiShape::Gem ? Color{0.45f, 0.85f, 1.0f, 1.0f} : kAviso);
-            auto* trt = Rect(&rt->transform(), "Texto", {0.0f, 0.5f}, {290.0f, alto}, {132.0f, yy});
+            auto* trt = Rect(&rt->transform(), "Texto", {0.0f, 0.5f}, {268.0f, alto}, {132.0f, yy});
             trt->pivot = {0.0f, 0.5f};
             Texto(trt, lineas[k].second, 32.0f, TextAnchor::MiddleLeft);
         }
         // The state on the right: "Get", or a lock and "Locked".
-        auto* act = Rect(&rt->transform(), "Activo", {1.0f, 0.5f}, {196.0f, 72.0f}, {-20.0f, 0.0f});
+        auto* act = Rect(&rt->transform(), "Activo", {1.0f, 0.5f}, {216.0f, 72.0f}, {-20.0f, 0.0f});
         act->pivot = {1.0f, 0.5f};
         Imagen(act, UiShape::RoundedPanel, kAcento)->borderScale = 0.8f;
         b->textObtener = Texto(Lleno(&act->transform(), "Texto", 8.0f), "", 32.0f, TextAnchor::MiddleCenter,
                                {0.04f, 0.10f, 0.05f, 1.0f});
         b->textObtener->shadow = false;
         b->contActivo = act->gameObject();
-        auto* inact = Rect(&rt->transform(), "Inactivo", {1.0f, 0.5f}, {196.0f, 72.0f}, {-20.0f, 0.0f});
+        auto* inact = Rect(&rt->transform(), "Inactivo", {1.0f, 0.5f}, {216.0f, 72.0f}, {-20.0f, 0.0f});
         inact->pivot = {1.0f, 0.5f};
         Imagen(inact, UiShape::RoundedPanel, kPanel)->borderScale = 0.8f;
-        auto* lock = Rect(&inact->transform(), "Candado", {0.0f, 0.5f}, {34.0f, 34.0f}, {12.0f, 0.0f});
+        auto* lock = Rect(&inact->transform(), "Candado", {0.0f, 0.5f}, {30.0f, 30.0f}, {12.0f, 0.0f});
         lock->pivot = {0.0f, 0.5f};
         Imagen(lock, UiShape::Lock, kTextoSuave);
-        auto* lt = Rect(&inact->transform(), "Texto", {0.0f, 0.5f}, {140.0f, 56.0f}, {50.0f, 0.0f});
+        auto* lt = Rect(&inact->transform(), "Texto", {0.0f, 0.5f}, {164.0f, 56.0f}, {46.0f, 0.0f});
         lt->pivot = {0.0f, 0.5f};
         b->textBloqueado = Texto(lt, "", 28.0f, TextAnchor::MiddleCenter, kTextoSuave);
         b->contInactivo = inact->gameObject();

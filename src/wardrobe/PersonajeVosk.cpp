@@ -237,7 +237,7 @@ void PersonajeVosk::Update() {
 void PersonajeVosk::LateUpdate() {
     dibujadas_ = vertices_ = 0;
     const Model* cuerpo = RecursosPersonaje::Get().Cuerpo();
-    if (!cuerpo) return;
+    if (!cuerpo || !visible) return;
     // The pose: the current clip, blended from the previous one while the cross-fade runs.
     auto reposo = [&](Pose& p) {
         // The rest transforms, without copying names (no allocation per frame).
@@ -308,6 +308,7 @@ bool PersonajeVosk::Dibujar(SkinnedMeshRenderer& r, Dibujo& d, const glm::mat4& 
     if (!tex) tex = d.parte->texture;
     if (tex) d.material.SetTexture("_BaseMap", tex);
     d.material.SetColor("_BaseColor", d.parte->baseColor);
+    d.material.queue = cola;
     Graphics::DrawMesh(d.malla, raiz, d.material, nullptr, gameObject()->layer());
     return true;
 }

@@ -59,6 +59,9 @@ public:
 
     Animator animator;
     float crossfade = 0.22f;  // seconds of blending from one state to the next
+    // Where its draws go (an overlay stands in front of an interface) and whether it is drawn at all.
+    RenderQueue cola = RenderQueue::Opaque;
+    bool visible = true;
 
     // Idle, playful and extra state names (the animator's states and triggers).
     static bool EsIdle(std::string_view estado);

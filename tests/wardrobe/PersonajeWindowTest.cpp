@@ -107,7 +107,8 @@ TEST_P(PersonajeWindow, DressedCharacterShowsWhereTheCameraFramesIt) {
             }
         return static_cast<float>(n) / static_cast<float>(total);
     };
-    EXPECT_GT(figura(-0.3f, 0.3f), 0.45f) << "the figure in the middle of the frame";
+    // A pose in motion (the celebration's jump) moves the figure by how far the real-time frames got.
+    EXPECT_GT(figura(-0.3f, 0.3f), *v.estado ? 0.2f : 0.45f) << "the figure in the middle of the frame";
     EXPECT_LT(figura(1.2f, 2.0f), 0.01f) << "nothing beside it";
     const glm::ivec3 frente = at({0.0f, 1.78f, 0.0f});
     EXPECT_GT(frente.r + frente.g + frente.b, fondo.r + fondo.g + fondo.b + 150) << "the lit face against the background";

@@ -132,7 +132,9 @@ private:
 
 // Opaque draws may be grouped and drawn in any order (the depth buffer sorts them); transparent draws are
 // blended after every opaque one.
-enum class RenderQueue { Opaque = 0, Transparent = 1 };
+// Opaque first, then transparent in order of submission; overlay last, over everything drawn before it (the
+// depth buffer is cleared for it), depth-tested among itself: a 3D figure standing in front of an interface.
+enum class RenderQueue { Opaque = 0, Transparent = 1, Overlay = 2 };
 
 // Shaders the backends know. Lit: colour × texture × vertex colour with a soft directional light. Unlit: the
 // same without light. Rieles: lit, fading out between the two camera depths of the global vector named by

@@ -349,7 +349,7 @@ void GlRenderer::Render(const DrawList& list, const Camera& camera) {
             }
         }
     }
-    for (int queue = 0; queue < 2; ++queue) {
+    for (int queue = 0; queue < 3; ++queue) {
         const std::size_t firstOfQueue = d.groups.size();
         for (std::size_t i = 0; i < list.size(); ++i) {
             const DrawCommand& c = list[i];
@@ -401,9 +401,15 @@ void GlRenderer::Render(const DrawList& list, const Camera& camera) {
     glDepthFunc(GL_LEQUAL);
 
     std::size_t first = 0;
+    bool overlay = false;
     for (const Group& g : d.groups) {
         const std::size_t count = g.draws.size();
         GpuMesh& gm = d.Upload(*g.mesh);
+        if (!overlay && g.material->queue == RenderQueue::Overlay) {
+            overlay = true;  // everything before is a flat picture to the overlay
+            glDepthMask(GL_TRUE);
+            glClear(GL_DEPTH_BUFFER_BIT);
+        }
         const bool transparent = g.material->queue == RenderQueue::Transparent;
         if (transparent) {
             glEnable(GL_BLEND);
