@@ -1,6 +1,7 @@
 #include "gameplay/BotAutoplay.h"
 
 #include "gameplay/MngGameplay.h"
+#include "gameplay/MngInputBasico.h"
 #include "gameplay/VentanaDeGolpe.h"
 
 #include <algorithm>
@@ -10,6 +11,16 @@
 namespace rieles {
 
 void BotAutoplay::Preparar(MngGameplay& g) {
+    // A press hits at most one tap note, and a tap note is only hit by a press: the last one hit when the
+    // press listener runs (after the game's) is this press's.
+    alTocar_ = g.AlTocarNota.Subscribe([this](Nota* n) {
+        if (n && n->duracion <= 0.0) ultimaTap_ = n;
+    });
+    alPresionar_ = MngInputBasico::alDown.Subscribe([this](const Touch& t) {
+        if (auto it = planDeDedo_.find(t.fingerId); it != planDeDedo_.end()) planes_[it->second].golpeada = ultimaTap_;
+        ultimaTap_ = nullptr;
+    });
+    planDeDedo_.clear();
     planes_.clear();
     abajo_.clear();
     porVerificar_.clear();
@@ -66,7 +77,7 @@ std::vector<Touch> BotAutoplay::Cuadro(MngGameplay& g, double tDesde, double tHa
                 p.estado = 1;
                 p.dedo = proximoDedo_++;
                 p.recienBajado = true;
-                p.libreAntes = !p.nota->Tocada() && !p.nota->bloqueada;
+                planDeDedo_[p.dedo] = siguiente_;
                 evs.push_back({p.presion, toque(p, TouchPhase::Began, real(p.presion))});
                 abajo_.push_back(siguiente_);
                 porVerificar_.push_back(siguiente_);
@@ -99,9 +110,9 @@ std::vector<Touch> BotAutoplay::Cuadro(MngGameplay& g, double tDesde, double tHa
 void BotAutoplay::Verificar(MngGameplay& g) {
     for (size_t i : porVerificar_) {
         const Plan& p = planes_[i];
-        const Nota& n = *p.nota;
-        // Only a press that hit the note it aimed at says something about timing.
-        if (n.duracion > 0.0 || !p.libreAntes || !n.Tocada()) continue;
+        // The press is measured against the note it hit (noise can make it hit a neighbour on its rail).
+        if (!p.golpeada) continue;
+        const Nota& n = *p.golpeada;
         if (!NotaEnVentanaTemporal(n.segundo, p.presion, g.VentanasDeGolpe())) continue;
         const double error = p.presion - n.segundo;
         const double ventana = error > 0.0 ? g.retrasoPermitido : g.anticipoPermitido;

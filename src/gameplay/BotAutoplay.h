@@ -8,8 +8,10 @@
 // planned time, so judgement sees presses that fall between frames. After the frame it compares the
 // precision the game gave each tap note with the exact timing error of the press.
 
+#include "engine/core/Event.h"
 #include "engine/input/Input.h"
 
+#include <map>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -33,7 +35,7 @@ public:
     void Preparar(MngGameplay& gameplay);
     // The touch records of one frame, in the order they happened.
     std::vector<Touch> Cuadro(MngGameplay& gameplay, double tDesde, double tHasta, double rDesde, double rHasta);
-    // After the frame: checks the precision of the tap notes pressed in it.
+    // After the frame: checks the precision of the tap notes pressed in it, against the note each press hit.
     void Verificar(MngGameplay& gameplay);
 
     // Largest difference between the game's precision and the exact one, in milliseconds of timing.
@@ -50,7 +52,7 @@ private:
         int dedo = 0;
         int estado = 0;  // 0 waiting, 1 down, 2 done
         bool recienBajado = false;
-        bool libreAntes = false;
+        Nota* golpeada = nullptr;  // the tap note the press actually hit, when it hit one
     };
 
     Opciones opciones_;
@@ -60,6 +62,11 @@ private:
     std::vector<size_t> abajo_;
     std::vector<size_t> porVerificar_;
     int proximoDedo_ = 100;
+    // Which tap note each press hit: the game's hit event during the press, read by a press listener that
+    // runs after the game's own.
+    std::map<int, size_t> planDeDedo_;
+    Nota* ultimaTap_ = nullptr;
+    Subscription alTocar_, alPresionar_;
     double maxDiferenciaMs_ = 0.0;
     int verificados_ = 0;
     int pulsaciones_ = 0;

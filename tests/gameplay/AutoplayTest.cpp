@@ -66,6 +66,26 @@ TEST(Autoplay, JudgementFollowsTheMomentOfThePressAtAnyFrameRate) {
     }
 }
 
+TEST(Autoplay, TimingErrorIsMeasuredAgainstTheNoteThePressHit) {
+    // Pairs of taps 20 ms apart on one rail: with 50 ms of noise a press often hits its neighbour, and the
+    // game's precision must then be compared with the timing against that neighbour.
+    std::vector<NotaDePrueba> notas;
+    for (int i = 0; i < 40; ++i) notas.push_back({i % 4, 1.0 + 0.5 * (i / 2) + (i % 2) * 0.02});
+    for (auto& n : notas) n.riel = (static_cast<int>((n.segundo - 1.0) / 0.5)) % 4;
+    for (uint64_t semilla : {3u, 4u, 5u}) {
+        SCOPED_TRACE(semilla);
+        MundoDeJuego mundo;
+        mundo.Campania(notas, 4, TypeOfObjective::None, 0, 100000.0f);
+        Partida p(0.15);
+        p.escena.UsarBot({.perfecto = false, .sigma = 0.05, .semilla = semilla});
+        p.Empezar();
+        p.escena.JugarHastaElFinal(1.0f / 30.0f, 200000);  // long frames: both presses of a pair in one
+        const auto r = p.escena.Resultado();
+        EXPECT_GT(r.tapsVerificados, 20);
+        EXPECT_LT(r.maxDiferenciaPrecisionMs, 0.01);
+    }
+}
+
 TEST(Autoplay, HumanBotIsSeededAndMakesMistakes) {
     auto jugar = [](uint64_t semilla) {
         MundoDeJuego mundo;
