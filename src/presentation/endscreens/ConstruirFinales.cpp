@@ -72,9 +72,11 @@ public:
             Pintar(irt, icono, Colors::White);
             margen = 20.0f + lado;
         }
+        // The label takes the width right of the icon.
         auto* trt = NewUiObject("Texto", &rt->transform());
         trt->Stretch(6.0f);
-        trt->sizeDelta.x -= margen * 2.0f;
+        trt->sizeDelta.x -= margen + 4.0f;
+        trt->anchoredPosition.x += (margen - 16.0f) * 0.5f;
         Text* t = Escribir(trt, etiqueta, 30.0f);
         if (texto) *texto = t;
         return b;
@@ -82,6 +84,7 @@ public:
     // A dimmed full screen that takes every press, with a panel at its middle; the panel is its first child.
     static RectTransform* Pantalla(Transform* padre, const char* nombre, glm::vec2 panel, GameObject** raiz) {
         auto* root = NewUiObject(nombre, padre);
+        root->gameObject()->SetActive(false);  // built asleep: it wakes when the level ends
         root->Stretch();
         Pintar(root, UiShape::None, {0.0f, 0.0f, 0.0f, 0.66f}, true);
         auto* p = NewUiObject("Panel", &root->transform());
@@ -99,24 +102,24 @@ private:
 Text* FilaDeDato(const Armado& a, const char* nombre, float y, float ancho, float x, std::string_view etiqueta, Text** valor) {
     auto* fila = a.Caja(nombre, {ancho, 44.0f}, y, x);
     auto* lrt = NewUiObject("Etiqueta", &fila->transform());
-    lrt->Place({0.0f, 0.5f}, {ancho * 0.55f, 40.0f});
+    lrt->Place({0.0f, 0.5f}, {ancho - 112.0f, 40.0f});
     Text* l = Armado::Escribir(lrt, etiqueta, 26.0f, TextAnchor::MiddleLeft, kSuave);
     auto* vrt = NewUiObject("Valor", &fila->transform());
-    vrt->Place({1.0f, 0.5f}, {ancho * 0.45f, 40.0f});
-    *valor = Armado::Escribir(vrt, "", 30.0f, TextAnchor::MiddleRight);
+    vrt->Place({1.0f, 0.5f}, {112.0f, 40.0f});
+    *valor = Armado::Escribir(vrt, "", 27.0f, TextAnchor::MiddleRight);
     return l;
 }
 
 UICantidadNotasPrecision* FilaDePrecision(Transform* padre, int i) {
     auto* rt = NewUiObject("FilaPrecision", padre);
-    rt->Place({0.5f, 1.0f}, {270.0f, 38.0f}, {0.0f, -10.0f - 40.0f * static_cast<float>(i)});
+    rt->Place({0.5f, 1.0f}, {236.0f, 38.0f}, {0.0f, -10.0f - 40.0f * static_cast<float>(i)});
     auto* f = rt->gameObject()->AddComponent<UICantidadNotasPrecision>();
     f->formatoTextoNombreNotas = "{0}";
     auto* n = NewUiObject("Nombre", &rt->transform());
-    n->Place({0.0f, 0.5f}, {190.0f, 34.0f}, {12.0f, 0.0f});
-    f->textoNombreNotas = Armado::Escribir(n, "", 24.0f, TextAnchor::MiddleLeft);
+    n->Place({0.0f, 0.5f}, {160.0f, 34.0f}, {8.0f, 0.0f});
+    f->textoNombreNotas = Armado::Escribir(n, "", 26.0f, TextAnchor::MiddleLeft);
     auto* c = NewUiObject("Cantidad", &rt->transform());
-    c->Place({1.0f, 0.5f}, {70.0f, 34.0f}, {-12.0f, 0.0f});
+    c->Place({1.0f, 0.5f}, {60.0f, 34.0f}, {-8.0f, 0.0f});
     f->textoCantNotas = Armado::Escribir(c, "0", 26.0f, TextAnchor::MiddleRight);
     return f;
 }
@@ -158,34 +161,38 @@ UIPuntajeFinal* ConstruirWin(UIGameplay& ui, Transform* T, MngGameplay& g, MngVi
     }
 
     {  // The numbers on the left, one row per precision level on the right.
-        auto* datos = a.Caja("Datos", {300.0f, 224.0f}, 220.0f, -160.0f);
+        auto* datos = a.Caja("Datos", {360.0f, 224.0f}, 252.0f, -130.0f);
         Armado::Pintar(datos, UiShape::RoundedPanel, kBloque);
         const Armado d(&datos->transform());
-        FilaDeDato(d, "Precision", 8.0f, 272.0f, 0.0f, Etiqueta("score_precision", "Precision"), &w->textPrecision);
-        FilaDeDato(d, "Puntaje", 60.0f, 272.0f, 0.0f, Etiqueta("score_score", "Score"), &w->textPuntaje);
-        FilaDeDato(d, "Record", 112.0f, 272.0f, 0.0f, Etiqueta("score_record", "Best"), &w->textRecord);
+        FilaDeDato(d, "Precision", 8.0f, 332.0f, 0.0f, Etiqueta("score_precision", "Precision"), &w->textPrecision);
+        FilaDeDato(d, "Puntaje", 60.0f, 332.0f, 0.0f, Etiqueta("score_score", "Score"), &w->textPuntaje);
+        FilaDeDato(d, "Record", 112.0f, 332.0f, 0.0f, Etiqueta("score_record", "Best"), &w->textRecord);
         w->filaRecord = w->textRecord->transform().Parent()->gameObject();
-        FilaDeDato(d, "MaxCombo", 164.0f, 272.0f, 0.0f, Etiqueta("score_combo", "Longest combo"), &w->textMaxCombo);
-        auto* filas = a.Caja("Precisiones", {300.0f, 224.0f}, 220.0f, 160.0f);
+        FilaDeDato(d, "MaxCombo", 164.0f, 332.0f, 0.0f, Etiqueta("score_combo", "Longest combo"), &w->textMaxCombo);
+        auto* filas = a.Caja("Precisiones", {250.0f, 224.0f}, 252.0f, 195.0f);
         Armado::Pintar(filas, UiShape::RoundedPanel, kBloque);
         w->uiCantidadNotas.push_back(FilaDePrecision(&filas->transform(), 0));
-        // The new-record ribbon, across the top corner of the numbers.
-        auto* marca = a.Caja("NuevoRecord", {190.0f, 40.0f}, 196.0f, -200.0f);
+        // The new-record ribbon, over the numbers.
+        auto* marca = a.Caja("NuevoRecord", {220.0f, 38.0f}, 208.0f, -130.0f);
         Armado::Pintar(marca, UiShape::RoundedPanel, {1.0f, 0.36f, 0.45f, 1.0f});
         auto* mt = NewUiObject("Texto", &marca->transform());
         mt->Stretch(4.0f);
-        Armado::Escribir(mt, Etiqueta("score_new_record", "New record!"), 24.0f);
+        Armado::Escribir(mt, Etiqueta("score_new_record", "New record!"), 26.0f);
         w->marcaNuevoRecord = marca->gameObject();
         marca->gameObject()->SetActive(false);
     }
 
     {  // The timing of the run: a caption and the histogram of the hit errors.
-        auto* bloque = a.Caja("Tiempos", {620.0f, 170.0f}, 462.0f);
+        auto* bloque = a.Caja("Tiempos", {620.0f, 170.0f}, 490.0f);
         Armado::Pintar(bloque, UiShape::RoundedPanel, kBloque);
         const Armado t(&bloque->transform());
-        w->textTiempos = t.Linea("Resumen", {590.0f, 34.0f}, 8.0f, "", 24.0f, TextAnchor::MiddleCenter, kSuave);
-        auto* hrt = t.Caja("Histograma", {540.0f, 90.0f}, 46.0f);
+        w->textTiempos = t.Linea("Resumen", {600.0f, 36.0f}, 6.0f, "", 26.0f);
+        w->textTempranos = t.Linea("Tempranos", {200.0f, 32.0f}, 134.0f, "", 26.0f, TextAnchor::MiddleLeft, kSuave, -190.0f);
+        w->textTardios = t.Linea("Tardios", {200.0f, 32.0f}, 134.0f, "", 26.0f, TextAnchor::MiddleRight, kSuave, 190.0f);
+        auto* hrt = t.Caja("Histograma", {540.0f, 90.0f}, 42.0f);
         auto* h = hrt->gameObject()->AddComponent<HistogramaDeTiempos>();
+        w->textTempranos->color = h->colorTemprano;
+        w->textTardios->color = h->colorTarde;
         h->altoMaximo = 86.0f;
         const int n = TiemposDeCorrida::kCubetas;
         const float paso = 540.0f / static_cast<float>(n);
@@ -198,19 +205,12 @@ UIPuntajeFinal* ConstruirWin(UIGameplay& ui, Transform* T, MngGameplay& g, MngVi
         cero->Place({0.5f, 0.0f}, {2.0f, 92.0f});
         cero->pivot = {0.5f, 0.0f};
         Armado::Pintar(cero, UiShape::None, {1.0f, 1.0f, 1.0f, 0.5f});
-        const auto eje = [&](const char* nombre, glm::vec2 anchor, std::string_view s, TextAnchor al) {
-            auto* e = NewUiObject(nombre, &bloque->transform());
-            e->Place(anchor, {150.0f, 26.0f}, {anchor.x == 0.0f ? 40.0f : anchor.x == 1.0f ? -40.0f : 0.0f, 4.0f});
-            Armado::Escribir(e, s, 20.0f, al, kSuave);
-        };
-        eje("Temprano", {0.0f, 0.0f}, "-150 ms", TextAnchor::MiddleLeft);
-        eje("Centro", {0.5f, 0.0f}, "0", TextAnchor::MiddleCenter);
-        eje("Tarde", {1.0f, 0.0f}, "+150 ms", TextAnchor::MiddleRight);
+        t.Linea("Cero", {100.0f, 32.0f}, 134.0f, "0 ms", 26.0f, TextAnchor::MiddleCenter, kSuave);
         w->histograma = h;
     }
 
     {  // The reward: the gold, and the tripled reward once taken.
-        auto* oro = a.Caja("ContOro", {620.0f, 76.0f}, 648.0f);
+        auto* oro = a.Caja("ContOro", {620.0f, 76.0f}, 674.0f);
         w->contOro = oro->gameObject();
         Armado::Pintar(oro, UiShape::RoundedPanel, kBloque);
         auto* et = NewUiObject("Etiqueta", &oro->transform());
@@ -240,15 +240,15 @@ UIPuntajeFinal* ConstruirWin(UIGameplay& ui, Transform* T, MngGameplay& g, MngVi
     }
 
     {  // Multiply or continue; then the campaign's or the user level's buttons.
-        auto* grupo = a.Caja("BotonesDuplicar", {620.0f, 230.0f}, 744.0f);
+        auto* grupo = a.Caja("BotonesDuplicar", {620.0f, 230.0f}, 766.0f);
         w->contBotonesDuplicar = grupo->gameObject();
         const Armado b(&grupo->transform());
         w->botonDuplicar = b.Boton("Duplicar", {520.0f, 100.0f}, 6.0f, 0.0f, UiShape::Play, "", kVerde, &w->textBotonDuplicar);
-        b.Linea("Oferta", {520.0f, 30.0f}, 108.0f, Etiqueta("score_reward", "Triple your coins with a video"), 22.0f,
+        b.Linea("Oferta", {520.0f, 30.0f}, 108.0f, Etiqueta("score_reward", "Triple your coins with a video"), 26.0f,
                 TextAnchor::MiddleCenter, kSuave);
         w->botonContinuar = b.Boton("Continuar", {360.0f, 80.0f}, 144.0f, 0.0f, UiShape::None, Etiqueta("score_continue", "Continue"));
 
-        auto* camp = a.Caja("BotonesCampania", {620.0f, 230.0f}, 744.0f);
+        auto* camp = a.Caja("BotonesCampania", {620.0f, 230.0f}, 766.0f);
         w->contBotonesCampania = camp->gameObject();
         const Armado c(&camp->transform());
         ui.botonContinue = c.Boton("Continue", {420.0f, 100.0f}, 6.0f, 0.0f, UiShape::Play, Etiqueta("ui_next_level", "Next level"), kVerde);
@@ -256,7 +256,7 @@ UIPuntajeFinal* ConstruirWin(UIGameplay& ui, Transform* T, MngGameplay& g, MngVi
         ui.botonVolver.push_back(c.Boton("Volver", {250.0f, 90.0f}, 124.0f, 135.0f, UiShape::Cross, Etiqueta("ui_back", "Back")));
         camp->gameObject()->SetActive(false);
 
-        auto* usr = a.Caja("BotonesUsuario", {620.0f, 230.0f}, 744.0f);
+        auto* usr = a.Caja("BotonesUsuario", {620.0f, 230.0f}, 766.0f);
         w->contBotonesUsuario = usr->gameObject();
         const Armado u(&usr->transform());
         ui.botonReplay.push_back(u.Boton("Replay", {420.0f, 100.0f}, 6.0f, 0.0f, UiShape::Ring, Etiqueta("ui_replay", "Replay"), kVerde));
@@ -267,7 +267,7 @@ UIPuntajeFinal* ConstruirWin(UIGameplay& ui, Transform* T, MngGameplay& g, MngVi
     {  // The prize chest, over the panel.
         auto* capa = NewUiObject("PopPremioExtra", &raiz->transform());
         capa->Stretch();
-        Armado::Pintar(capa, UiShape::None, {0.0f, 0.0f, 0.0f, 0.55f}, true);
+        Armado::Pintar(capa, UiShape::None, {0.0f, 0.0f, 0.0f, 0.85f}, true);
         auto* c = capa->gameObject()->AddComponent<PopPremioExtra>();
         c->audio = ui.audio;
         c->botonTocar = capa->gameObject()->AddComponent<Button>();
@@ -298,7 +298,7 @@ UIPuntajeFinal* ConstruirWin(UIGameplay& ui, Transform* T, MngGameplay& g, MngVi
 
 UIPopLose* ConstruirLose(UIGameplay& ui, Transform* T, MngGameplay& g, MngVidaYPuntos& k) {
     GameObject* raiz = nullptr;
-    RectTransform* panel = Armado::Pantalla(T, "PopUpPerdio", {600.0f, 660.0f}, &raiz);
+    RectTransform* panel = Armado::Pantalla(T, "PopUpPerdio", {600.0f, 520.0f}, &raiz);
     const Armado a(&panel->transform());
     auto* l = raiz->AddComponent<UIPopLose>();
     l->gameplay = &g;

@@ -101,6 +101,8 @@ void UIPuntajeFinal::ConstruirFilas() {
         f->gameObject()->SetActive(conNivel);
         if (!conNivel) continue;
         f->Precision(&niveles[i]);
+        // The level's name is a key of the language table, or shown as it stands when it is not one.
+        if (f->textoNombreNotas) f->textoNombreNotas->SetText(finales::Etiqueta(niveles[i].nombreDePrecision, niveles[i].nombreDePrecision));
         f->CantNotas(0);
     }
     uiCantidadNotas = std::move(filas);
@@ -129,6 +131,8 @@ void UIPuntajeFinal::Mostrar() {
 
     MngGameplay* g = Gameplay();
     MngVidaYPuntos* k = VidaYPuntos();
+    // Only a won run has a result to show, store and pay.
+    if (!g || !g->ganaste) return;
     const auto campania = g ? g->NivelDeCampaniaEnJuego() : std::nullopt;
     const bool usuario = GlobalData::nivelDeUsuario != nullptr || !campania;
     NivelDeCampania* nivel = usuario ? nullptr : GlobalData::NivelDeCampaniaActual();
@@ -193,12 +197,13 @@ void UIPuntajeFinal::Mostrar() {
     }
     if (textTiempos) {
         textTiempos->gameObject()->SetActive(tiempos.golpes > 0);
-        textTiempos->SetText(fmt::format("{} {:+.1f} ms  ·  {} {:.1f} ms  ·  {} {}  ·  {} {}",
-                                         finales::Etiqueta("score_timing_mean", "Mean"), tiempos.mediaMs,
-                                         finales::Etiqueta("score_timing_spread", "spread"), tiempos.desviacionMs,
-                                         finales::Etiqueta("score_timing_early", "early"), tiempos.tempranos,
-                                         finales::Etiqueta("score_timing_late", "late"), tiempos.tardios));
+        textTiempos->SetText(fmt::format("{} {:+.1f} ms  ·  {} {:.1f} ms", finales::Etiqueta("score_timing_mean", "Mean"),
+                                         tiempos.mediaMs, finales::Etiqueta("score_timing_spread", "spread"),
+                                         tiempos.desviacionMs));
     }
+    if (textTempranos)
+        textTempranos->SetText(fmt::format("{} {}", finales::Etiqueta("score_timing_early", "early"), tiempos.tempranos));
+    if (textTardios) textTardios->SetText(fmt::format("{} {}", finales::Etiqueta("score_timing_late", "late"), tiempos.tardios));
 
     duplicated = false;
     pagado_ = false;

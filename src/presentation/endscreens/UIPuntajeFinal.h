@@ -83,7 +83,8 @@ public:
     Transform* padreDeEstrellas = nullptr;
     PopPremioExtra* popPremioExtra = nullptr;
     HistogramaDeTiempos* histograma = nullptr;
-    Text* textTiempos = nullptr;                 // mean, spread, early, late
+    Text* textTiempos = nullptr;                 // mean and spread
+    Text *textTempranos = nullptr, *textTardios = nullptr;  // the early and late counts
 
     // --- Doors.
     MostrarVideoReward mostrarVideoReward;         // the advertising wrapper when empty
