@@ -10,6 +10,7 @@
 #include "menus/HojaDeMenus.h"
 #include "menus/TarjetaDeAnuncio.h"
 #include "menus/UICosasGratis.h"
+#include "menus/misniveles/ControlNivelesUsuario.h"
 #include "menus/popups/ConstruirPopups.h"
 #include "progress/GlobalData.h"
 #include "progress/LoadScreen.h"
@@ -186,7 +187,7 @@ void ConstruirEscenaDeMenu() {
         p->alIrAlShop = [menu] { menu->ChangeActiveScreen(MainMenuManager::kPantallaShop); };
         menu->popupAbierto = [] {
             PopupsManager* pm = PopupsManager::Instance();
-            return pm && pm->PopUpOpened();
+            return (pm && pm->PopUpOpened()) || ControlNivelesUsuario::HayDialogoAbierto();
         };
         menu->abrirConfirmacion = [](const std::string& texto, std::function<void()> si, std::function<void()> no) {
             if (PopupsManager* pm = PopupsManager::Instance()) pm->OpenPopUpConfirm(texto, std::move(si), std::move(no));
