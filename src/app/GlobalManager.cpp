@@ -1,4 +1,5 @@
 #include "app/GlobalManager.h"
+#include "content/SongImporter.h"
 
 #include "app/EscenaDeCancion.h"
 #include "engine/core/Log.h"
@@ -230,6 +231,8 @@ std::vector<std::string> GlobalManager::EscenasDeCanciones() {
     if (auto songs = GlobalData::SongListPtr())
         for (int i = 0; i < songs->Count(); ++i)
             if (auto s = (*songs)[i]; s && !s->strSceneForSong.empty()) nombres.insert(s->strSceneForSong);
+    // the scene of songs made while the game runs (the player's own music), even before the first one exists
+    nombres.insert(content::kImportedSongScene);
     return {nombres.begin(), nombres.end()};
 }
 

@@ -240,6 +240,14 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
         e.fondo = kPanel;
         Button* ajustes = Boton(home, "BtnSettings", {0.0f, 1.0f}, {80.0f, 80.0f}, {16.0f, -24.0f}, "", e);
         ajustes->gameObject()->AddComponent<BtnSettings>();
+        // "Add your music", under the settings button.
+        e.icono = UiShape::Speaker;
+        Button* musica = Boton(home, "BtnMusica", {0.0f, 1.0f}, {80.0f, 80.0f}, {16.0f, -120.0f}, "", e);
+        musica->onClick.AddListener([] {
+            if (PopupsManager* p = PopupsManager::Instance()) p->OpenPopUpMusic();
+        });
+        auto* lrt = Centrado(home, "TextoMusica", {0.0f, 1.0f}, {112.0f, 36.0f}, {56.0f, -222.0f});
+        Texto(lrt, Etiqueta("menu_music", "Music"), kTextoMinimo, TextAnchor::MiddleCenter, kTextoSuave);
     }
     auto* titulo = Centrado(home, "Titulo", {0.5f, 1.0f}, {640.0f, 110.0f}, {0.0f, -kAltoBarra - 90.0f});
     Text* t = Texto(titulo, "RIELES", 96.0f, TextAnchor::MiddleCenter, kTexto);
