@@ -101,6 +101,7 @@ int CorrerJuego(const OpcionesDeEjecucion& o) {
     if (ventana) {
         ReceptorDeEnlaces::portapapeles = [](const std::string& s) { return sdl::CopyToClipboard(s); };
         ControlNivelesUsuario::leerPortapapeles = [] { return sdl::ClipboardText(); };
+        InputField::leerPortapapeles = [] { return sdl::ClipboardText().value_or(std::string()); };
         std::string sinEscucha;
         if (!enlaces->Escuchar(&sinEscucha)) Log::Debug("links are not handed to this game: {}", sinEscucha);
     }
