@@ -1,0 +1,271 @@
+// `rieles play`, the window side (loaded with the window backend): a level in a window. The level file (or a campaign level) is played with the mouse, touches
+// or the rail keys, or by the bot with --autoplay; --screenshot-at writes the frame at a clock time as a PNG.
+#include "app/Ventana.h"
+#include "app/GameServices.h"
+#include "app/SongAudio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/backend/sdl/SdlBackend.h"
+#include "engine/backend/sdl/SdlTextRasterizer.h"
+#include "engine/backend/sdl/audio/SdlAudioDevice.h"
+#include "engine/backend/sdl/VirtualDisplay.h"
+#include "engine/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Ui.h"
+#include "engine/ui/UiAtlas.h"
+#include "gameplay/ComponentesDeGameplay.h"
+#include "gameplay/EscenaGameplay.h"
+#include "app/PreparacionDeNivel.h"
+#include "gameplay/feedback/Feedback.h"
+#include "presentation/EscenaPlayfield.h"
+#include "presentation/RielesDeGameplay.h"
+#include "presentation/effects/ConstruirEfectos.h"
+#include "presentation/hud/ConstruirHud.h"
+#include "progress/GlobalData.h"
+#include "services/LanguageManager.h"
+
+namespace rieles::app {
+namespace {
+
+
+
+void Fallo(const std::string& what) { std::fprintf(stderr, "rieles play: %s\n", what.c_str()); }
+
+// The window's own layer over the level: the camera follows the drawable's size, pause and quit keys, the
+// screenshot at a clock time and the end of the run.
+class ControlDePartida final : public Component {
+public:
+    ControlDePartida(EscenaGameplay& escena, EscenaPlayfield& playfield, float longitud, sdl::SdlBackend& backend,
+                     const OpcionesPlay& o)
+        : escena_(escena), playfield_(playfield), longitud_(longitud), backend_(backend), salirEn_(o.salirEn) {}
+
+    // The clock time of the frame to save as a PNG.
+    void CapturarEn(double segundos, std::filesystem::path archivo) {
+        capturaEn_ = segundos;
+        capturaArchivo_ = std::move(archivo);
+        capturaPendiente_ = true;
+        // Land a frame exactly on that clock time: shorten the step that would pass it.
+        backend_.SetStepLimit([this](double dt) {
+            const auto& reloj = escena_.reloj;
+            const double ritmo = reloj.PlaybackSpeed() * static_cast<double>(Time::TimeScale());
+            if (capturaPendiente_ && reloj.IsPlaying() && ritmo > 0.0 && reloj.Time() < capturaEn_ - 1e-6 &&
+                reloj.Time() + dt * ritmo > capturaEn_)
+                return (capturaEn_ - reloj.Time()) / ritmo;
+            return dt;
+        });
+    }
+    int codigo = 0;
+
+protected:
+    void Start() override { Encuadrar(); }
+    void Update() override {
+        auto& g = escena_.gameplay;
+        if (Input::GetKeyDown(KeyCode::Q)) Salir();
+        if ((Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::P)) && !g.ganaste && !g.perdiste) {
+            if (escena_.reloj.IsPlaying()) g.Pause();
+            else if (!g.goingBackwards && escena_.reloj.Time() > 0.0) g.ResumeFromPause();
+        }
+    }
+    void LateUpdate() override {
+        const glm::ivec2 size = backend_.window().DrawableSize();
+        if (size != encuadrado_) Encuadrar();
+        const double clock = escena_.gameplay.Tiempo();
+        const bool termino = escena_.gameplay.ganaste || escena_.eventosPerder > 0;
+
+        if (capturaPendiente_ && clock >= capturaEn_ - 1e-6) {  // the clock steps by float deltas
+            capturaPendiente_ = false;
+            backend_.ScreenshotNextFrame(capturaArchivo_, [this, clock](bool ok, const std::filesystem::path& p) {
+                if (ok) {
+                    std::printf("rieles play: frame at %.3f s written to %s\n", clock, p.c_str());
+                } else {
+                    codigo = 1;
+                }
+                if (salirEn_ < 0.0) Salir();
+            });
+        }
+        if (salirEn_ >= 0.0 && clock >= salirEn_) Salir();
+        const double ahora = Time::RealtimeSinceStartup();
+        if (termino && finEn_ < 0.0) finEn_ = ahora + 3.0;
+        if (finEn_ >= 0.0 && ahora >= finEn_) {
+            if (capturaPendiente_) {
+                Fallo("the level ended before its clock reached the screenshot time");
+                codigo = 1;
+            }
+            Salir();
+        }
+    }
+
+private:
+    void Encuadrar() {
+        const glm::ivec2 size = backend_.window().DrawableSize();
+        encuadrado_ = size;
+        playfield_.EncuadrarCamara(escena_.gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)), longitud_, size.x,
+                                   size.y);
+        // Portrait windows see the rails more from above.
+        playfield_.camara.fieldOfView = size.y > size.x ? 65.0f : 50.0f;
+        escena_.camara = playfield_.camara;  // touches are placed with the camera that draws
+    }
+    static void Salir() {
+        if (Engine* e = Engine::Current()) e->RequestQuit();
+    }
+
+    EscenaGameplay& escena_;
+    EscenaPlayfield& playfield_;
+    float longitud_;
+    sdl::SdlBackend& backend_;
+    double salirEn_;
+    bool capturaPendiente_ = false;
+    double capturaEn_ = 0.0;
+    std::filesystem::path capturaArchivo_;
+    double finEn_ = -1.0;
+    glm::ivec2 encuadrado_{0, 0};  // the drawable size the camera was framed for
+};
+
+// The precision pop-up's words at the size it shows them.
+void PrecargarPalabras(const EfectosDeNotas& efectos, const MngGameplay& gameplay) {
+    if (!efectos.precision || !efectos.precision->templateTexto) return;
+    GameObject* plantilla = efectos.precision->templateTexto->gameObject();
+    const auto* texto = plantilla->GetComponent<Text>();
+    const auto* canvas = plantilla->GetComponentInParent<Canvas>();
+    if (!texto || !canvas) return;
+    const int px = std::max(1, static_cast<int>(std::lround(texto->fontSize * canvas->ScaleFactor())));
+    for (const auto& nivel : gameplay.Definicion().valorDePrecisions)
+        UiAtlas::Shared().Preload(LanguageManager::Trad(nivel.nombreDePrecision), px);
+}
+
+// Frame costs of the run, the first frame (start-up) left out: median, 99.9th percentile and worst, and what
+// went up to the GPU as textures.
+void ImprimirEstadisticas(const std::vector<sdl::SdlBackend::FrameRecord>& frames, std::uint64_t glifos) {
+    if (frames.size() < 2) return;
+    std::vector<float> ms;
+    std::size_t subidas = 0, bytes = 0, peor = 1;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        ms.push_back(frames[i].ms);
+        subidas += frames[i].textureUploads;
+        bytes += frames[i].textureUploadBytes;
+        if (frames[i].ms > frames[peor].ms) peor = i;
+    }
+    std::vector<float> orden = ms;
+    std::sort(orden.begin(), orden.end());
+    const auto at = [&](double q) { return orden[std::min(orden.size() - 1, static_cast<std::size_t>(q * static_cast<double>(orden.size())))]; };
+    std::printf("frames %zu  median %.3f ms  p99.9 %.3f ms  worst %.3f ms (frame %zu)  worst/median %.2f\n"
+                "texture uploads %zu (%zu bytes)  glyphs added during play %llu  first frame %.3f ms\n",
+                ms.size(), static_cast<double>(at(0.5)), static_cast<double>(at(0.999)), static_cast<double>(orden.back()),
+                peor, static_cast<double>(orden.back() / std::max(at(0.5), 1e-6f)), subidas, bytes,
+                static_cast<unsigned long long>(glifos), static_cast<double>(frames[0].ms));
+}
+
+}  // namespace
+
+int Jugar(const OpcionesPlay& o) {
+    double capturaEn = 0.0;
+    if (!o.captura.empty()) {
+        char* end = nullptr;
+        capturaEn = std::strtod(o.captura[0].c_str(), &end);
+        if (!end || *end || !std::isfinite(capturaEn) || capturaEn < 0.0) {
+            Fallo("--screenshot-at takes SECONDS FILE (seconds of the level clock, 0 or more)");
+            return 1;
+        }
+    }
+    std::unique_ptr<sdl::VirtualDisplay> pantalla;
+    if (o.pantallaVirtual) {
+        pantalla = std::make_unique<sdl::VirtualDisplay>();
+        std::string error;
+        if (!pantalla->Start(&error, std::max(o.ancho, 640), std::max(o.alto, 480))) return Fallo(error), 1;
+    } else if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        Fallo("no display found (--virtual-display draws into a private Xvfb)");
+        return 1;
+    }
+
+    Engine engine;
+    Time::Reset();
+    GameServices services;
+    std::string error;
+    struct Limpieza {
+        ~Limpieza() {
+            Camera::SetMain(nullptr);
+            GlobalData::nivelDeUsuario.reset();
+        }
+    } limpieza;
+    if (!PrepararJuegoYNivel({o.archivo, o.campania, o.cancion, o.rieles}, &error)) return Fallo(error), 1;
+
+    sdl::WindowOptions wo;
+    wo.width = o.ancho;
+    wo.height = o.alto;
+    wo.fullscreen = o.pantallaCompleta;
+    wo.vsync = !o.sinVsync;
+    // The bot plans each frame from the length of the last one, so it plays best at a steady rate.
+    const double tope = o.topeFps > 0.0 || !o.autoplay ? o.topeFps : 60.0;
+    sdl::SdlBackend backend(engine, wo, tope);
+    if (!backend.ok()) return Fallo(backend.error()), 1;
+    const auto sonido = sdl::StartAudio();  // the silent device stays when no sound card opens
+    std::string sinFuente;
+    if (!sdl::SdlTextRasterizer::Install(&sinFuente)) Log::Warning("interface text without a font: {}", sinFuente);
+
+    MngInputBasicoComponente::Inicializar();
+    EscenaGameplayComponente::Config config;
+    const glm::ivec2 size = backend.window().DrawableSize();
+    config.opciones.anchoPantalla = size.x;
+    config.opciones.altoPantalla = size.y;
+    config.anticipoPermitido = config.retrasoPermitido = 0.15;
+    config.guardarNivelDeUsuario = false;  // playing a file leaves the player's level folder alone
+    if (o.autoplay) config.bot = BotAutoplay::Opciones{.perfecto = true};
+    // The scene first (its manager, keeper and clock exist, not yet built), then the parts built beside it,
+    // then the scene is built with their doors.
+    auto* juego = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
+    EscenaGameplay& escena = *juego->Escena();
+    EscenaPlayfield playfield;
+    auto* rieles = GameObject::Create("GameRielesRenderer")->AddComponent<GameRielesRendererComponente>(*juego, playfield);
+    auto* control = GameObject::Create("Partida")->AddComponent<ControlDePartida>(
+        escena, playfield, rieles->Rieles().renderer.longitudTotal, backend, o);
+    if (!o.captura.empty()) control->CapturarEn(capturaEn, o.captura[1]);
+    Camera::SetMain(&escena.camara);
+    const FeedbackDeJuego feedback = ConstruirFeedback(escena);
+    AudioDelAudioManager sonidos;
+    OpcionesHud hudOpciones;
+    hudOpciones.audio = &sonidos;
+    UIGameplay* hud = ConstruirHud(escena, hudOpciones);
+    // Back, replay and next level end this run (the menus are not part of it).
+    hud->iniciarTransicion = [&engine](const std::string&) { engine.RequestQuit(); };
+    PuertasDeGameplay puertas;
+    puertas.UIgameplay = hud;
+    puertas.gameRielesRenderer = &rieles->Rieles();
+    puertas.audio = &sonidos;
+    puertas.cameraShake = feedback.shake;
+    juego->Construir(puertas);
+    if (!escena.gameplay.errorDeCarga.empty()) return Fallo("the level cannot be played: " + escena.gameplay.errorDeCarga), 1;
+    SongAudio cancion(escena, GlobalData::CurrentSong().get());
+    const EfectosDeNotas efectos = ConstruirEfectos(escena.gameplay);
+
+    std::uint64_t glifosAlEmpezar = 0;
+    if (o.estadisticas) backend.RecordFrames(true);
+    backend.OnFirstFrame([&] {
+        // The screen is laid out at its real size now: the pop-up words go into the atlas before the song
+        // starts, not on the frame of the first hit.
+        PrecargarPalabras(efectos, escena.gameplay);
+        if (!o.estadisticas) return;
+        std::puts("rieles play: first frame presented");
+        std::fflush(stdout);
+        glifosAlEmpezar = UiAtlas::Shared().glyphsAdded();
+    });
+    backend.Run();
+    std::fputs(escena.Resultado().ToTexto().c_str(), stdout);
+    if (o.estadisticas) ImprimirEstadisticas(backend.frames(), UiAtlas::Shared().glyphsAdded() - glifosAlEmpezar);
+    return control->codigo;
+}
+}  // namespace rieles::app
+
+extern "C" int rieles_ventana_play(const void* opciones) {
+    return rieles::app::Jugar(*static_cast<const rieles::app::OpcionesPlay*>(opciones));
+}
