@@ -103,7 +103,7 @@ bool WriteMix(const std::vector<fs::path>& stems, const fs::path& out, std::stri
     return true;
 }
 
-int Run(bool bots) {
+int Run(bool bots, bool detail) {
     auto packs = content::InstalledSongPacksDir();
     if (!fs::is_directory(packs)) {
         std::fprintf(stderr, "rieles audio-figures: no song packs installed in %s\n", packs.string().c_str());
@@ -138,6 +138,20 @@ int Run(bool bots) {
         // the tempo map runs to the end of the audio; beats are only scored where the song is
         while (!refBeats.empty() && refBeats.back() > analysis->durationSeconds) refBeats.pop_back();
         double beatF = content::EventFMeasure(analysis->beats, refBeats, 0.070);
+        if (detail) {
+            // beat F and the detected tempo in each 20-second stretch
+            std::string line = "    by 20 s:";
+            for (double t0 = 0; t0 < analysis->durationSeconds; t0 += 20) {
+                std::vector<double> d, r;
+                for (double b : analysis->beats)
+                    if (b >= t0 && b < t0 + 20) d.push_back(b);
+                for (double b : refBeats)
+                    if (b >= t0 && b < t0 + 20) r.push_back(b);
+                double bpm = d.size() > 1 ? 60.0 * static_cast<double>(d.size() - 1) / (d.back() - d.front()) : 0;
+                line += fmt::format(" {:.2f}@{:.0f}", content::EventFMeasure(d, r, 0.070), bpm);
+            }
+            std::printf("%s\n", line.c_str());
+        }
         double refBpm = refBeats.size() > 1 ? 60.0 * static_cast<double>(refBeats.size() - 1) / (refBeats.back() - refBeats.front()) : 0;
 
         auto charts = content::MakeCharts(*analysis);
@@ -217,8 +231,10 @@ CommandRegistrar audioFigures(320, [](CLI::App& cli, int* exitCode) {
     auto* cmd = cli.add_subcommand("audio-figures",
                                    "Measure the music analysis and chart maker against the installed song packs");
     auto noBots = std::make_shared<bool>(false);
+    auto detail = std::make_shared<bool>(false);
     cmd->add_flag("--no-bots", *noBots, "Skip playing the generated levels with the bots");
-    cmd->callback([noBots, exitCode] { *exitCode = Run(!*noBots); });
+    cmd->add_flag("--detail", *detail, "Also print the beat F-measure and tempo of every 20 seconds");
+    cmd->callback([noBots, detail, exitCode] { *exitCode = Run(!*noBots, *detail); });
 });
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
+#include <cstdlib>
 
 namespace rieles::content {
 namespace {
@@ -41,7 +43,7 @@ std::vector<double> Autocorrelation(const std::vector<double>& o, int from, int 
 // Salience of each lag: its autocorrelation plus half of its double's (a period whose multiples also repeat
 // is a stronger pulse), weighted towards the preferred tempo.
 double BestLag(const std::vector<double>& acf, int lagMin, int lagMax, double framesPerMinute,
-               const BeatTrackerOptions& opt, double centreLag = 0, double range = 0) {
+               const BeatTrackerOptions& opt, double centreLag = 0, double range = 0, double softness = 0) {
     double best = -1, bestLag = 0;
     for (int lag = lagMin; lag <= lagMax; ++lag) {
         if (centreLag > 0 && (lag < centreLag / range || lag > centreLag * range)) continue;
@@ -51,6 +53,10 @@ double BestLag(const std::vector<double>& acf, int lagMin, int lagMax, double fr
         double v = acf[static_cast<size_t>(lag)];
         if (2 * lag <= lagMax) v += 0.5 * acf[static_cast<size_t>(2 * lag)];
         v *= w;
+        if (centreLag > 0 && softness > 0) {
+            double d = std::log(lag / centreLag) / softness;
+            v *= std::exp(-0.5 * d * d);
+        }
         if (v > best) {
             best = v;
             bestLag = lag;
@@ -64,6 +70,74 @@ double BestLag(const std::vector<double>& acf, int lagMin, int lagMax, double fr
         if (den < 0) bestLag += std::clamp(0.5 * (a - c) / den, -0.5, 0.5);
     }
     return bestLag;
+}
+
+
+// The curve's largest value within a frame of x.
+double Near(const std::vector<double>& o, double x) {
+    const long n = static_cast<long>(o.size());
+    long c = std::lround(x);
+    double v = 0;
+    for (long i = c - 1; i <= c + 1; ++i)
+        if (i >= 0 && i < n) v = std::max(v, o[static_cast<size_t>(i)]);
+    return v;
+}
+
+double GridScore(const std::vector<double>& o, double first, double period) {
+    double s = 0;
+    for (double x = first; x < static_cast<double>(o.size()); x += period) s += Near(o, x);
+    return s;
+}
+
+// Music played to a steady tempo: the evenly spaced grid near the song's period whose beats land on the most
+// onset strength. It replaces the chain when nearly every beat of the chain lies on it or half a beat off it
+// (the chain may follow the off-beats for a stretch; the grid keeps the phase that is stronger over the whole
+// song). Nothing when the tempo changes or wanders.
+std::optional<std::vector<double>> SteadyGrid(const std::vector<double>& chain, const std::vector<double>& o,
+                                              double songLag, double tolerance, double share) {
+    if (chain.size() < 16 || songLag <= 0) return std::nullopt;
+    const double n = static_cast<double>(o.size());
+    double best = -1, period = songLag, first = 0;
+    for (int dp = -100; dp <= 100; ++dp) {
+        double pp = songLag * (1 + dp * 0.0001);
+        for (double ff = 0; ff < pp; ff += 0.5) {
+            double v = GridScore(o, ff, pp);
+            if (v > best) {
+                best = v;
+                period = pp;
+                first = ff;
+            }
+        }
+    }
+    size_t onGrid = 0;
+    for (double f : chain) {
+        double ph = std::fmod(f - first, period / 2);
+        if (ph < 0) ph += period / 2;
+        if (std::min(ph, period / 2 - ph) <= tolerance) ++onGrid;
+    }
+    if (static_cast<double>(onGrid) < share * static_cast<double>(chain.size())) return std::nullopt;
+    // the chain's own (finer than a frame) beats on the grid's phase place it exactly: least squares
+    double sx = 0, sy = 0, sxx = 0, sxy = 0, k = 0;
+    for (double f : chain) {
+        double idx = std::round((f - first) / period);
+        if (std::abs(f - (first + idx * period)) > tolerance) continue;
+        sx += idx;
+        sy += f;
+        sxx += idx * idx;
+        sxy += idx * f;
+        ++k;
+    }
+    double den = k * sxx - sx * sx;
+    if (k >= 8 && den > 0) {
+        period = (k * sxy - sx * sy) / den;
+        first = (sy - period * sx) / k;
+    }
+    if (period <= 0) return std::nullopt;
+    first = std::fmod(first, period);
+    if (first < 0) first += period;
+    std::vector<double> grid;
+    for (double x = first; x < n; x += period) grid.push_back(x);
+    return grid;
 }
 
 }  // namespace
@@ -90,16 +164,22 @@ BeatTrack TrackBeats(const std::vector<float>& strength, double frameSeconds, do
         double energy = 0;
         for (int i = start; i < end; ++i) energy += o[static_cast<size_t>(i)];
         // a window with (almost) nothing in it keeps the song's period
-        double lag = energy > 0.05 * (end - start) ? BestLag(acf, lagMin, lagMax, fpm, opt, songLag, 1.35) : songLag;
+        double lag = energy > 0.05 * (end - start) ? BestLag(acf, lagMin, lagMax, fpm, opt, songLag, 1.35, opt.localTempoSpread) : songLag;
         centres.push_back(0.5 * (start + end));
         lags.push_back(lag > 0 ? lag : songLag);
         if (end >= n) break;
     }
-    // a median of three smooths single wrong windows away
+    // a median over nine windows (about twice a window's span) smooths wrong windows away
     std::vector<double> smooth = lags;
-    for (size_t i = 1; i + 1 < lags.size(); ++i) {
-        double a = lags[i - 1], b = lags[i], c = lags[i + 1];
-        smooth[i] = std::max(std::min(a, b), std::min(std::max(a, b), c));
+    const int half = 4;
+    for (size_t i = 0; i < lags.size(); ++i) {
+        std::vector<double> near;
+        for (int k = -half; k <= half; ++k) {
+            long j = static_cast<long>(i) + k;
+            if (j >= 0 && j < static_cast<long>(lags.size())) near.push_back(lags[static_cast<size_t>(j)]);
+        }
+        std::nth_element(near.begin(), near.begin() + static_cast<long>(near.size() / 2), near.end());
+        smooth[i] = near[near.size() / 2];
     }
     std::vector<double> period(static_cast<size_t>(n));
     for (int t = 0, k = 0; t < n; ++t) {
@@ -147,8 +227,9 @@ BeatTrack TrackBeats(const std::vector<float>& strength, double frameSeconds, do
         const double tau = period[static_cast<size_t>(frames.front())];
         for (double f = frames.front() - tau; f * frameSeconds + offsetSeconds >= 0; f -= tau) before.push_back(f);
     }
-    for (auto it = before.rbegin(); it != before.rend(); ++it) track.beats.push_back(*it * frameSeconds + offsetSeconds);
 
+    std::vector<double> chain;
+    for (auto it = before.rbegin(); it != before.rend(); ++it) chain.push_back(*it);
     for (int f : frames) {
         // a beat on a peak of the curve is placed between frames, at the vertex of a parabola
         double delta = 0;
@@ -157,7 +238,13 @@ BeatTrack TrackBeats(const std::vector<float>& strength, double frameSeconds, do
             double den = a - 2 * b + c;
             if (b >= a && b >= c && den < 0) delta = std::clamp(0.5 * (a - c) / den, -0.5, 0.5);
         }
-        double t = (f + delta) * frameSeconds + offsetSeconds;
+        chain.push_back(f + delta);
+    }
+    if (opt.steadyShare > 0)
+        if (auto steady = SteadyGrid(chain, o, songLag, opt.steadyToleranceSeconds / frameSeconds, opt.steadyShare))
+            chain = std::move(*steady);
+    for (double f : chain) {
+        double t = f * frameSeconds + offsetSeconds;
         if (t >= 0) track.beats.push_back(t);
     }
     if (track.beats.size() >= 2) {

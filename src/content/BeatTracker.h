@@ -5,8 +5,8 @@
 // The tracker estimates the beat period in overlapping windows (autocorrelation of the curve, weighted
 // towards moderate tempi and smoothed across windows, so the tempo may change in the song), then picks the
 // chain of beats that best lines up with strong onsets while keeping each interval close to the local period
-// (dynamic programming over the whole song). Silent stretches are crossed at the local period, so the beats
-// cover the song from its start to its end.
+// (dynamic programming over the whole song); music played to a steady tempo gets one evenly spaced grid.
+// Silent stretches are crossed at the local period, so the beats cover the song from its start to its end.
 
 #include <vector>
 
@@ -18,7 +18,12 @@ struct BeatTrackerOptions {
     double preferredBpm = 120.0;   // centre of the tempo weighting
     double preferenceOctaves = 1.4;  // its width (standard deviation, in octaves)
     double tightness = 100.0;      // how strongly an interval may not stray from the local period
+    double localTempoSpread = 0.1; // how far (log ratio) a window's tempo strays from the song's without strong cause
     double windowSeconds = 8.0;    // tempo estimation window (hop: a quarter of it)
+    // When at least this share of the beats lie within the tolerance of one evenly spaced grid (or half a
+    // beat off it; 0: never), the song is taken as played to a steady tempo and its beats are that grid.
+    double steadyShare = 0.9;
+    double steadyToleranceSeconds = 0.035;
 };
 
 struct BeatTrack {

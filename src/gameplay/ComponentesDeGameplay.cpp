@@ -1,5 +1,7 @@
 #include "gameplay/ComponentesDeGameplay.h"
 
+#include "engine/ui/Focus.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -70,10 +72,15 @@ void EscenaGameplayComponente::Update() {
     const auto toques = Input::Touches();
     e.toques.assign(toques.begin(), toques.end());
     e.mouse = MngInputBasicoComponente::LeerMouse();
-    for (KeyCode k : escena_->teclado.Teclas(escena_->gameplay.CantidadSeccionesRiel())) {
+    auto tecla = [&e](KeyCode k) {
         if (Input::GetKeyUp(k)) e.teclas.push_back({k, false, Input::KeyTime(k)});
         if (Input::GetKeyDown(k)) e.teclas.push_back({k, true, Input::KeyTime(k)});
-    }
+    };
+    const int rieles = escena_->gameplay.CantidadSeccionesRiel();
+    for (KeyCode k : escena_->teclado.Teclas(rieles)) tecla(k);
+    for (const auto& botones : TecladoRieles::BotonesDeMando(rieles))
+        for (KeyCode k : botones) tecla(k);
+    UiFocus::PadUsedByGame();  // the controller plays the lanes; it does not move the interface's focus
     e.tiempo = Time::UnscaledTime();
     e.deltaTime = Time::UnscaledDeltaTime();
     escena_->PasoDeCuadro(std::move(e));

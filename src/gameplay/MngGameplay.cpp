@@ -30,8 +30,8 @@ float TweenTiempoReal::Paso(float dtReal) {
 struct MngGameplay::Escucha {
     int finger = 0;
     bool activa = true;
-    ListenerHandle up = kNoListener;
-    ListenerHandle hold = kNoListener;
+    Subscription up;
+    Subscription hold;
 };
 
 std::shared_ptr<MngGameplay::Escucha> MngGameplay::NuevaEscucha(int fingerId) {
@@ -44,8 +44,8 @@ std::shared_ptr<MngGameplay::Escucha> MngGameplay::NuevaEscucha(int fingerId) {
 void MngGameplay::Liberar(Escucha& e) {
     if (!e.activa) return;
     e.activa = false;
-    MngInputBasico::alUp.RemoveListener(e.up);
-    MngInputBasico::alHold.RemoveListener(e.hold);
+    e.up.Reset();
+    e.hold.Reset();
     std::erase_if(escuchas_, [&](const std::shared_ptr<Escucha>& p) { return p.get() == &e; });
 }
 
@@ -62,11 +62,11 @@ void MngGameplay::Awake() {
     singleton_ = this;
     despierto_ = true;
     CargarLevelData(false);
-    handleDown_ = MngInputBasico::alDown.AddListener([this](const Touch& t) { Down(t); });
-    handleHold_ = MngInputBasico::alHold.AddListener([this](const Touch& t) { Hold(t); });
+    suscripciones_.push_back(MngInputBasico::alDown.Subscribe([this](const Touch& t) { Down(t); }));
+    suscripciones_.push_back(MngInputBasico::alHold.Subscribe([this](const Touch& t) { Hold(t); }));
     if (puertas.director) {
-        handlePlayed_ = puertas.director->played.AddListener([this] { DirectorPlay(); });
-        handleStopped_ = puertas.director->stopped.AddListener([this] { DirectorStopped(); });
+        suscripciones_.push_back(puertas.director->played.Subscribe([this] { DirectorPlay(); }));
+        suscripciones_.push_back(puertas.director->stopped.Subscribe([this] { DirectorStopped(); }));
     }
     perdiste = ganaste = false;
     Time::SetTimeScale(1.0f);
@@ -75,7 +75,7 @@ void MngGameplay::Awake() {
         puertas.analytics->AddLevelBegin(nivel ? nivel->NombreDeCancion() : std::string(), info->indice + 1,
                                  (nivel ? nivel->dificultad : 0) + 1);
     }
-    if (transicion) transicion->alTerminarTransicion.AddListener([this] { StartGame(); });
+    if (transicion) suscripciones_.push_back(transicion->alTerminarTransicion.Subscribe([this] { StartGame(); }));
 }
 
 void MngGameplay::Start() {
@@ -88,12 +88,7 @@ void MngGameplay::OnDestroy() {
     if (!despierto_) return;
     despierto_ = false;
     if (singleton_ == this) singleton_ = nullptr;
-    MngInputBasico::alDown.RemoveListener(handleDown_);
-    MngInputBasico::alHold.RemoveListener(handleHold_);
-    if (puertas.director) {
-        puertas.director->played.RemoveListener(handlePlayed_);
-        puertas.director->stopped.RemoveListener(handleStopped_);
-    }
+    suscripciones_.clear();
     while (!escuchas_.empty()) Liberar(*escuchas_.back());
 }
 
@@ -549,17 +544,17 @@ void MngGameplay::EventoDeSoltarRiel(int32_t riel, int fingerId) {
         if (static_cast<size_t>(riel) < tocados.size()) tocados[static_cast<size_t>(riel)] = false;
         AlSoltarRiel.Invoke(riel);
     };
-    e->up = MngInputBasico::alUp.AddListener([e, soltar](const Touch& t) {
+    e->up = MngInputBasico::alUp.Subscribe([e, soltar](const Touch& t) {
         if (e->activa && t.fingerId == e->finger) soltar(*e);
     });
-    e->hold = MngInputBasico::alHold.AddListener([this, e, riel, soltar](const Touch& t) {
+    e->hold = MngInputBasico::alHold.Subscribe([this, e, riel, soltar](const Touch& t) {
         if (e->activa && t.fingerId == e->finger && BotonMasCercano(t.position.x, t.position.y) != riel) soltar(*e);
     });
 }
 
 void MngGameplay::TocandoColaDeNotaLarga(Nota* nota, int fingerId) {
     auto e = NuevaEscucha(fingerId);
-    e->hold = MngInputBasico::alHold.AddListener([this, e, nota](const Touch& t) {
+    e->hold = MngInputBasico::alHold.Subscribe([this, e, nota](const Touch& t) {
         if (!e->activa || t.fingerId != e->finger) return;
         if (BotonMasCercano(t.position.x, t.position.y) != nota->posicion) {
             // The finger slid off the rail.
@@ -586,7 +581,7 @@ void MngGameplay::TocandoColaDeNotaLarga(Nota* nota, int fingerId) {
         nota->PrecisionToque(PrecisionDeNotaLarga(nota->duracionTocado, nota->duracion));
         AlTocarNota.Invoke(nota);
     });
-    e->up = MngInputBasico::alUp.AddListener([this, e, nota](const Touch& t) {
+    e->up = MngInputBasico::alUp.Subscribe([this, e, nota](const Touch& t) {
         if (!e->activa || t.fingerId != e->finger) return;
         Liberar(*e);
         // The note was held until the moment the finger lifted, not until the last frame that saw it down,

@@ -214,8 +214,7 @@ private:
 
     static inline MngGameplay* singleton_ = nullptr;
     std::vector<bool> rielesTocados_;
-    ListenerHandle handleDown_ = kNoListener, handleHold_ = kNoListener;
-    ListenerHandle handlePlayed_ = kNoListener, handleStopped_ = kNoListener;
+    std::vector<Subscription> suscripciones_;  // the dispatcher's, the clock's and the entrance's events
     std::vector<std::shared_ptr<Escucha>> escuchas_;
     TweenTiempoReal rebobinado_;
     TweenTiempoReal ralentizacion_;

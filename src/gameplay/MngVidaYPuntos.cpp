@@ -32,18 +32,14 @@ void MngVidaYPuntos::Suscribir() {
     if (!g || suscritoA_ == g) return;
     Desuscribir();
     suscritoA_ = g;
-    hTocar_ = g->AlTocarNota.AddListener([this](Nota* n) { OnTocarNota(n); });
-    hFallar_ = g->AlFallarNota.AddListener([this](int32_t r) { OnFallarNota(r); });
-    hPerder_ = g->AlPerderNota.AddListener([this](Nota* n) { OnPerderNota(n); });
-    hCargar_ = g->AlCargarNotaLarga.AddListener([this](Nota* n, double v) { OnCargarNotaLarga(n, v); });
+    suscripciones_.push_back(g->AlTocarNota.Subscribe([this](Nota* n) { OnTocarNota(n); }));
+    suscripciones_.push_back(g->AlFallarNota.Subscribe([this](int32_t r) { OnFallarNota(r); }));
+    suscripciones_.push_back(g->AlPerderNota.Subscribe([this](Nota* n) { OnPerderNota(n); }));
+    suscripciones_.push_back(g->AlCargarNotaLarga.Subscribe([this](Nota* n, double v) { OnCargarNotaLarga(n, v); }));
 }
 
 void MngVidaYPuntos::Desuscribir() {
-    if (!suscritoA_) return;
-    suscritoA_->AlTocarNota.RemoveListener(hTocar_);
-    suscritoA_->AlFallarNota.RemoveListener(hFallar_);
-    suscritoA_->AlPerderNota.RemoveListener(hPerder_);
-    suscritoA_->AlCargarNotaLarga.RemoveListener(hCargar_);
+    suscripciones_.clear();
     suscritoA_ = nullptr;
 }
 

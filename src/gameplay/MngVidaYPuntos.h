@@ -82,7 +82,7 @@ private:
     MngGameplay* suscritoA_ = nullptr;
     // Per long note being held: the bonus step its held time is valued at.
     std::unordered_map<const Nota*, const ComboBonus*> pasoDeCarga_;
-    ListenerHandle hTocar_ = kNoListener, hFallar_ = kNoListener, hPerder_ = kNoListener, hCargar_ = kNoListener;
+    std::vector<Subscription> suscripciones_;
 };
 
 }  // namespace rieles

@@ -6,6 +6,7 @@
 #include "gameplay/MngInputBasico.h"
 
 #include <algorithm>
+#include <array>
 
 namespace rieles {
 
@@ -19,6 +20,36 @@ std::vector<KeyCode> TecladoRieles::TeclasPorDefecto(int rieles) {
         case 6: return {K::S, K::D, K::F, K::J, K::K, K::L};
         default: return {};
     }
+}
+
+namespace {
+
+std::vector<std::vector<KeyCode>> ConstruirBotonesDeMando(int rieles) {
+    using K = KeyCode;
+    const K izq = K::GamepadDpadLeft, arr = K::GamepadDpadUp, der = K::GamepadDpadRight;
+    std::vector<std::vector<KeyCode>> b;
+    switch (rieles) {
+        case 2: b = {{izq}, {K::GamepadB}}; break;
+        case 3: b = {{izq}, {K::GamepadA, K::GamepadDpadDown}, {K::GamepadB}}; break;
+        case 4: b = {{izq}, {der}, {K::GamepadX}, {K::GamepadB}}; break;
+        case 5: b = {{izq}, {der}, {K::GamepadA, K::GamepadDpadDown}, {K::GamepadX}, {K::GamepadB}}; break;
+        case 6: b = {{izq}, {arr}, {der}, {K::GamepadX}, {K::GamepadY}, {K::GamepadB}}; break;
+        default: return {};
+    }
+    for (K k : {K::GamepadLeftShoulder, K::GamepadLeftTrigger}) b.front().push_back(k);
+    for (K k : {K::GamepadRightShoulder, K::GamepadRightTrigger}) b.back().push_back(k);
+    return b;
+}
+
+}  // namespace
+
+const std::vector<std::vector<KeyCode>>& TecladoRieles::BotonesDeMando(int rieles) {
+    static const auto tabla = [] {
+        std::array<std::vector<std::vector<KeyCode>>, 7> t;
+        for (int r = 0; r < 7; ++r) t[static_cast<std::size_t>(r)] = ConstruirBotonesDeMando(r);
+        return t;
+    }();
+    return tabla[static_cast<std::size_t>(std::clamp(rieles, 0, 6))];
 }
 
 std::string TecladoRieles::NombreDeTecla(KeyCode k) {
@@ -117,12 +148,17 @@ Touch ToqueDeTecla(MngGameplay& g, int riel, TouchPhase fase, double tiempo) {
 }  // namespace
 
 void TecladoRieles::TeclaAbajo(MngGameplay& g, KeyCode tecla, double tiempo) {
-    const auto& teclas = Teclas(g.CantidadSeccionesRiel());
-    const auto it = std::find(teclas.begin(), teclas.end(), tecla);
-    if (it == teclas.end()) return;
+    const int rieles = g.CantidadSeccionesRiel();
+    const auto& teclas = Teclas(rieles);
+    int riel = -1;
+    if (const auto it = std::find(teclas.begin(), teclas.end(), tecla); it != teclas.end())
+        riel = static_cast<int>(it - teclas.begin());
+    const auto& mando = BotonesDeMando(rieles);
+    for (std::size_t r = 0; riel < 0 && r < mando.size(); ++r)
+        if (std::find(mando[r].begin(), mando[r].end(), tecla) != mando[r].end()) riel = static_cast<int>(r);
+    if (riel < 0) return;
     if (std::any_of(presionadas_.begin(), presionadas_.end(), [&](const Presionada& p) { return p.tecla == tecla; }))
         return;
-    const int riel = static_cast<int>(it - teclas.begin());
     presionadas_.push_back({tecla, riel, true});
     const glm::vec2 p = g.BotonEnPantalla(riel);
     g.PresionarEnPantalla(p.x, p.y, DedoDeRiel(riel), tiempo);

@@ -3,6 +3,7 @@
 // press path, with a finger id of its own), holds it while the key stays down and releases it on key up.
 //
 // Defaults: 2 rails F J; 3 rails F Space J; 4 rails D F J K; 5 rails D F Space J K; 6 rails S D F J K L.
+// A game controller presses the lanes too (BotonesDeMando), while a level reads the keys.
 // Bindings are stored per rail count as key names joined by commas (setting "teclasRieles4" = "D,F,J,K").
 
 #include "engine/input/Input.h"
@@ -23,6 +24,9 @@ public:
     static constexpr int DedoDeRiel(int riel) { return -1000 - riel; }
 
     static std::vector<KeyCode> TeclasPorDefecto(int rieles);
+    // A game controller's buttons for the lanes, left to right: the d-pad (or the left stick) for the left
+    // hand, the face buttons for the right; a shoulder or trigger presses the outermost lane on its side.
+    static const std::vector<std::vector<KeyCode>>& BotonesDeMando(int rieles);
     static std::string NombreDeTecla(KeyCode k);
     static KeyCode TeclaDeNombre(std::string_view nombre);  // KeyCode::None when unknown
     static std::string ClaveDeAjuste(int rieles) { return "teclasRieles" + std::to_string(rieles); }

@@ -18,16 +18,14 @@ RielesDeGameplay::RielesDeGameplay(MngGameplay& gameplay, MngVidaYPuntos* keeper
     escena_.Configurar(renderer);
     renderer.gameplay = &fuente_;
     if (keeper_) {
-        bonus_ = keeper_->AlVariarBonus.AddListener([this](const ComboBonus*, const ComboBonus* nuevo) {
+        bonus_ = keeper_->AlVariarBonus.Subscribe([this](const ComboBonus*, const ComboBonus* nuevo) {
             renderer.CambioDeBonus(nuevo ? escena_.MaterialDeBonus(nuevo->materialDeNotas.nombre, nuevo->materialDeNotas.color)
                                          : nullptr);
         });
     }
 }
 
-RielesDeGameplay::~RielesDeGameplay() {
-    if (keeper_ && bonus_ != kNoListener) keeper_->AlVariarBonus.RemoveListener(bonus_);
-}
+RielesDeGameplay::~RielesDeGameplay() = default;
 
 void RielesDeGameplay::LateUpdate() {
     if (!renderer.notas) renderer.ClipStart();
@@ -39,13 +37,18 @@ GameRielesRendererComponente::GameRielesRendererComponente(EscenaGameplayCompone
     : juego_(juego.ref()),
       rieles_(std::make_unique<RielesDeGameplay>(juego.Escena()->gameplay, &juego.Escena()->vidaYPuntos, escena)) {}
 
-GameRielesRendererComponente::~GameRielesRendererComponente() {
-    if (!JuegoVivo()) rieles_->SoltarKeeper();
-}
+GameRielesRendererComponente::~GameRielesRendererComponente() = default;
 
 bool GameRielesRendererComponente::JuegoVivo() const {
     auto* juego = static_cast<EscenaGameplayComponente*>(juego_.Get());
     return juego && !juego->IsDestroyed() && juego->Escena();
+}
+
+void GameRielesRendererComponente::OnDestroy() {
+    // Gone before its scene: the manager stops reaching it through its door.
+    if (!JuegoVivo()) return;
+    auto& puertas = static_cast<EscenaGameplayComponente*>(juego_.Get())->Escena()->gameplay.puertas;
+    if (puertas.gameRielesRenderer == rieles_.get()) puertas.gameRielesRenderer = nullptr;
 }
 
 void GameRielesRendererComponente::Start() {

@@ -51,8 +51,6 @@ public:
     void ClipStart() { renderer.ClipStart(); }
     // Late in the frame: hand in the clock, then draw when shown.
     void LateUpdate();
-    // The keeper is gone (its scene was torn down first): forget it without touching it.
-    void SoltarKeeper() { keeper_ = nullptr; }
 
     GameRielesRenderer<NotaPtr> renderer;
 
@@ -61,7 +59,7 @@ private:
     MngVidaYPuntos* keeper_;
     EscenaPlayfield& escena_;
     FuenteMngGameplay fuente_;
-    ListenerHandle bonus_ = kNoListener;
+    Subscription bonus_;  // removes itself, whichever of the keeper and the renderer goes first
     bool visible_ = true;
 };
 
@@ -77,6 +75,7 @@ public:
 protected:
     void Start() override;
     void LateUpdate() override;
+    void OnDestroy() override;
 
 private:
     bool JuegoVivo() const;

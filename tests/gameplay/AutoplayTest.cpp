@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 namespace rieles::test {
 namespace {
@@ -110,6 +111,16 @@ TEST(KeyboardLanes, DefaultsAndStoredBindings) {
     otra.UsarAjustesDelJuego();
     EXPECT_EQ(otra.Teclas(2), (std::vector<K>{K::Z, K::M}));
     Settings::DeleteKey(TecladoRieles::ClaveDeAjuste(2));
+    // A game controller has a button set per lane, none shared, the shoulders on the outer lanes.
+    for (int n = 2; n <= 6; ++n) {
+        const auto& mando = TecladoRieles::BotonesDeMando(n);
+        ASSERT_EQ(mando.size(), static_cast<size_t>(n));
+        std::set<K> vistos;
+        for (const auto& botones : mando)
+            for (K b : botones) EXPECT_TRUE(vistos.insert(b).second) << n << " rails: a button on two lanes";
+        EXPECT_EQ(mando.front().back(), K::GamepadLeftTrigger);
+        EXPECT_EQ(mando.back().back(), K::GamepadRightTrigger);
+    }
 }
 
 TEST(KeyboardLanes, KeysPressHoldAndReleaseRails) {
@@ -137,6 +148,13 @@ TEST(KeyboardLanes, KeysPressHoldAndReleaseRails) {
     EXPECT_DOUBLE_EQ(larga.duracionTocado, 1.0);  // held through its end by the key
     EXPECT_EQ(p.k().Combo(), 2);
     EXPECT_EQ(log, (std::vector<std::string>{"toca 1", "suelta 1", "toca 2", "suelta 2"}));
+    log.clear();
+    teclado.TeclaAbajo(p.g(), KeyCode::GamepadDpadLeft, Time::UnscaledTime());
+    teclado.TeclaAbajo(p.g(), KeyCode::GamepadB, Time::UnscaledTime());
+    p.Cuadros(1);
+    teclado.TeclaArriba(p.g(), KeyCode::GamepadB, Time::UnscaledTime());
+    teclado.TeclaArriba(p.g(), KeyCode::GamepadDpadLeft, Time::UnscaledTime());
+    EXPECT_EQ(log, (std::vector<std::string>{"toca 0", "toca 3", "suelta 3", "suelta 0"})) << "the controller's lanes";
 }
 
 }  // namespace

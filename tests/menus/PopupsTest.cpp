@@ -4,6 +4,9 @@
 #include "menus/popups/ConstruirPopups.h"
 #include "services/LanguageManager.h"
 
+#include "engine/ui/Focus.h"
+#include "menus/HojaDeMenus.h"
+
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/Engine.h"
 
@@ -170,6 +173,32 @@ TEST_F(Popups, OpeningAnimationGrowsThePanelAndDarkensTheShade) {
     EXPECT_FLOAT_EQ(c->panel->scale.x, 1.0f);
     EXPECT_NEAR(m->_closePopUpImage->color.a, 0.62f, 1e-3f);
     EXPECT_FLOAT_EQ(c->GetComponent<CanvasGroup>()->alpha, 1.0f);
+}
+
+TEST_F(Popups, FocusStaysInTheOpenPopupAndComesBack) {
+    // A menu button under the pop-ups, focused by the keyboard.
+    auto* menu = GameObject::Create("Menu");
+    Button* jugar = menus::Boton(&menu->transform(), "Jugar", {0.5f, 0.5f}, {300, 96}, {0, 0}, "Jugar");
+    menus::CanvasDeMenu(menu, 0, {720, 1280});
+    headless.RunFrame();
+    UiFocus::Set(jugar);
+    auto* c = m->Get<PopupConfirm>(PopupName::CONFIRMATION);
+    std::vector<std::string> respuestas;
+    m->OpenPopUpConfirm("?", [&] { respuestas.push_back("si"); }, [&] { respuestas.push_back("no"); });
+    headless.RunFrame();
+    EXPECT_EQ(UiFocus::Current(), c->primerFoco) << "the pop-up's main control takes the focus";
+    for (KeyCode k : {KeyCode::LeftArrow, KeyCode::DownArrow, KeyCode::DownArrow, KeyCode::LeftArrow}) {
+        headless.KeyPress(k);
+        headless.RunFrames(2);
+        ASSERT_NE(UiFocus::Current(), nullptr);
+        EXPECT_NE(UiFocus::Current(), jugar) << "the keys never reach the menu below";
+    }
+    headless.KeyPress(KeyCode::Return);
+    headless.RunFrames(2);
+    EXPECT_EQ(respuestas, std::vector<std::string>{"no"}) << "left of yes is no";
+    EXPECT_TRUE(Abiertos().empty());
+    EXPECT_EQ(UiFocus::Current(), jugar) << "closing gives the focus back";
+    EXPECT_EQ(UiFocus::Scope(), nullptr);
 }
 
 }  // namespace

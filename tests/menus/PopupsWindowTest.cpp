@@ -1,6 +1,6 @@
 // The options and login pop-ups drawn in a real window (Xvfb, Mesa's software OpenGL) over a stand-in menu,
 // at a desktop and a phone-shaped size: the frame is saved and its pixels checked where the layout puts the
-// shade, the panel and the title.
+// shade, the panel, the title and (on the options) the focus ring.
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,10 @@
 #include "engine/backend/sdl/SdlTextRasterizer.h"
 #include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/Engine.h"
+#include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/core/Files.h"
 #include "engine/core/Time.h"
+#include "engine/ui/Focus.h"
 #include "menus/HojaDeMenus.h"
 #include "menus/popups/ConstruirPopups.h"
 #include "menus/popups/PopupOptions.h"
@@ -35,6 +37,7 @@ void MenuDeFondo() {
         rt->anchorMax = {static_cast<float>(i + 1) / 6.0f, 1.0f};
         menus::Imagen(rt, UiShape::None, i % 2 ? Color{0.95f, 0.55f, 0.25f, 1.0f} : Color{0.30f, 0.75f, 0.95f, 1.0f});
     }
+    ConstruirBtnSettings(&go->transform(), {1.0f, 1.0f}, {-24.0f, -24.0f});
     menus::CanvasDeMenu(go, 0);
 }
 
@@ -80,6 +83,10 @@ TEST_P(PopupsWindow, PopupOverTheMenu) {
         l->passwordField->Type("secreto");
     } else {
         m->OpenPopUpOptions();
+        // A key shows the focus ring on the pop-up's first control.
+        InputInjector::KeyDown(KeyCode::DownArrow, Time::RealtimeSinceStartup());
+        ASSERT_TRUE(backend.Step());
+        InputInjector::KeyUp(KeyCode::DownArrow, Time::RealtimeSinceStartup());
     }
     // The opening lasts under a third of a second of real time.
     const double hasta = Time::RealtimeSinceStartup() + 0.5;
@@ -121,10 +128,103 @@ TEST_P(PopupsWindow, PopupOverTheMenu) {
             claros += c.r > 200 && c.g > 200 && c.b > 200;
         }
     EXPECT_GT(claros, 60) << "the title's white letters";
+    if (!login) {  // the gold ring just outside the focused button's left edge
+        ASSERT_NE(UiFocus::Current(), nullptr);
+        const UiRect foco = UiFocus::Current()->GetComponent<RectTransform>()->WorldRect();
+        int oro = 0;
+        for (float x = foco.min.x - 9.0f; x < foco.min.x; x += 0.5f / s) {
+            const glm::ivec3 c = at({x, foco.Center().y});
+            oro += c.r > 200 && c.g > 150 && c.b < 120;
+        }
+        EXPECT_GT(oro, 0) << "the focus ring shows";
+    }
     Camera::SetMain(nullptr);
     TextRasterizer::SetCurrent(nullptr);
     LanguageManager::dicTranslation.clear();
 }
+
+// Every pop-up at every window size the game is played at: each control inside its panel, no two controls
+// overlapping, the panel inside the window, and every text at 14 pixels or more (with the real font, in
+// both languages, after the texts have shrunk to fit).
+class PopupsLayout : public ::testing::TestWithParam<glm::ivec2> {};
+
+void Textos(Transform& t, std::vector<Text*>& out) {
+    for (Text* x : t.gameObject()->GetComponents<Text>()) out.push_back(x);
+    for (Transform* c : t.Children()) Textos(*c, out);
+}
+
+TEST_P(PopupsLayout, NothingOverlapsAndTextStaysReadable) {
+    std::string error;
+    if (!sdl::SdlTextRasterizer::Install(&error)) GTEST_SKIP() << "no font: " << error;
+    Engine engine;
+    HeadlessBackend headless{engine};
+    auto tabla = Files::ReadFile(test::SourceDir() / "assets" / "Languages.json");
+    ASSERT_TRUE(tabla);
+    std::optional<int> idioma = 0;
+    LanguageManager::StartManager({[&] { return idioma; }, [&](int v) { idioma = v; }}, "en", *tabla);
+    GlobalData::AuthorName("Marisol Fernández");
+    OpcionesPopups o;
+    o.pantalla = GetParam();
+    PopupsManager* m = ConstruirPopups(o);
+    headless.RunFrame();
+    const UiRect pantalla = m->GetComponent<Canvas>()->RootRect();
+    const float escala = m->GetComponent<Canvas>()->ScaleFactor();
+    auto dentro = [](const UiRect& a, const UiRect& b) {  // a inside b
+        return a.min.x >= b.min.x - 0.5f && a.min.y >= b.min.y - 0.5f && a.max.x <= b.max.x + 0.5f && a.max.y <= b.max.y + 0.5f;
+    };
+    auto cruzan = [](const UiRect& a, const UiRect& b) {
+        return a.min.x < b.max.x - 0.5f && b.min.x < a.max.x - 0.5f && a.min.y < b.max.y - 0.5f && b.min.y < a.max.y - 0.5f;
+    };
+    int menor = 1000;
+    std::size_t vistos = 0;
+    for (int lengua = 0; lengua < 2; ++lengua) {
+        for (const PopupData& d : m->_popups) {
+            switch (d.myName) {
+                case PopupName::OPTIONS: m->OpenPopUpOptions(); break;
+                case PopupName::MESSAGE: m->OpenPopUpMessage(LanguageManager::Trad("settings_log_error")); break;
+                case PopupName::CONFIRMATION: m->OpenPopUpConfirm(LanguageManager::Trad("popup_close_app"), {}, {}); break;
+                case PopupName::SHOP: m->OpenPopUpShop(CurrencyType::OroGemas); break;
+                case PopupName::LOGIN:
+                    m->OpenPopUpOptions();
+                    m->OpenPopupLogin(PopupLogin::Accion::REGISTER);
+                    break;
+            }
+            headless.RunFrames(30);  // the opening has ended
+            const UiRect panel = d.popup->panel->WorldRect();
+            const std::string cual = std::to_string(static_cast<int>(d.myName)) + (lengua ? " es" : " en");
+            EXPECT_TRUE(dentro(panel, pantalla)) << cual;
+            std::vector<std::pair<std::string, UiRect>> controles;
+            for (Selectable* s : UiFocus::Candidates())
+                controles.push_back({s->gameObject()->name(), s->GetComponent<RectTransform>()->WorldRect()});
+            EXPECT_GE(controles.size(), 1u) << cual;
+            for (std::size_t i = 0; i < controles.size(); ++i) {
+                EXPECT_TRUE(dentro(controles[i].second, panel)) << cual << ": " << controles[i].first;
+                for (std::size_t j = i + 1; j < controles.size(); ++j)
+                    EXPECT_FALSE(cruzan(controles[i].second, controles[j].second))
+                        << cual << ": " << controles[i].first << " and " << controles[j].first;
+            }
+            std::vector<Text*> textos;
+            Textos(d.popup->transform(), textos);
+            for (Text* t : textos) {
+                if (t->text().empty() || !t->IsActiveAndEnabled()) continue;
+                menor = std::min(menor, t->LaidPixelSize());
+                ++vistos;
+                EXPECT_GE(t->LaidPixelSize(), 14) << cual << ": \"" << t->text() << "\"";
+                EXPECT_TRUE(dentro(t->rect()->WorldRect(), panel)) << cual << ": \"" << t->text() << "\"";
+                EXPECT_LE(t->PreferredSize().x, t->rect()->WorldRect().Size().x + 1.0f / escala) << cual << ": \"" << t->text() << "\"";
+            }
+            m->CloseLastPopUp();
+        }
+        LanguageManager::ChangeLanguage();
+    }
+    std::printf("%dx%d: %zu texts, the smallest at %d px\n", o.pantalla.x, o.pantalla.y, vistos, menor);
+    TextRasterizer::SetCurrent(nullptr);
+    LanguageManager::dicTranslation.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ventanas, PopupsLayout,
+                         ::testing::Values(glm::ivec2{1280, 720}, glm::ivec2{1920, 1080}, glm::ivec2{3840, 2160}, glm::ivec2{450, 800}),
+                         [](const auto& caso) { return std::to_string(caso.param.x) + "x" + std::to_string(caso.param.y); });
 
 INSTANTIATE_TEST_SUITE_P(Ventanas, PopupsWindow,
                          ::testing::Combine(::testing::Values(glm::ivec2{450, 800}, glm::ivec2{1280, 720}),

@@ -72,7 +72,8 @@ protected:
     void Update() override {
         auto& g = escena_.gameplay;
         if (Input::GetKeyDown(KeyCode::Q)) Salir();
-        if ((Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::P)) && !g.ganaste && !g.perdiste) {
+        if ((Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::P) || Input::GetKeyDown(KeyCode::GamepadStart)) &&
+            !g.ganaste && !g.perdiste) {
             if (escena_.reloj.IsPlaying()) g.Pause();
             else if (!g.goingBackwards && escena_.reloj.Time() > 0.0) g.ResumeFromPause();
         }

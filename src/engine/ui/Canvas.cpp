@@ -1,5 +1,6 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Ui.h"
+#include "engine/ui/Focus.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -70,6 +71,19 @@ void Canvas::OnDisable() {
     pointers_.clear();
 }
 
+const std::vector<Canvas*>& Canvas::LiveCanvases() { return Live(); }
+
+void Canvas::CollectSelectables(std::vector<std::pair<Selectable*, UiRect>>& out) const {
+    for (const auto& [g, r] : hits_) {
+        if (g->IsDestroyed() || !g->IsActiveAndEnabled()) continue;
+        auto* s = dynamic_cast<Selectable*>(HandlerFor(g));
+        if (!s || std::any_of(out.begin(), out.end(), [&](const auto& e) { return e.first == s; })) continue;
+        // The control's own rectangle when it has one (a label inside a button reports the button).
+        auto* rt = s->GetComponent<RectTransform>();
+        out.push_back({s, rt ? rt->WorldRect() : r});
+    }
+}
+
 bool Canvas::IsOverUi(glm::vec2 screen) {
     for (Canvas* c : Live())
         if (c->Raycast(c->ScreenToCanvas(screen))) return true;
@@ -119,6 +133,7 @@ void Canvas::Pointer(int fingerId, glm::vec2 screen, bool down, bool up) {
         st.down = true;
         st.pressAt = e.pressPosition = p;
         st.pressed = h ? h->ref() : nullptr;
+        UiFocus::PointerPressed(dynamic_cast<Selectable*>(h));
         if (handler(focused_) != h) {
             if (auto* old = handler(focused_)) old->OnDeselect();
             focused_ = h ? h->ref() : nullptr;
@@ -145,6 +160,7 @@ void Canvas::Pointer(int fingerId, glm::vec2 screen, bool down, bool up) {
 }
 
 void Canvas::Update() {
+    UiFocus::Frame();
     if (!routePointers) return;
     for (const Touch& t : Input::Touches()) {
         if (t.fingerId == kMouseFingerId) continue;
@@ -194,6 +210,13 @@ void Canvas::Collect(Transform& parentT, const UiRect& parent, Color tint) {
             }
             g->Fill(batches_[batchesUsed_ - 1]->build, gr, drawScale_, gt);
             if (g->raycastTarget && blocks) hits_.push_back({g, r});
+            if (sel && sel->targetGraphic == g && !tex && sel->focusedWithRing()) {
+                const UiRect ring{gr.min - focusRingGap, gr.max + focusRingGap};
+                Color rc = focusRingColor;
+                rc.a *= t.a;
+                batches_[batchesUsed_ - 1]->build.Region(UiAtlas::Shared().Shape(UiShape::RoundedOutline), ring, rc,
+                                                        drawScale_, std::max(0.5f, std::min(ring.Size().x, ring.Size().y) / 110.0f));
+            }
         }
         Collect(*child, r, t);
     }

@@ -1,6 +1,8 @@
 #include "engine/ui/Ui.h"
 
+#include "engine/core/Time.h"
 #include "engine/core/Utf8.h"
+#include "engine/ui/Focus.h"
 #include "engine/render/Camera.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -387,10 +389,12 @@ void Text::Fill(UiMeshBuilder& out, const UiRect& r, float canvasScale, Color ti
 
 // --- Controls -------------------------------------------------------------------------------------------
 
+bool Selectable::focusedWithRing() const { return UiFocus::RingVisible() && UiFocus::Current() == this; }
+
 Color Selectable::CurrentTint() const {
     if (!interactable_) return disabledColor;
     if (pressed_) return pressedColor;
-    if (hovered_) return highlightedColor;
+    if (hovered_ || focusedWithRing()) return highlightedColor;
     return normalColor;
 }
 
@@ -464,12 +468,15 @@ void InputField::ActivateInputField() {
     if (!focused_) caretPos_ = chars_.size();
     focused_ = true;
     blink_ = 0.0f;
+    activatedFrame_ = Time::FrameCount();
+    UiFocus::Editing(this, true);
     if (!was) onSelect.Invoke();
 }
 
 void InputField::DeactivateInputField() {
     if (!focused_) return;
     focused_ = false;
+    UiFocus::Editing(this, false);
     onEndEdit.Invoke(text_);
     onDeselect.Invoke();
 }
@@ -510,7 +517,9 @@ void InputField::Update() {
         text_ = U32ToUtf8(chars_);
         onValueChanged.Invoke(text_);
     }
-    if (Input::GetKeyDown(KeyCode::Return)) DeactivateInputField();
+    // Return ends the editing (not the press that started it), Escape cancels it.
+    if ((Input::GetKeyDown(KeyCode::Return) && activatedFrame_ != Time::FrameCount()) || Input::GetKeyDown(KeyCode::Escape))
+        DeactivateInputField();
 }
 
 void InputField::LateUpdate() { Refresh(); }

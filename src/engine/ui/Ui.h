@@ -208,6 +208,8 @@ public:
 
     bool interactable() const { return interactable_; }
     void SetInteractable(bool on) { interactable_ = on; }
+    // Whether it has the keyboard focus with the ring showing.
+    bool focusedWithRing() const;
     bool pressed() const { return pressed_; }
     bool hovered() const { return hovered_; }
     // The tint the control shows now.
@@ -293,6 +295,7 @@ protected:
 
 private:
     void Refresh();
+    std::uint64_t activatedFrame_ = 0;
     std::u32string chars_;
     std::string text_;
     std::size_t caretPos_ = 0;
@@ -322,6 +325,13 @@ public:
     Graphic* Raycast(glm::vec2 canvasPoint) const;
     // Whether a screen point is over a control of any live canvas.
     static bool IsOverUi(glm::vec2 screenPoint);
+    // The live canvases, the highest sorting order first.
+    static const std::vector<Canvas*>& LiveCanvases();
+    // The controls that took presses in the last drawn frame, with their rectangles (canvas units).
+    void CollectSelectables(std::vector<std::pair<Selectable*, UiRect>>& out) const;
+    // The ring around the control with the keyboard focus.
+    Color focusRingColor{1.0f, 0.84f, 0.22f, 1.0f};
+    float focusRingGap = 7.0f;  // canvas units outside the control
 
     // Feeds one pointer's state for this frame (the per-frame update does it from Input; tests may call it).
     void Pointer(int fingerId, glm::vec2 screen, bool down, bool up);

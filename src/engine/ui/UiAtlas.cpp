@@ -74,6 +74,28 @@ bool Inside(UiShape s, glm::vec2 p) {
             return SegDist(p, {-0.75f, 0.0f}, {-0.25f, -0.55f}) < 0.16f || SegDist(p, {-0.25f, -0.55f}, {0.8f, 0.65f}) < 0.16f;
         case UiShape::Cross:
             return SegDist(p, {-0.7f, -0.7f}, {0.7f, 0.7f}) < 0.17f || SegDist(p, {-0.7f, 0.7f}, {0.7f, -0.7f}) < 0.17f;
+        case UiShape::RoundedOutline:
+            return Inside(UiShape::RoundedPanel, p) && !Inside(UiShape::RoundedPanel, p * (1.0f / 0.82f));
+        case UiShape::Gear: {
+            if (r < 0.27f) return false;
+            if (r <= 0.66f) return true;
+            return r <= 0.93f && std::cos(8.0f * std::atan2(p.y, p.x)) > 0.25f;
+        }
+        case UiShape::Speaker: {
+            const glm::vec2 cone[] = {{-0.45f, -0.3f}, {0.05f, -0.72f}, {0.05f, 0.72f}, {-0.45f, 0.3f}};
+            if (InBox(p, {-0.85f, -0.3f}, {-0.4f, 0.3f}) || InPolygon(p, cone, 4)) return true;
+            const glm::vec2 q = p - glm::vec2(0.05f, 0.0f);
+            const float d = glm::length(q);
+            const bool wave = (d >= 0.36f && d <= 0.5f) || (d >= 0.66f && d <= 0.8f);
+            return wave && q.x > 0.12f && std::abs(q.y) < q.x * 1.1f;
+        }
+        case UiShape::Globe: {
+            if (r > 0.95f) return false;
+            if (r >= 0.8f) return true;
+            const float e = (p.x / 0.42f) * (p.x / 0.42f) + (p.y / 0.8f) * (p.y / 0.8f);
+            return (e >= 0.68f && e <= 1.0f) || std::abs(p.x) < 0.07f || std::abs(p.y) < 0.07f ||
+                   std::abs(std::abs(p.y) - 0.45f) < 0.06f;
+        }
         default: return true;
     }
 }
@@ -103,7 +125,10 @@ UiAtlas::UiAtlas()
                     }
                 a[static_cast<std::size_t>(y * kShapeSize + x)] = static_cast<std::uint8_t>(hits * 255 / 16);
             }
-        shapes_[s] = Add(kShapeSize, kShapeSize, a, static_cast<UiShape>(s) == UiShape::RoundedPanel ? kPanelRadius : 0.0f);
+        shapes_[s] = Add(kShapeSize, kShapeSize, a, 
+                         static_cast<UiShape>(s) == UiShape::RoundedPanel || static_cast<UiShape>(s) == UiShape::RoundedOutline
+                             ? kPanelRadius
+                             : 0.0f);
     }
     shapes_[0] = white_;
     // Glyphs go on fresh shelves below.

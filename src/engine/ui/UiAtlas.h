@@ -35,6 +35,10 @@ enum class UiShape : std::uint8_t {
     Pause,
     Tick,
     Cross,
+    RoundedOutline,  // nine-sliced: the rim of a rounded panel (the focus ring)
+    Gear,
+    Speaker,
+    Globe,
     Count
 };
 

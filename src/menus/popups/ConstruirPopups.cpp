@@ -57,6 +57,13 @@ Button* Cerrar(RectTransform* panel, PopupsManager* m) {
 
 }  // namespace
 
+BtnSettings* ConstruirBtnSettings(Transform* padre, glm::vec2 anchor, glm::vec2 offset, float lado) {
+    EstiloBoton e;
+    e.icono = UiShape::Gear;
+    Button* b = Boton(padre, "BtnSettings", anchor, {lado, lado}, offset, "", e);
+    return b->gameObject()->AddComponent<BtnSettings>();
+}
+
 PopupsManager* ConstruirPopups(const OpcionesPopups& o) {
     auto* go = GameObject::Create("PopupsManager");
     go->SetActive(false);  // the manager wakes once its pop-ups are registered
@@ -97,9 +104,9 @@ PopupsManager* ConstruirPopups(const OpcionesPopups& o) {
         p->authorText = etiqueta("EtiquetaAutor", -124.0f);
         p->inputText = CampoDeTexto(P, "NombreAutor", {0.5f, 1.0f}, {ancho, 84.0f}, {0.0f, -168.0f});
         p->placeHolderText = p->inputText->placeholder;
-        Button* sonido = fila("Sonido", -276.0f, UiShape::Play, &p->soundButtonText, [p] { p->ToggleSounds(); });
+        Button* sonido = fila("Sonido", -276.0f, UiShape::Speaker, &p->soundButtonText, [p] { p->ToggleSounds(); });
         fila("Calidad", -376.0f, UiShape::Star, &p->qualityButtonText, [p] { p->ToggleQuality(); });
-        fila("Idioma", -476.0f, UiShape::Circle, &p->languageButtonText, [p] { p->ToggleLanguage(); });
+        fila("Idioma", -476.0f, UiShape::Globe, &p->languageButtonText, [p] { p->ToggleLanguage(); });
         p->accountText = etiqueta("EtiquetaCuenta", -586.0f);
         {
             auto* rt = Rect(P, "Logueo", {0.5f, 1.0f}, {ancho, alto}, {0.0f, -630.0f});

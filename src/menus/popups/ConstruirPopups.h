@@ -16,4 +16,8 @@ struct OpcionesPopups {
 
 PopupsManager* ConstruirPopups(const OpcionesPopups& opciones = {});
 
+class BtnSettings;
+// The round gear button that opens the options, placed at `anchor` of `padre` (a menu canvas's object).
+BtnSettings* ConstruirBtnSettings(Transform* padre, glm::vec2 anchor, glm::vec2 offset, float lado = 92.0f);
+
 }  // namespace rieles

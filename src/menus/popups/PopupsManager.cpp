@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Focus.h"
 #include "services/LanguageManager.h"
 #include "services/audio/AudioManager.h"
 
@@ -102,7 +103,14 @@ PopupBase* PopupsManager::LastOpen() const {
 void PopupsManager::SetPopUpOpened(bool opened) {
     _popUpOpened = opened;
     if (_closePopUpImage) _closePopUpImage->gameObject()->SetActive(opened);
-    if (!opened) sombraAlfa_ = 0.0f;
+    if (opened) return;
+    sombraAlfa_ = 0.0f;
+    if (focoGuardado_) {
+        focoGuardado_ = false;
+        GameObject* ambito = ambitoAnterior_.Get();
+        UiFocus::SetScope(ambito ? &ambito->transform() : nullptr);
+        UiFocus::Set(static_cast<Selectable*>(focoAnterior_.Get()));
+    }
 }
 
 PopupBase* PopupsManager::Prepare(PopupName name, const char* trigger, bool setOpened) {
@@ -125,7 +133,17 @@ PopupBase* PopupsManager::Prepare(PopupName name, const char* trigger, bool setO
 }
 
 void PopupsManager::Opened(PopupBase* p) {
+    if (!focoGuardado_) {
+        focoGuardado_ = true;
+        Transform* ambito = UiFocus::Scope();
+        ambitoAnterior_ = ambito ? ambito->gameObject()->ref() : nullptr;
+        Selectable* foco = UiFocus::Current();
+        focoAnterior_ = foco ? foco->ref() : nullptr;
+    }
     p->OpenPopup();
+    // The focus stays inside the open pop-up, on its main control.
+    UiFocus::SetScope(&p->transform());
+    UiFocus::Set(p->primerFoco);
     animado_ = p->ref();
     Animate();
 }
@@ -202,7 +220,7 @@ void PopupsManager::CloseLastPopUp() {
 
 void PopupsManager::Update() {
     _anim.Update(Time::UnscaledDeltaTime());
-    if (Input::GetKeyDown(KeyCode::Escape) && _popUpOpened) CloseLastPopUp();
+    if (UiFocus::BackPressed() && _popUpOpened) CloseLastPopUp();
     Animate();
 }
 

@@ -147,6 +147,10 @@ private:
     std::vector<PopupData> dictionary_;  // the registry, one entry per kind
     bool _popUpOpened = false;
     Ref<Component> animado_;  // the pop-up whose opening plays
+    // The keyboard focus and its scope from before the first pop-up opened, given back when none is open.
+    bool focoGuardado_ = false;
+    Ref<GameObject> ambitoAnterior_;
+    Ref<Component> focoAnterior_;
     float sombraAlfa_ = 0.0f;
 };
 

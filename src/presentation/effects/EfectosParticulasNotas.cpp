@@ -1,7 +1,6 @@
 #include "presentation/effects/EfectosParticulasNotas.h"
 
 #include "gameplay/MngGameplay.h"
-#include "gameplay/feedback/Escucha.h"
 #include "presentation/RielesDeGameplay.h"
 #include "services/QualityManager.h"
 
@@ -28,25 +27,15 @@ std::vector<SistemaDeParticulas*> EfectosParticulasNotas::ArrayDeParticulas() co
 
 void EfectosParticulasNotas::Start() {
     if (MngGameplay* g = Gameplay()) {
-        suscrito_ = g;
-        hTocar_ = EscucharMientrasViva(g->AlTocarNota, *this, [this](Nota* n) { AlTocarNota(n); });
-        hFallar_ = EscucharMientrasViva(g->AlFallarNota, *this, [this](int32_t r) { AlFallarNota(r); });
-        hCargar_ = EscucharMientrasViva(g->AlCargarNotaLarga, *this, [this](Nota* n, double s) { AlCargarNotaLarga(n, s); });
-        hPerder_ = EscucharMientrasViva(g->AlPerderNota, *this, [this](Nota* n) { AlPerderNota(n); });
+        suscripciones_.push_back(g->AlTocarNota.Subscribe([this](Nota* n) { AlTocarNota(n); }));
+        suscripciones_.push_back(g->AlFallarNota.Subscribe([this](int32_t r) { AlFallarNota(r); }));
+        suscripciones_.push_back(g->AlCargarNotaLarga.Subscribe([this](Nota* n, double s) { AlCargarNotaLarga(n, s); }));
+        suscripciones_.push_back(g->AlPerderNota.Subscribe([this](Nota* n) { AlPerderNota(n); }));
     }
     InicializarPartSys();
 }
 
-void EfectosParticulasNotas::OnDestroy() {
-    // A manager already gone took its listeners with it.
-    if (suscrito_ && MngGameplay::Singleton() == suscrito_) {
-        suscrito_->AlTocarNota.RemoveListener(hTocar_);
-        suscrito_->AlFallarNota.RemoveListener(hFallar_);
-        suscrito_->AlCargarNotaLarga.RemoveListener(hCargar_);
-        suscrito_->AlPerderNota.RemoveListener(hPerder_);
-    }
-    suscrito_ = nullptr;
-}
+void EfectosParticulasNotas::OnDestroy() { suscripciones_.clear(); }
 
 void EfectosParticulasNotas::InicializarPartSys() {
     auto* renderer = Renderer();

@@ -60,8 +60,7 @@ private:
     bool Listo();
     const DefinicionDePuntajesCombosEtc* Definicion() const;
 
-    MngGameplay* suscrito_ = nullptr;
-    ListenerHandle hTocar_ = kNoListener, hFallar_ = kNoListener, hCargar_ = kNoListener, hPerder_ = kNoListener;
+    std::vector<Subscription> suscripciones_;
 };
 
 }  // namespace rieles

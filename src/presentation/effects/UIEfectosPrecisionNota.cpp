@@ -2,7 +2,6 @@
 
 #include "gameplay/MngGameplay.h"
 #include "engine/ui/Ui.h"
-#include "gameplay/feedback/Escucha.h"
 #include "services/LanguageManager.h"
 
 namespace rieles {
@@ -90,21 +89,14 @@ void UIEfectosPrecisionNota::Start() {
         for (int32_t i = 0; i < cantPool; ++i) textsUI.push_back(templateTexto->Clonar(templateTexto->transform().Parent()));
     }
     if (MngGameplay* g = Gameplay()) {
-        suscrito_ = g;
-        hTocar_ = EscucharMientrasViva(g->AlTocarNota, *this, [this](Nota* n) { AlTocarNota(n); });
-        hPerder_ = EscucharMientrasViva(g->AlPerderNota, *this, [this](Nota* n) { AlPerderNota(n); });
+        suscripciones_.push_back(g->AlTocarNota.Subscribe([this](Nota* n) { AlTocarNota(n); }));
+        suscripciones_.push_back(g->AlPerderNota.Subscribe([this](Nota* n) { AlPerderNota(n); }));
         if (!mainCamera) mainCamera = g->puertas.camara;
     }
     if (!mainCamera) mainCamera = Camera::Main();
 }
 
-void UIEfectosPrecisionNota::OnDestroy() {
-    if (suscrito_ && MngGameplay::Singleton() == suscrito_) {
-        suscrito_->AlTocarNota.RemoveListener(hTocar_);
-        suscrito_->AlPerderNota.RemoveListener(hPerder_);
-    }
-    suscrito_ = nullptr;
-}
+void UIEfectosPrecisionNota::OnDestroy() { suscripciones_.clear(); }
 
 TextoEmergente* UIEfectosPrecisionNota::Libre() {
     for (TextoEmergente* t : textsUI)

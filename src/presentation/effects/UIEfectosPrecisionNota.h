@@ -80,8 +80,7 @@ private:
     TextoEmergente* Libre();
     MngGameplay* Gameplay() const;
 
-    MngGameplay* suscrito_ = nullptr;
-    ListenerHandle hTocar_ = kNoListener, hPerder_ = kNoListener;
+    std::vector<Subscription> suscripciones_;
 };
 
 }  // namespace rieles

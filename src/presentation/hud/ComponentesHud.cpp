@@ -167,18 +167,13 @@ void BarraErrorDeTiempo::Start() {
     MngGameplay* g = gameplay ? gameplay : MngGameplay::Singleton();
     if (!g) return;
     gameplay = g;
-    escucha_ = g->AlTocarNota.AddListener([this](Nota* n) {
+    escucha_ = g->AlTocarNota.Subscribe([this](Nota* n) {
         // The hit's distance from the note's time on the level clock (negative: early).
         if (n && gameplay) Registrar(gameplay->Tiempo() - n->segundo);
     });
-    suscrito_ = true;
 }
 
-void BarraErrorDeTiempo::OnDestroy() {
-    // The manager may be gone first (the scene is torn down in any order): then so are its events.
-    if (suscrito_ && gameplay && MngGameplay::Singleton() == gameplay) gameplay->AlTocarNota.RemoveListener(escucha_);
-    suscrito_ = false;
-}
+void BarraErrorDeTiempo::OnDestroy() { escucha_.Reset(); }
 
 void BarraErrorDeTiempo::Registrar(double error) {
     errores_[static_cast<std::size_t>(siguiente_)] = error;

@@ -182,8 +182,7 @@ private:
     int siguiente_ = 0;
     int cuenta_ = 0;
     double media_ = 0.0;
-    std::uint64_t escucha_ = 0;
-    bool suscrito_ = false;
+    Subscription escucha_;
 };
 
 }  // namespace rieles

@@ -102,14 +102,10 @@ void UIGameplay::Suscribir() {
     suscrito_ = true;
     auto on = [this](Button* b, void (UIGameplay::*f)(), bool sonidoAntes = true) {
         if (!b) return;
-        const auto h = b->onClick.AddListener([this, f, sonidoAntes] {
+        suscripciones_.push_back(b->onClick.Subscribe([this, f, sonidoAntes] {
             if (sonidoAntes) Sonido(AudioId::SettingsButton);
             (this->*f)();
-        });
-        auto ref = b->ref();
-        bajas_.push_back([ref, h] {
-            if (auto* c = static_cast<Button*>(ref.Get())) c->onClick.RemoveListener(h);
-        });
+        }));
     };
     // Play controls play their sound themselves (the pause adds its own).
     on(botonResumeFromPause, &UIGameplay::ResumeFromPause, false);
@@ -124,50 +120,34 @@ void UIGameplay::Suscribir() {
     on(botonBorrarNotas, &UIGameplay::ToggleBorrar, false);
     on(botonSaltoAdelante, &UIGameplay::SaltoAdelante, false);
     on(botonSaltoAtras, &UIGameplay::SaltoAtras, false);
-    if (sliderCancion) {
-        const auto h = sliderCancion->onValueChanged.AddListener([this](float v) { SaltoTemporal(v); });
-        auto ref = sliderCancion->ref();
-        bajas_.push_back([ref, h] {
-            if (auto* s = static_cast<Slider*>(ref.Get())) s->onValueChanged.RemoveListener(h);
-        });
-    }
+    if (sliderCancion) suscripciones_.push_back(sliderCancion->onValueChanged.Subscribe([this](float v) { SaltoTemporal(v); }));
+    // Each subscription removes itself, whichever of the display, its controls, the manager and the keeper
+    // goes first.
     if (MngGameplay* g = Gameplay()) {
-        const auto hg = g->AlGanar.AddListener([this] { AlGanar(); });
-        const auto hp = g->AlPerder.AddListener([this] { AlPerder(); });
-        // The manager may be gone first (the scene is torn down in any order): then so are its events.
-        bajas_.push_back([g, hg, hp] {
-            if (MngGameplay::Singleton() != g) return;
-            g->AlGanar.RemoveListener(hg);
-            g->AlPerder.RemoveListener(hp);
-        });
+        ganar_ = g->AlGanar.Subscribe([this] { AlGanar(); });
+        suscripciones_.push_back(g->AlPerder.Subscribe([this] { AlPerder(); }));
     }
     if (MngVidaYPuntos* v = VidaYPuntos()) {
-        const auto h1 = v->AlVariarVidaNormalizada.AddListener([this](float x) { AlVariarVidaNormalizada(x); });
-        const auto h2 = v->AlVariarPuntaje.AddListener([this](float x) { AlVariarPuntos(x); });
-        const auto h3 = v->AlVariarCombo.AddListener([this](int32_t x) { AlVariarCombo(x); });
-        const auto h4 = v->AlVariarEstrellas.AddListener([this](int32_t e, float p) { AlVariarEstrellas(e, p); });
-        const auto h5 = v->AlVariarBonus.AddListener([this](const ComboBonus* a, const ComboBonus* n) { AlVariarBonus(a, n); });
-        MngGameplay* g = Gameplay();
-        bajas_.push_back([g, v, h1, h2, h3, h4, h5] {
-            if (g && MngGameplay::Singleton() != g) return;  // the keeper goes with its scene's manager
-            v->AlVariarVidaNormalizada.RemoveListener(h1);
-            v->AlVariarPuntaje.RemoveListener(h2);
-            v->AlVariarCombo.RemoveListener(h3);
-            v->AlVariarEstrellas.RemoveListener(h4);
-            v->AlVariarBonus.RemoveListener(h5);
-        });
+        suscripciones_.push_back(v->AlVariarVidaNormalizada.Subscribe([this](float x) { AlVariarVidaNormalizada(x); }));
+        suscripciones_.push_back(v->AlVariarPuntaje.Subscribe([this](float x) { AlVariarPuntos(x); }));
+        suscripciones_.push_back(v->AlVariarCombo.Subscribe([this](int32_t x) { AlVariarCombo(x); }));
+        suscripciones_.push_back(v->AlVariarEstrellas.Subscribe([this](int32_t e, float p) { AlVariarEstrellas(e, p); }));
+        suscripciones_.push_back(
+            v->AlVariarBonus.Subscribe([this](const ComboBonus* a, const ComboBonus* n) { AlVariarBonus(a, n); }));
     }
 }
 
 void UIGameplay::Desuscribir() {
-    for (auto& baja : bajas_) baja();
-    bajas_.clear();
+    suscripciones_.clear();
+    ganar_.Reset();
     suscrito_ = false;
 }
 
 void UIGameplay::OnDestroy() {
+    // While the win subscription holds, the manager is alive: it stops reaching this display.
+    MngGameplay* g = Gameplay();
+    if (g && ganar_.Active() && g->puertas.UIgameplay == this) g->puertas.UIgameplay = nullptr;
     Desuscribir();
-    if (MngGameplay* g = Gameplay(); g && MngGameplay::Singleton() == g && g->puertas.UIgameplay == this) g->puertas.UIgameplay = nullptr;
 }
 
 // --- The door -----------------------------------------------------------------------------------------------

@@ -166,7 +166,8 @@ private:
     std::size_t ultimaCuenta_ = ~std::size_t{0};
     // Fades of imgsToFade / textsToFade.
     float fadeDesde_ = 1.0f, fadeHasta_ = 1.0f, fadeT_ = 1.0f, fadeDuracion_ = 0.0f;
-    std::vector<std::function<void()>> bajas_;
+    std::vector<Subscription> suscripciones_;
+    Subscription ganar_;  // also tells whether the manager still lives
     bool suscrito_ = false;
 };
 

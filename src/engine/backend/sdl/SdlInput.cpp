@@ -116,6 +116,11 @@ void SdlInput::Translate(const void* raw, double now) {
         events_.back().time = t;
         return events_.back();
     };
+    padKeys_.clear();
+    if (gamepads_.Translate(raw, padKeys_)) {
+        for (const auto& [key, down] : padKeys_) add(down ? K::KeyDown : K::KeyUp, Stamp(e.common.timestamp, now)).key = key;
+        return;
+    }
     switch (e.type) {
         case SDL_SYSWMEVENT:
             // Comes just before the SDL events made from the same X event.

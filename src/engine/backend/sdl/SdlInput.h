@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/backend/sdl/SdlGamepads.h"
 #include "engine/input/Input.h"
 
 namespace rieles::sdl {
@@ -81,6 +82,8 @@ private:
     bool mouseDown_ = false;
     std::unordered_map<long long, int> fingers_;
     std::vector<RawInputEvent> events_;
+    SdlGamepads gamepads_;  // controller buttons arrive as keys
+    std::vector<std::pair<KeyCode, bool>> padKeys_;
 };
 
 }  // namespace rieles::sdl
