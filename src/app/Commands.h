@@ -21,6 +21,9 @@ struct CommandEntry {
 
 std::vector<CommandEntry>& CommandTable();
 
+// What the program does when no command is given (the whole game); set by its command file.
+std::function<void()>& ComandoPorDefecto();
+
 struct CommandRegistrar {
     CommandRegistrar(int order, CommandSetup setup) { CommandTable().push_back({order, std::move(setup)}); }
 };

@@ -15,7 +15,7 @@
 
 namespace rieles {
 
-bool PrepararJuegoYNivel(const EleccionDeNivel& o, std::string* error) {
+bool CargarDatosDelJuego(std::string* error, bool conCampania) {
     std::string why;
     auto fail = [&](std::string msg) {
         if (error) *error = std::move(msg);
@@ -42,6 +42,28 @@ bool PrepararJuegoYNivel(const EleccionDeNivel& o, std::string* error) {
     global->songList = songList;
     global->campania = std::make_shared<CampaniaData>();
 
+    auto text = Files::ReadFile(Paths::AssetsDir() / "campaign.json", &why);
+    std::optional<CampaniaData> campania;
+    if (text) campania = CampaniaData::CargarDeTexto(*text, *songList, dificultades, Paths::AssetsDir(), importados, &why);
+    if (!campania) {
+        if (conCampania) return fail("no campaign: " + why);
+        Log::Warning("no campaign: {}", why);
+        return true;
+    }
+    *global->campania = std::move(*campania);
+    return true;
+}
+
+bool PrepararJuegoYNivel(const EleccionDeNivel& o, std::string* error) {
+    std::string why;
+    auto fail = [&](std::string msg) {
+        if (error) *error = std::move(msg);
+        return false;
+    };
+    if (!CargarDatosDelJuego(error, o.archivo.empty())) return false;
+    GlobalData* global = GlobalData::Singleton();
+    const auto& songList = global->songList;
+
     if (!o.archivo.empty()) {
         auto text = Files::ReadFile(o.archivo, &why, kLevelFileCap);
         if (!text) return fail(why);
@@ -57,11 +79,6 @@ bool PrepararJuegoYNivel(const EleccionDeNivel& o, std::string* error) {
         GlobalData::nivelDeUsuario = nivel;
         return true;
     }
-    auto text = Files::ReadFile(Paths::AssetsDir() / "campaign.json", &why);
-    std::optional<CampaniaData> campania;
-    if (text) campania = CampaniaData::CargarDeTexto(*text, *songList, dificultades, Paths::AssetsDir(), importados, &why);
-    if (!campania) return fail("no campaign: " + why);
-    *global->campania = std::move(*campania);
     if (o.campania < 0 || o.campania >= global->campania->Count())
         return fail("campaign level " + std::to_string(o.campania) + " does not exist (0 .. " +
                     std::to_string(global->campania->Count() - 1) + ")");

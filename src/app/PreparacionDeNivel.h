@@ -14,6 +14,12 @@ struct EleccionDeNivel {
     int rieles = 0;        // the file's rail count; 0: the file's own
 };
 
+// Creates the global state object (when none exists) and gives it the shipped data: scoring rules,
+// difficulties, songs (with the installed song packs) and the campaign. The current campaign index and the
+// user level are left as they are. False, with the reason in *error, when any of it is missing or malformed
+// (a campaign that cannot be read only warns unless `conCampania`).
+bool CargarDatosDelJuego(std::string* error, bool conCampania = true);
+
 // Creates the global state object and fills it. False, with the reason in *error, when any of it is missing
 // or malformed.
 bool PrepararJuegoYNivel(const EleccionDeNivel& eleccion, std::string* error);

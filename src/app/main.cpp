@@ -11,6 +11,10 @@ std::vector<CommandEntry>& CommandTable() {
     static std::vector<CommandEntry> table;
     return table;
 }
+std::function<void()>& ComandoPorDefecto() {
+    static std::function<void()> run;
+    return run;
+}
 }  // namespace rieles::app
 
 int main(int argc, char** argv) {
@@ -41,8 +45,12 @@ int main(int argc, char** argv) {
         return cli.exit(e);
     }
     if (cli.get_subcommands().empty()) {
-        std::fputs(cli.help().c_str(), stdout);
-        return 0;
+        // No command: the game itself.
+        if (auto& run = app::ComandoPorDefecto()) {
+            run();
+        } else {
+            std::fputs(cli.help().c_str(), stdout);
+        }
     }
     return exitCode;
 }

@@ -10,7 +10,10 @@
 namespace rieles {
 namespace {
 Engine* g_current = nullptr;
-}
+void (*g_uiDraw)() = nullptr;
+}  // namespace
+
+void Engine::SetUiDraw(void (*draw)()) { g_uiDraw = draw; }
 
 Engine::Engine() {
     if (g_current != nullptr && !g_current->HasQuit())
@@ -51,6 +54,7 @@ void Engine::RunFrame(double unscaledDt) {
     routines_->ResumeFrameWaits();
     if (tweens_) tweens_(Time::DeltaTime(), Time::UnscaledDeltaTime());
     world_->RunLateUpdates();
+    if (g_uiDraw) g_uiDraw();
     world_->AdvanceBackgroundLoads();
     if (render_) render_();
     routines_->ResumeEndOfFrameWaits();

@@ -14,6 +14,9 @@
 //   5. routines waiting for a frame, game or real seconds, or a condition;
 //   6. tweens;
 //   7. LateUpdate;
+//   7b. the user-interface canvases draw, lowest sorting order first (after every LateUpdate, so what a
+//      LateUpdate changed shows in this frame, and a canvas of a higher order covers the lower ones whatever
+//      order they were made in);
 //   8. background scene loads advance;
 //   9. the backend draws (render callback);
 //  10. routines waiting for the end of the frame;
@@ -56,6 +59,9 @@ public:
     // Called in the tween phase of every frame with the scaled and unscaled steps (the tween manager's
     // update by default, when it is linked in).
     void SetTweenCallback(std::function<void(float, float)> cb) { tweens_ = std::move(cb); }
+
+    // What draws the user interface in step 7b (the UI installs it when its first canvas is switched on).
+    static void SetUiDraw(void (*draw)());
 
     World& world() { return *world_; }
     RoutineScheduler& routines() { return *routines_; }

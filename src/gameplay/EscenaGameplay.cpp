@@ -143,6 +143,7 @@ void EscenaGameplay::PasoDeCuadro(EntradaDeCuadro e) {
     for (const auto& k : e.teclas) sucesos.push_back({k.tiempo, nullptr, &k});
     std::stable_sort(sucesos.begin(), sucesos.end(), [](const Suceso& a, const Suceso& b) { return a.tiempo < b.tiempo; });
     for (const Suceso& s : sucesos) {
+        gameplay.CompletarNotasLargasHasta(s.tiempo);  // a held note that ended before this record scores first
         if (s.registro) {
             s.registro->Despachar();
         } else if (s.tecla->abajo) {

@@ -30,6 +30,7 @@ float TweenTiempoReal::Paso(float dtReal) {
 struct MngGameplay::Escucha {
     int finger = 0;
     bool activa = true;
+    Nota* larga = nullptr;  // the long note held, for a long-note hold
     Subscription up;
     Subscription hold;
 };
@@ -552,8 +553,32 @@ void MngGameplay::EventoDeSoltarRiel(int32_t riel, int fingerId) {
     });
 }
 
+void MngGameplay::CompletarNotaLarga(Escucha& e, double prev) {
+    Nota* nota = e.larga;
+    Liberar(e);
+    // The last stretch of the hold is charged too, so a fully held note earns its whole length.
+    if (nota->duracionTocado > prev) AlCargarNotaLarga.Invoke(nota, prev);
+    BloquearNota(nota);
+    nota->PrecisionToque(PrecisionDeNotaLarga(nota->duracionTocado, nota->duracion));
+    AlTocarNota.Invoke(nota);
+}
+
+void MngGameplay::CompletarNotasLargasHasta(double tiempoReal) {
+    if (!puertas.director || escuchas_.empty()) return;
+    const double t = puertas.director->TiempoEnInstante(tiempoReal);
+    // A copy: completing one may end the level and release the others.
+    const auto escuchas = escuchas_;
+    for (const auto& e : escuchas) {
+        if (!e->activa || !e->larga || e->larga->SegundoFinal() > t) continue;
+        const double prev = e->larga->duracionTocado;
+        e->larga->duracionTocado = e->larga->duracion;
+        CompletarNotaLarga(*e, prev);
+    }
+}
+
 void MngGameplay::TocandoColaDeNotaLarga(Nota* nota, int fingerId) {
     auto e = NuevaEscucha(fingerId);
+    e->larga = nota;
     e->hold = MngInputBasico::alHold.Subscribe([this, e, nota](const Touch& t) {
         if (!e->activa || t.fingerId != e->finger) return;
         if (BotonMasCercano(t.position.x, t.position.y) != nota->posicion) {
@@ -574,12 +599,7 @@ void MngGameplay::TocandoColaDeNotaLarga(Nota* nota, int fingerId) {
             AlCargarNotaLarga.Invoke(nota, prev);
             return;
         }
-        Liberar(*e);
-        // The last stretch of the hold is charged too, so a fully held note earns its whole length.
-        if (nota->duracionTocado > prev) AlCargarNotaLarga.Invoke(nota, prev);
-        BloquearNota(nota);
-        nota->PrecisionToque(PrecisionDeNotaLarga(nota->duracionTocado, nota->duracion));
-        AlTocarNota.Invoke(nota);
+        CompletarNotaLarga(*e, prev);
     });
     e->up = MngInputBasico::alUp.Subscribe([this, e, nota](const Touch& t) {
         if (!e->activa || t.fingerId != e->finger) return;

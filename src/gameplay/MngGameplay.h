@@ -190,6 +190,9 @@ public:
     void BloquearNota(Nota* nota);
     void EventoDeSoltarRiel(int32_t riel, int fingerId);
     void TocandoColaDeNotaLarga(Nota* nota, int fingerId);
+    // Completes every long note still held whose end the clock reached by real time `tiempoReal`, so it is
+    // scored at its end, before any later press of the frame (the frame calls it ahead of each input record).
+    void CompletarNotasLargasHasta(double tiempoReal);
 
     // The scoring definition in force (the installed one, or built-in defaults).
     const DefinicionDePuntajesCombosEtc& Definicion() const;
@@ -207,6 +210,7 @@ public:
 private:
     struct Escucha;
     void Liberar(Escucha& e);
+    void CompletarNotaLarga(Escucha& e, double prev);
     std::shared_ptr<Escucha> NuevaEscucha(int fingerId);
     void PasoRebobinado(float dtReal);
     void PasoRalentizacion(float dtReal);

@@ -55,9 +55,13 @@ float MngVidaYPuntos::CalcularPuntajeMaximo(const DefinicionDePuntajesCombosEtc&
     const ValorDePrecision* top = def.PrecisionDeNota(1.0f, true);
     const float porcentaje = top ? top->porcentajePuntaje : 0.0f;
     const float cola = def.puntos->Item(TipoDeNota::ColaDeLarga);
+    std::vector<const Nota*> orden;
+    orden.reserve(notas.size());
+    for (const auto& n : notas) orden.push_back(n.get());
+    std::stable_sort(orden.begin(), orden.end(), [](const Nota* a, const Nota* b) { return a->SegundoFinal() < b->SegundoFinal(); });
     float max = 0.0f;
-    for (size_t k = 0; k < notas.size(); ++k) {
-        const Nota& n = *notas[k];
+    for (size_t k = 0; k < orden.size(); ++k) {
+        const Nota& n = *orden[k];
         const auto b = static_cast<float>(DefinicionDePuntajesCombosEtc::Mult(def.BonusSegunCombo(static_cast<int32_t>(k) + 1)));
         max += def.puntos->Item(n.Tipo()) * porcentaje * b;
         max += cola * static_cast<float>(n.duracion) * porcentaje * b;
@@ -91,6 +95,7 @@ void MngVidaYPuntos::Vida(float v) {
 
 void MngVidaYPuntos::Puntos(float v) {
     puntos = v;
+    escritos_ = v;
     AlVariarPuntaje.Invoke(v);
     const auto& def = PuntajesCombosEtc();
     const float d = DificultadEstrellas();
@@ -133,13 +138,29 @@ void MngVidaYPuntos::OnTocarNota(Nota* nota) {
     if (nota->duracion > 0.0 && nota->duracionTocado == 0.0) return;
     const auto& def = PuntajesCombosEtc();
     const TipoDeNota tipo = nota->Tipo();
-    pasoDeCarga_.erase(nota);
+    const bool cargada = cargas_.contains(nota);
+    cargas_.erase(nota);
     Vida(vida + def.curacion->Item(tipo));
     if (def.comboDa->Item(tipo) > 0.0f) Combo(combo + 1);
     nota->comboBonus = bonus;
     const ValorDePrecision* nivel = def.PrecisionDeNota(nota->precisionToque, true);
     const float porcentaje = nivel ? nivel->porcentajePuntaje : 0.0f;
-    Puntos(puntos + def.puntos->Item(tipo) * porcentaje * static_cast<float>(DefinicionDePuntajesCombosEtc::Mult(bonus)));
+    const auto mult = static_cast<float>(DefinicionDePuntajesCombosEtc::Mult(bonus));
+    Fijar(def.puntos->Item(tipo) * porcentaje * mult);
+    // A held long note's length joins the fixed part after its head, at the step it was scored with.
+    if (cargada) Fijar(def.puntos->Item(TipoDeNota::ColaDeLarga) * static_cast<float>(nota->duracionTocado) * mult);
+    Puntos(PuntosConCargas());
+}
+
+float MngVidaYPuntos::PuntosConCargas() const {
+    float p = fijos_;
+    for (const auto& [n, c] : cargas_) p += c.valor;
+    return p;
+}
+
+void MngVidaYPuntos::Fijar(float valor) {
+    if (puntos != escritos_) fijos_ = puntos - (PuntosConCargas() - fijos_);  // written from outside
+    fijos_ += valor;
 }
 
 void MngVidaYPuntos::OnFallarNota(int32_t) {
@@ -153,7 +174,12 @@ void MngVidaYPuntos::OnPerderNota(Nota* nota) {
     if (g && g->Editando()) return;
     if (!nota) return;
     if (audio) audio->PlaySound(AudioId::PerdioNota);
-    pasoDeCarga_.erase(nota);
+    // What it earned while held stays.
+    if (auto it = cargas_.find(nota); it != cargas_.end()) {
+        const float valor = it->second.valor;
+        cargas_.erase(it);
+        Fijar(valor);
+    }
     ++cuentaMiss;
     const auto& def = PuntajesCombosEtc();
     Vida(vida - def.dano->Item(nota->Tipo()));
@@ -167,12 +193,13 @@ void MngVidaYPuntos::OnCargarNotaLarga(Nota* nota, double valorAnterior) {
     const float cola = def.puntos->Item(TipoDeNota::ColaDeLarga);
     // The held time so far was valued at the step of the previous charge; it is now valued at the step that
     // completing the note would bring. The note's own comboBonus stays for the step it is scored with.
-    const ComboBonus*& paso = pasoDeCarga_[nota];
-    const float antes = static_cast<float>(DefinicionDePuntajesCombosEtc::Mult(paso));
-    paso = def.BonusSegunCombo(combo + 1);
-    const float ahora = static_cast<float>(DefinicionDePuntajesCombosEtc::Mult(paso));
-    Puntos(puntos - cola * static_cast<float>(valorAnterior) * antes);
-    Puntos(puntos + cola * static_cast<float>(nota->duracionTocado) * ahora);
+    if (puntos != escritos_) Fijar(0.0f);
+    Carga& c = cargas_[nota];
+    c.paso = def.BonusSegunCombo(combo + 1);
+    c.valor = 0.0f;
+    Puntos(PuntosConCargas());
+    c.valor = cola * static_cast<float>(nota->duracionTocado) * static_cast<float>(DefinicionDePuntajesCombosEtc::Mult(c.paso));
+    Puntos(PuntosConCargas());
 }
 
 }  // namespace rieles

@@ -12,7 +12,7 @@
 #include "level/Nota.h"
 
 #include <cstdint>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 namespace rieles {
@@ -73,15 +73,27 @@ public:
     void OnPerderNota(Nota* nota);
     void OnCargarNotaLarga(Nota* nota, double valorAnterior);
 
-    // The score a perfect run of these notes reaches under the definition.
+    // The score a perfect run of these notes reaches under the definition: the notes in the order a perfect
+    // run scores them (a tap at its time, a long note when its end is reached; the earlier index first at
+    // equal moments), each with the bonus step of its place in the combo, its head and then its held length.
     static float CalcularPuntajeMaximo(const DefinicionDePuntajesCombosEtc& def, const std::vector<NotaPtr>& notas);
 
 private:
     void Suscribir();
     void Desuscribir();
     MngGameplay* suscritoA_ = nullptr;
-    // Per long note being held: the bonus step its held time is valued at.
-    std::unordered_map<const Nota*, const ComboBonus*> pasoDeCarga_;
+    // The score is what scored notes fixed (each note's head, then its held length, added in the order they
+    // were scored, as the maximum adds them) plus the held length of the long notes still held, so a perfect
+    // run lands exactly on the maximum.
+    struct Carga {
+        const ComboBonus* paso = nullptr;  // the bonus step its held time is valued at
+        float valor = 0.0f;
+    };
+    float PuntosConCargas() const;
+    void Fijar(float valor);
+    float fijos_ = 0.0f;
+    float escritos_ = 0.0f;  // the score as last written here (another writer makes the fixed part follow)
+    std::map<const Nota*, Carga> cargas_;
     std::vector<Subscription> suscripciones_;
 };
 

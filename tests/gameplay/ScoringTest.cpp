@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace rieles::test {
 namespace {
 
@@ -190,6 +193,42 @@ TEST_F(Keeper, EmptyTapCostsAndBreaksTheCombo) {
     EXPECT_FLOAT_EQ(p->k().vida, 990.0f);
     EXPECT_EQ(p->k().Combo(), 0);
     EXPECT_EQ(p->k().cuentaMiss, 0);
+}
+
+}  // namespace
+}  // namespace rieles::test
+
+namespace rieles::test {
+namespace {
+
+// Random levels with long notes, played perfectly: the score lands exactly on the maximum (long notes end
+// after later taps, so the order notes are scored in is not the order of the list).
+TEST(ScoreCap, PerfectRunEqualsTheMaximumOnRandomLevelsWithLongNotes) {
+    for (uint32_t semilla = 1; semilla <= 12; ++semilla) {
+        SCOPED_TRACE(semilla);
+        std::mt19937 rng(semilla);
+        std::uniform_real_distribution<double> hueco(0.25, 1.0), largo(0.3, 2.5), u(0.0, 1.0);
+        std::vector<NotaDePrueba> notas;
+        for (int riel = 0; riel < 4; ++riel) {
+            double t = 1.0 + u(rng);
+            for (int i = 0; i < 12; ++i) {
+                const double d = u(rng) < 0.35 ? largo(rng) : 0.0;
+                notas.push_back({riel, t, d});
+                t += d + hueco(rng);
+            }
+        }
+        std::stable_sort(notas.begin(), notas.end(), [](const NotaDePrueba& a, const NotaDePrueba& b) { return a.segundo < b.segundo; });
+        MundoDeJuego mundo;
+        mundo.Usuario(notas, 4);
+        Partida p(0.1);
+        p.escena.UsarBot(BotAutoplay::Opciones{.perfecto = true});
+        p.Empezar();
+        p.escena.JugarHastaElFinal(Partida::kDt, 100000);
+        ASSERT_TRUE(p.g().ganaste);
+        EXPECT_EQ(p.k().maxCombo, static_cast<int32_t>(notas.size()));
+        EXPECT_GT(p.k().puntajeMaximo, 0.0f);
+        EXPECT_EQ(p.k().puntos, p.k().puntajeMaximo);
+    }
 }
 
 }  // namespace

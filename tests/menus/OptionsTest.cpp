@@ -104,6 +104,15 @@ TEST_F(Options, AuthorNameFieldKeepsAValidName) {
     GlobalData::AuthorName("");
     opciones->OnDeselectTextBox();
     EXPECT_EQ(opciones->placeHolderText->text(), "Your name");
+    // The pop-up closing while the name is typed (the controller's back button) keeps what was typed.
+    campo->ActivateInputField();
+    campo->SetText("");
+    campo->Type("Nuevo");
+    headless.KeyPress(KeyCode::GamepadB);
+    headless.RunFrames(2);
+    EXPECT_FALSE(opciones->isOpened);
+    EXPECT_FALSE(campo->isFocused());
+    EXPECT_EQ(GlobalData::AuthorName(), "Nuevo");
 }
 
 TEST_F(Options, ButtonsApplyAndStoreTheirSettings) {

@@ -4,6 +4,7 @@
 #include "server/ServerSupport.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <atomic>
 #include <fstream>
@@ -257,6 +258,24 @@ TEST(ServerProgram, HelpHealthAndStop) {
     EXPECT_EQ(health.Json()["store"], "sqlite");
     EXPECT_EQ(fs::status(data.path / "store").permissions() & fs::perms::all, fs::perms::owner_all);
     server.Kill(SIGTERM);
+}
+
+TEST(ServerProgram, SpeaksHttpsWithACertificate) {
+    TempDir data;
+    const std::string cert = (data.path / "cert.pem").string(), key = (data.path / "key.pem").string();
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
+                             "subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "openssl (scripts/install-deps installs it) made no certificate";
+    ServerProcess server({"--data-dir", (data.path / "store").string(), "--tls-cert", cert, "--tls-key", key});
+    std::string why;
+    ASSERT_TRUE(server.Start(&why)) << why;
+    httplib::SSLClient tls("127.0.0.1", server.Port());
+    tls.set_ca_cert_path(cert.c_str());
+    tls.enable_server_certificate_verification(true);
+    auto health = tls.Get("/health");
+    ASSERT_TRUE(health) << httplib::to_string(health.error());
+    EXPECT_EQ(health->status, 200);
+    EXPECT_EQ(Call(server.Port(), "GET", "/health").status, 0) << "no plain HTTP on the TLS port";
 }
 
 TEST(ServerSecrets, PasswordsTokensAndDeviceIdsAreNotKeptInTheClear) {

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 
@@ -277,6 +278,26 @@ TEST_F(CloudClientTest, AnUnusableServerCostsOneLogLinePerFailureAndNoProgress) 
         EXPECT_EQ(onDisk->currencyData.monedas, 322);
         EXPECT_EQ(device.cloud->UploadsDone(), 0);
     }
+}
+
+TEST_F(CloudClientTest, QuittingDuringARequestDoesNotWaitForItsTimeLimit) {
+    std::atomic<bool> release{false};
+    BadServer slow([&](const httplib::Request&, httplib::Response& res) {
+        for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content("{}", "application/json");
+    });
+    cloud::HttpCloudOptions o;
+    o.baseUrl = "http://127.0.0.1:" + std::to_string(slow.Port());
+    o.timeoutMs = 60000;
+    auto service = std::make_unique<cloud::HttpCloudService>(o);
+    bool answered = false;
+    service->LoginWithDeviceId("a-device-id-0004", true, [&](auto, const auto&) { answered = true; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
+    service.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the time limit is a minute";
+    EXPECT_FALSE(answered) << "no answer is handed over after the service is gone";
+    release = true;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // `rieles play`, the window side (loaded with the window backend): a level in a window. The level file (or a campaign level) is played with the mouse, touches
 // or the rail keys, or by the bot with --autoplay; --screenshot-at writes the frame at a clock time as a PNG.
 #include "app/Ventana.h"
+#include "app/EscenaDeCancion.h"
 #include "app/GameServices.h"
-#include "app/SongAudio.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,11 +27,7 @@
 #include "gameplay/ComponentesDeGameplay.h"
 #include "gameplay/EscenaGameplay.h"
 #include "app/PreparacionDeNivel.h"
-#include "gameplay/feedback/Feedback.h"
-#include "presentation/EscenaPlayfield.h"
 #include "presentation/RielesDeGameplay.h"
-#include "presentation/effects/ConstruirEfectos.h"
-#include "presentation/hud/ConstruirHud.h"
 #include "progress/GlobalData.h"
 #include "services/LanguageManager.h"
 
@@ -42,13 +38,12 @@ namespace {
 
 void Fallo(const std::string& what) { std::fprintf(stderr, "rieles play: %s\n", what.c_str()); }
 
-// The window's own layer over the level: the camera follows the drawable's size, pause and quit keys, the
-// screenshot at a clock time and the end of the run.
+// The window's own layer over the level: the quit key, the screenshot at a clock time and the end of the run.
+// (The scene frames its camera, pauses and resumes.)
 class ControlDePartida final : public Component {
 public:
-    ControlDePartida(EscenaGameplay& escena, EscenaPlayfield& playfield, float longitud, sdl::SdlBackend& backend,
-                     const OpcionesPlay& o)
-        : escena_(escena), playfield_(playfield), longitud_(longitud), backend_(backend), salirEn_(o.salirEn) {}
+    ControlDePartida(EscenaGameplay& escena, sdl::SdlBackend& backend, const OpcionesPlay& o)
+        : escena_(escena), backend_(backend), salirEn_(o.salirEn) {}
 
     // The clock time of the frame to save as a PNG.
     void CapturarEn(double segundos, std::filesystem::path archivo) {
@@ -68,19 +63,10 @@ public:
     int codigo = 0;
 
 protected:
-    void Start() override { Encuadrar(); }
     void Update() override {
-        auto& g = escena_.gameplay;
         if (Input::GetKeyDown(KeyCode::Q)) Salir();
-        if ((Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::P) || Input::GetKeyDown(KeyCode::GamepadStart)) &&
-            !g.ganaste && !g.perdiste) {
-            if (escena_.reloj.IsPlaying()) g.Pause();
-            else if (!g.goingBackwards && escena_.reloj.Time() > 0.0) g.ResumeFromPause();
-        }
     }
     void LateUpdate() override {
-        const glm::ivec2 size = backend_.window().DrawableSize();
-        if (size != encuadrado_) Encuadrar();
         const double clock = escena_.gameplay.Tiempo();
         const bool termino = escena_.gameplay.ganaste || escena_.eventosPerder > 0;
 
@@ -108,42 +94,18 @@ protected:
     }
 
 private:
-    void Encuadrar() {
-        const glm::ivec2 size = backend_.window().DrawableSize();
-        encuadrado_ = size;
-        playfield_.EncuadrarCamara(escena_.gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)), longitud_, size.x,
-                                   size.y);
-        // Portrait windows see the rails more from above.
-        playfield_.camara.fieldOfView = size.y > size.x ? 65.0f : 50.0f;
-        escena_.camara = playfield_.camara;  // touches are placed with the camera that draws
-    }
     static void Salir() {
         if (Engine* e = Engine::Current()) e->RequestQuit();
     }
 
     EscenaGameplay& escena_;
-    EscenaPlayfield& playfield_;
-    float longitud_;
     sdl::SdlBackend& backend_;
     double salirEn_;
     bool capturaPendiente_ = false;
     double capturaEn_ = 0.0;
     std::filesystem::path capturaArchivo_;
     double finEn_ = -1.0;
-    glm::ivec2 encuadrado_{0, 0};  // the drawable size the camera was framed for
 };
-
-// The precision pop-up's words at the size it shows them.
-void PrecargarPalabras(const EfectosDeNotas& efectos, const MngGameplay& gameplay) {
-    if (!efectos.precision || !efectos.precision->templateTexto) return;
-    GameObject* plantilla = efectos.precision->templateTexto->gameObject();
-    const auto* texto = plantilla->GetComponent<Text>();
-    const auto* canvas = plantilla->GetComponentInParent<Canvas>();
-    if (!texto || !canvas) return;
-    const int px = std::max(1, static_cast<int>(std::lround(texto->fontSize * canvas->ScaleFactor())));
-    for (const auto& nivel : gameplay.Definicion().valorDePrecisions)
-        UiAtlas::Shared().Preload(LanguageManager::Trad(nivel.nombreDePrecision), px);
-}
 
 // Frame costs of the run, the first frame (start-up) left out: median, 99.9th percentile and worst, and what
 // went up to the GPU as textures.
@@ -214,47 +176,26 @@ int Jugar(const OpcionesPlay& o) {
     std::string sinFuente;
     if (!sdl::SdlTextRasterizer::Install(&sinFuente)) Log::Warning("interface text without a font: {}", sinFuente);
 
-    MngInputBasicoComponente::Inicializar();
-    EscenaGameplayComponente::Config config;
+    // The song's gameplay scene as the game builds it; its back, replay and next-level actions end this run
+    // (the menus are not part of it), and the win of a campaign level is stored as in the game.
+    EscenaDeCancion::Opciones eo;
+    eo.autoplay = o.autoplay;
+    eo.botVuelveAlMenu = false;
+    eo.guardarNivelDeUsuario = false;  // playing a file leaves the player's level folder alone
+    eo.transicion = [&engine](const std::string&) { engine.RequestQuit(); };
+    Camera::SetMain(&backend.fallbackCamera());
     const glm::ivec2 size = backend.window().DrawableSize();
-    config.opciones.anchoPantalla = size.x;
-    config.opciones.altoPantalla = size.y;
-    config.anticipoPermitido = config.retrasoPermitido = 0.15;
-    config.guardarNivelDeUsuario = false;  // playing a file leaves the player's level folder alone
-    if (o.autoplay) config.bot = BotAutoplay::Opciones{.perfecto = true};
-    // The scene first (its manager, keeper and clock exist, not yet built), then the parts built beside it,
-    // then the scene is built with their doors.
-    auto* juego = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
-    EscenaGameplay& escena = *juego->Escena();
-    EscenaPlayfield playfield;
-    auto* rieles = GameObject::Create("GameRielesRenderer")->AddComponent<GameRielesRendererComponente>(*juego, playfield);
-    auto* control = GameObject::Create("Partida")->AddComponent<ControlDePartida>(
-        escena, playfield, rieles->Rieles().renderer.longitudTotal, backend, o);
+    backend.fallbackCamera().pixelWidth = size.x;
+    backend.fallbackCamera().pixelHeight = size.y;
+    auto* cancion = GameObject::Create("EscenaDeCancion")->AddComponent<EscenaDeCancion>(std::move(eo));
+    if (!cancion->Error().empty()) return Fallo("the level cannot be played: " + cancion->Error()), 1;
+    EscenaGameplay& escena = *cancion->Escena();
+    auto* control = GameObject::Create("Partida")->AddComponent<ControlDePartida>(escena, backend, o);
     if (!o.captura.empty()) control->CapturarEn(capturaEn, o.captura[1]);
-    Camera::SetMain(&escena.camara);
-    const FeedbackDeJuego feedback = ConstruirFeedback(escena);
-    AudioDelAudioManager sonidos;
-    OpcionesHud hudOpciones;
-    hudOpciones.audio = &sonidos;
-    UIGameplay* hud = ConstruirHud(escena, hudOpciones);
-    // Back, replay and next level end this run (the menus are not part of it).
-    hud->iniciarTransicion = [&engine](const std::string&) { engine.RequestQuit(); };
-    PuertasDeGameplay puertas;
-    puertas.UIgameplay = hud;
-    puertas.gameRielesRenderer = &rieles->Rieles();
-    puertas.audio = &sonidos;
-    puertas.cameraShake = feedback.shake;
-    juego->Construir(puertas);
-    if (!escena.gameplay.errorDeCarga.empty()) return Fallo("the level cannot be played: " + escena.gameplay.errorDeCarga), 1;
-    SongAudio cancion(escena, GlobalData::CurrentSong().get());
-    const EfectosDeNotas efectos = ConstruirEfectos(escena.gameplay);
 
     std::uint64_t glifosAlEmpezar = 0;
     if (o.estadisticas) backend.RecordFrames(true);
     backend.OnFirstFrame([&] {
-        // The screen is laid out at its real size now: the pop-up words go into the atlas before the song
-        // starts, not on the frame of the first hit.
-        PrecargarPalabras(efectos, escena.gameplay);
         if (!o.estadisticas) return;
         std::puts("rieles play: first frame presented");
         std::fflush(stdout);

@@ -1,3 +1,4 @@
+#include "engine/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Ui.h"
 #include "engine/ui/Focus.h"
@@ -54,6 +55,7 @@ std::size_t Canvas::quadCount() const {
 }
 
 void Canvas::OnEnable() {
+    Engine::SetUiDraw(&Canvas::DrawLive);
     auto& live = Live();
     if (std::find(live.begin(), live.end(), this) == live.end()) live.push_back(this);
     std::stable_sort(live.begin(), live.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder > b->sortingOrder; });
@@ -220,6 +222,18 @@ void Canvas::Collect(Transform& parentT, const UiRect& parent, Color tint) {
         }
         Collect(*child, r, t);
     }
+}
+
+void Canvas::DrawLive() {
+    // Live() is kept highest order first (for pointers), equal orders in the order they were switched on; a
+    // stable sort to lowest first keeps that order among equals. No allocation after the first frames.
+    static std::vector<Canvas*> orden;
+    orden.assign(Live().begin(), Live().end());
+    for (std::size_t i = 1; i < orden.size(); ++i)  // insertion sort: stable, and there are few canvases
+        for (std::size_t j = i; j > 0 && orden[j - 1]->sortingOrder > orden[j]->sortingOrder; --j)
+            std::swap(orden[j - 1], orden[j]);
+    for (Canvas* c : orden)
+        if (c->IsActiveAndEnabled()) c->Draw();
 }
 
 void Canvas::Draw() {

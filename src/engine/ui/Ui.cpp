@@ -524,6 +524,11 @@ void InputField::Update() {
 
 void InputField::LateUpdate() { Refresh(); }
 
+void InputField::OnDisable() {
+    Selectable::OnDisable();
+    DeactivateInputField();
+}
+
 void InputField::Refresh() {
     blink_ += 1.0f / 60.0f;
     if (blink_ >= 1.0f) blink_ -= 1.0f;

@@ -292,6 +292,8 @@ public:
 protected:
     void Update() override;
     void LateUpdate() override;
+    // A field that goes away (its pop-up closes) ends its editing.
+    void OnDisable() override;
 
 private:
     void Refresh();
@@ -335,8 +337,10 @@ public:
 
     // Feeds one pointer's state for this frame (the per-frame update does it from Input; tests may call it).
     void Pointer(int fingerId, glm::vec2 screen, bool down, bool up);
-    // Builds this frame's meshes and submits them (done late every frame).
+    // Builds this frame's meshes and submits them (the frame does it for every live canvas after LateUpdate).
     void Draw();
+    // Draws every live canvas, lowest sorting order first (equal orders: the one switched on first below).
+    static void DrawLive();
 
     std::size_t drawCount() const { return batchesUsed_; }
     std::size_t quadCount() const;
@@ -346,7 +350,6 @@ protected:
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
-    void LateUpdate() override { Draw(); }
 
 private:
     struct PointerState {

@@ -96,6 +96,7 @@ struct HttpCloudService::Impl {
     std::deque<Job> jobs;
     std::vector<std::function<void()>> ready;
     bool stop = false;
+    std::atomic<bool> stopping{false};  // read by a running transfer, which then ends at once
     std::atomic<size_t> pending{0};
     CURL* curl = nullptr;
     std::thread worker;
@@ -114,6 +115,7 @@ struct HttpCloudService::Impl {
             stop = true;
             jobs.clear();
         }
+        stopping = true;
         wake.notify_all();
         worker.join();
         if (curl) curl_easy_cleanup(curl);
@@ -191,6 +193,13 @@ struct HttpCloudService::Impl {
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+        // A transfer running when the service goes away (the game quits) ends at once.
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stopping);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION,
+                         +[](void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+                             return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0;
+                         });
         if (job.method == "GET") {
             curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
         } else {

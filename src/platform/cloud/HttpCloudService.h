@@ -25,7 +25,7 @@ struct HttpCloudOptions {
 class HttpCloudService final : public CloudService {
 public:
     explicit HttpCloudService(HttpCloudOptions options);
-    ~HttpCloudService() override;  // drops what has not run; waits for the running request
+    ~HttpCloudService() override;  // drops what has not run and ends the running request
 
     void LoginWithDeviceId(const std::string& deviceId, bool createAccount, Reply<EntityKey> done) override;
     void LoginWithEmail(const std::string& email, const std::string& password, Reply<Login> done) override;

@@ -1,0 +1,221 @@
+#include "app/EscenaDeCancion.h"
+
+#include "app/GlobalManager.h"
+#include "engine/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/UiAtlas.h"
+#include "gameplay/ComponentesDeGameplay.h"
+#include "gameplay/EscenaGameplay.h"
+#include "gameplay/feedback/Feedback.h"
+#include "level/LevelData.h"
+#include "level/SongData.h"
+#include "menus/UISuperiorManager.h"
+#include "presentation/EscenaPlayfield.h"
+#include "presentation/RielesDeGameplay.h"
+#include "presentation/effects/ConstruirEfectos.h"
+#include "presentation/hud/ConstruirHud.h"
+#include "progress/CampaniaData.h"
+#include "progress/GlobalData.h"
+#include "progress/LevelResult.h"
+#include "progress/TransicionManager.h"
+#include "services/LanguageManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace rieles::app {
+
+void EscenaDeCancion::Registrar(const std::string& nombreDeEscena) {
+    SceneManager::Register(nombreDeEscena, [](Scene&) {
+        auto* go = GameObject::Create("EscenaDeCancion");
+        Opciones o;
+        o.autoplay = GlobalManager::Opciones().autoplay;
+        o.segundosBotEnFinal = GlobalManager::Opciones().segundosBotEnFinal;
+        go->AddComponent<EscenaDeCancion>(std::move(o));
+    });
+}
+
+EscenaDeCancion::EscenaDeCancion() = default;
+EscenaDeCancion::EscenaDeCancion(Opciones o) : opciones(std::move(o)) {}
+EscenaDeCancion::~EscenaDeCancion() = default;
+
+EscenaGameplay* EscenaDeCancion::Escena() const { return juego_ ? juego_->Escena() : nullptr; }
+
+LevelResult EscenaDeCancion::ResultadoDe(const EscenaGameplay& escena) {
+    LevelResult r;
+    r.completado = escena.gameplay.ganaste;
+    r.puntajeFinal = escena.vidaYPuntos.puntos;
+    r.cantEstrellasFloat = escena.vidaYPuntos.Estrellas();
+    r.maxCombo = escena.vidaYPuntos.maxCombo;
+    // Precision: the mean of every note's precision (an untouched note counts 0).
+    if (escena.gameplay.levelData && !escena.gameplay.levelData->notasLevel.empty()) {
+        double suma = 0.0;
+        for (const auto& n : escena.gameplay.levelData->notasLevel) suma += std::max(0.0f, n->PrecisionToque());
+        r.precision = static_cast<float>(suma / static_cast<double>(escena.gameplay.levelData->notasLevel.size()));
+    }
+    return r;
+}
+
+void EscenaDeCancion::Awake() {
+    MngInputBasicoComponente::Inicializar();
+    Camera* principal = Camera::Main();
+    const glm::ivec2 size = principal ? glm::ivec2(principal->pixelWidth, principal->pixelHeight)
+                                      : GlobalManager::Opciones().pantalla;
+
+    EscenaGameplayComponente::Config config;
+    config.opciones.anchoPantalla = size.x;
+    config.opciones.altoPantalla = size.y;
+    // Under a transition the clock starts when it ends; a scene made directly starts it after a moment.
+    const bool bajoTransicion = TransicionManager::Bloqueado() && TransicionManager::Singleton();
+    if (bajoTransicion) config.opciones.segundosTransicion = std::numeric_limits<float>::infinity();
+    config.anticipoPermitido = config.retrasoPermitido = 0.15;
+    config.guardarNivelDeUsuario = opciones.guardarNivelDeUsuario;
+    if (opciones.autoplay) config.bot = BotAutoplay::Opciones{.perfecto = true};
+    // The scene first (its manager, keeper and clock exist, not yet built), then the parts built beside it,
+    // then the scene is built with their doors.
+    juego_ = GameObject::Create("Gameplay", &transform())->AddComponent<EscenaGameplayComponente>(config);
+    EscenaGameplay& escena = *juego_->Escena();
+    playfield_ = std::make_unique<EscenaPlayfield>();
+    rieles_ = GameObject::Create("GameRielesRenderer", &transform())
+                  ->AddComponent<GameRielesRendererComponente>(*juego_, *playfield_);
+    longitud_ = rieles_->Rieles().renderer.longitudTotal;
+    Camera::SetMain(&escena.camara);
+    const FeedbackDeJuego feedback = ConstruirFeedback(escena);
+    OpcionesHud hudOpciones;
+    hudOpciones.audio = &sonidos_;
+    hud_ = ConstruirHud(escena, hudOpciones);
+    hud_->escenaMenu = TransicionManager::MENU_SCENE_NAME;
+    hud_->iniciarTransicion = opciones.transicion ? opciones.transicion : [](const std::string& destino) {
+        TransicionManager::IniciarTransicion(destino);
+    };
+    hud_->mostrarBarraSuperior = [] {
+        if (auto* u = UISuperiorManager::Instance()) u->Show();
+    };
+    hud_->ocultarBarraSuperior = [] {
+        if (auto* u = UISuperiorManager::Instance()) u->Hide();
+    };
+    if (auto* u = UISuperiorManager::Instance()) u->Hide();
+    PuertasDeGameplay puertas;
+    puertas.UIgameplay = hud_;
+    puertas.gameRielesRenderer = &rieles_->Rieles();
+    puertas.audio = &sonidos_;
+    puertas.cameraShake = feedback.shake;
+    juego_->Construir(puertas);
+    Encuadrar(size);
+    if (!escena.gameplay.errorDeCarga.empty()) return Fallar(escena.gameplay.errorDeCarga);
+
+    auto song = GlobalData::CurrentSong();
+    if (song && !song->AudioPaths().empty()) {
+        cancion_ = std::make_unique<SongAudio>(escena, song.get());
+        if (!cancion_->Bound()) return Fallar("the song \"" + song->strSongName + "\" cannot be played");
+    }
+    efectos_ = ConstruirEfectos(escena.gameplay);
+
+    gano_ = escena.gameplay.AlGanar.Subscribe([this] { AlGanar(); });
+    if (bajoTransicion) {
+        finTransicion_ = TransicionManager::Singleton()->alTerminarTransicion.Subscribe([this] {
+            finTransicion_.Reset();
+            if (EscenaGameplay* e = Escena()) e->transicion.alTerminarTransicion.Invoke();
+        });
+    }
+}
+
+// The precision pop-up's words go into the atlas at the size they show before the song starts, not on the
+// frame of the first hit.
+void EscenaDeCancion::Start() {
+    EscenaGameplay* e = Escena();
+    if (!e || !efectos_.precision || !efectos_.precision->templateTexto) return;
+    GameObject* plantilla = efectos_.precision->templateTexto->gameObject();
+    const auto* texto = plantilla->GetComponent<Text>();
+    const auto* canvas = plantilla->GetComponentInParent<Canvas>();
+    if (!texto || !canvas) return;
+    const int px = std::max(1, static_cast<int>(std::lround(texto->fontSize * canvas->ScaleFactor())));
+    for (const auto& nivel : e->gameplay.Definicion().valorDePrecisions)
+        UiAtlas::Shared().Preload(LanguageManager::Trad(nivel.nombreDePrecision), px);
+}
+
+void EscenaDeCancion::Fallar(std::string why) {
+    error_ = std::move(why);
+    Log::Error("the level cannot be played: {}", error_);
+    GlobalManager::mensajeParaElMenu = error_;
+    cancion_.reset();
+    // The scene stays as it is (a level that cannot be read is an empty one) and its clock never starts.
+    StartRoutine(VolverAlMenu());
+}
+
+Routine EscenaDeCancion::VolverAlMenu() {
+    // The transition that brought this scene in still holds the lock until its "out" animation ends.
+    co_await WaitWhile{[] { return TransicionManager::Bloqueado(); }};
+    if (opciones.transicion) opciones.transicion(TransicionManager::MENU_SCENE_NAME);
+    else TransicionManager::IniciarTransicion(TransicionManager::MENU_SCENE_NAME);
+}
+
+void EscenaDeCancion::AlGanar() {
+    if (GlobalData::nivelDeUsuario) return;  // user levels keep no campaign result
+    NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual();
+    EscenaGameplay* e = Escena();
+    if (!nivel || !e) return;
+    const bool primera = !nivel->Completado();
+    nivel->GuardarMayorResultado(ResultadoDe(*e));
+    if (primera) GlobalData::animarPasoAlSigNivel = true;
+}
+
+void EscenaDeCancion::Encuadrar(glm::ivec2 size) {
+    EscenaGameplay* e = Escena();
+    if (!e || !playfield_ || size.x <= 0 || size.y <= 0) return;
+    encuadrado_ = size;
+    playfield_->EncuadrarCamara(e->gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)), longitud_, size.x, size.y);
+    // Portrait windows see the rails more from above.
+    playfield_->camara.fieldOfView = size.y > size.x ? 65.0f : 50.0f;
+    e->camara = playfield_->camara;  // touches are placed with the camera that draws
+}
+
+void EscenaDeCancion::Update() {
+    EscenaGameplay* e = Escena();
+    if (!e || !opciones.teclas || !error_.empty() || TransicionManager::Bloqueado()) return;
+    auto& g = e->gameplay;
+    const bool termino = g.ganaste || e->eventosPerder > 0;
+    if (!termino) {
+        if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::P) || Input::GetKeyDown(KeyCode::GamepadStart)) {
+            if (e->reloj.IsPlaying()) g.Pause();
+            else if (!g.goingBackwards && e->reloj.Time() > 0.0) g.ResumeFromPause();
+        }
+        return;
+    }
+    if (!hud_) return;
+    if (Input::GetKeyDown(KeyCode::Escape)) hud_->NavegarAtras();
+    else if (Input::GetKeyDown(KeyCode::Return)) g.ganaste ? hud_->GoToNextLevel() : hud_->Replay();
+}
+
+void EscenaDeCancion::LateUpdate() {
+    EscenaGameplay* e = Escena();
+    if (!e) return;
+    if (Camera* c = Camera::Main(); c == &e->camara) {
+        const glm::ivec2 size{c->pixelWidth, c->pixelHeight};
+        if (size != encuadrado_) Encuadrar(size);
+    }
+    // The bot looks at the end-of-level screen for a moment, then goes back to the menu.
+    const bool termino = e->gameplay.ganaste || e->eventosPerder > 0;
+    if (!opciones.autoplay || !opciones.botVuelveAlMenu || !termino || botVolvio_ || !hud_) return;
+    const double ahora = Time::UnscaledTime();
+    if (finEn_ < 0.0) finEn_ = ahora + opciones.segundosBotEnFinal;
+    if (ahora >= finEn_ && !TransicionManager::Bloqueado()) {
+        botVolvio_ = true;
+        hud_->NavegarAtras();
+    }
+}
+
+// Switched off before its children (the gameplay scene) go: the song lets go of the scene's clock here.
+void EscenaDeCancion::OnDisable() {
+    gano_.Reset();
+    finTransicion_.Reset();
+    cancion_.reset();
+    if (EscenaGameplay* e = Escena(); e && Camera::Main() == &e->camara) CamaraDelJuego::Restaurar();
+}
+
+}  // namespace rieles::app

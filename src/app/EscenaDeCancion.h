@@ -1,0 +1,90 @@
+#pragma once
+// The gameplay scene of a song, built from the global state's chosen level (a campaign level or the user
+// level): the gameplay pieces, the rails renderer with its camera, the song streamed and driving the clock,
+// the feedback and hit effects and the heads-up display, whose back, replay and next-level actions go through
+// the transition. The level clock starts when the entrance transition ends. A win of a campaign level stores
+// its result (the better of the stored and the new one); the first win of a level makes the menu's carousel
+// step on to the next level. A level or song that cannot be loaded goes back to the menu, which shows why.
+//
+// Keys: Esc or P pause and resume; on the end-of-level screen Esc goes back to the menu and Return goes on
+// (the next level after a win, a replay after a loss).
+
+#include "app/SongAudio.h"
+#include "engine/core/Event.h"
+#include "engine/scene/GameObject.h"
+#include "gameplay/Puertos.h"
+#include "presentation/effects/ConstruirEfectos.h"
+
+#include <glm/glm.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace rieles {
+class EscenaGameplay;
+class EscenaGameplayComponente;
+class EscenaPlayfield;
+class GameRielesRendererComponente;
+class UIGameplay;
+struct LevelResult;
+}
+
+namespace rieles::app {
+
+class EscenaDeCancion final : public Component {
+public:
+    struct Opciones {
+        bool autoplay = false;              // the bot plays
+        float segundosBotEnFinal = 2.0f;    // then looks at the end-of-level screen this long and goes back
+        bool botVuelveAlMenu = true;
+        bool teclas = true;                 // Esc / P pause, and the end-of-level keys
+        bool guardarNivelDeUsuario = true;  // a user level is written to the player's level folder
+        // Where the display's back, replay and next-level actions go (default: a transition to the scene).
+        std::function<void(const std::string& escena)> transicion;
+    };
+    EscenaDeCancion();
+    explicit EscenaDeCancion(Opciones o);
+    ~EscenaDeCancion() override;
+    Opciones opciones;
+
+    EscenaGameplay* Escena() const;
+    UIGameplay* Hud() const { return hud_; }
+    EscenaPlayfield* Playfield() const { return playfield_.get(); }
+    // Why the level could not be played (empty when it plays).
+    const std::string& Error() const { return error_; }
+
+    // The result a run of the scene's level stores.
+    static LevelResult ResultadoDe(const EscenaGameplay& escena);
+    // Registers one gameplay scene under this name.
+    static void Registrar(const std::string& nombreDeEscena);
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void LateUpdate() override;
+    void OnDisable() override;
+
+private:
+    void Fallar(std::string why);
+    void AlGanar();
+    void Encuadrar(glm::ivec2 size);
+    Routine VolverAlMenu();
+
+    EscenaGameplayComponente* juego_ = nullptr;
+    std::unique_ptr<EscenaPlayfield> playfield_;
+    GameRielesRendererComponente* rieles_ = nullptr;
+    std::unique_ptr<SongAudio> cancion_;
+    UIGameplay* hud_ = nullptr;
+    AudioDelAudioManager sonidos_;
+    EfectosDeNotas efectos_;
+    Subscription finTransicion_, gano_;
+    glm::ivec2 encuadrado_{0, 0};
+    float longitud_ = 12.0f;
+    double finEn_ = -1.0;
+    bool botVolvio_ = false;
+    std::string error_;
+};
+
+}  // namespace rieles::app

@@ -1,0 +1,133 @@
+// The whole game headless, driven by injected input only (a script of keys): the logos, the menu, the
+// carousel's focused level played by the bot, back to the menu with the result stored and the carousel on the
+// next level; then a new start from the saved file lands on that level.
+
+#include "app/GlobalManager.h"
+#include "app/Guion.h"
+#include "app/Juego.h"
+#include "engine/core/Files.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Settings.h"
+#include "menus/ControlSliderNiveles.h"
+#include "menus/MainMenuManager.h"
+#include "progress/CampaniaData.h"
+#include "progress/GlobalData.h"
+#include "progress/LevelResult.h"
+#include "progress/SaveManager.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace rieles {
+namespace {
+
+std::filesystem::path Guion(const test::TempDir& dir, const std::string& texto) {
+    const auto p = dir.path() / "guion.txt";
+    std::ofstream(p) << texto;
+    return p;
+}
+
+struct Visto {
+    int indice = -1;
+    int nivelEnfocado = -1;
+    int pantalla = -1;
+    bool completado = false;
+    float estrellas = 0.0f;
+};
+
+Visto Correr(const std::filesystem::path& guion, int* codigo) {
+    Visto v;
+    app::OpcionesDeEjecucion o;
+    o.modo = app::OpcionesDeEjecucion::Modo::Headless;
+    o.guion = guion.string();
+    o.autoplay = true;
+    o.antesDeCerrar = [&v] {
+        v.indice = GlobalData::NivelDeCampaniaActualIndex();
+        if (auto* c = app::GlobalManager::Carrusel())
+            if (BotonDeNivel* b = c->BotonEnfocado(); b && b->Nivel()) v.nivelEnfocado = b->Nivel()->Indice();
+        if (auto* m = app::GlobalManager::Menu()) v.pantalla = m->_actualScreenIndex;
+        if (NivelDeCampania* n = GlobalData::GetNivelDeCampania(0)) {
+            v.completado = n->Completado();
+            v.estrellas = n->Resultados().cantEstrellasFloat;
+        }
+    };
+    *codigo = app::CorrerJuego(o);
+    return v;
+}
+
+void NuevoProceso() {
+    // What a new start of the program begins with: nothing in memory, the files on disk.
+    SaveManager::ResetState();
+    GlobalData::ResetState();
+}
+
+TEST(JuegoCompleto, ACampaignWinIsStoredAndTheNextStartIsOnTheNextLevel) {
+    NuevoProceso();
+    Settings::DeleteAll();
+    // A machine that never played: no save, no backup, no cloud copy.
+    for (const char* f : {"save.dat", "save.dat.bak", "cloud"}) std::filesystem::remove_all(Paths::DataDir() / f);
+    test::TempDir dir;
+    int codigo = -1;
+    const Visto primera = Correr(Guion(dir,
+                                       "wait-scene MenuScene\n"
+                                       "key Return\n"
+                                       "wait-scene GameplayTrenDeMedianoche\n"
+                                       "wait-scene MenuScene\n"
+                                       "wait 1\n"
+                                       "quit\n"),
+                                 &codigo);
+    EXPECT_EQ(codigo, 0);
+    EXPECT_TRUE(primera.completado);
+    EXPECT_GE(primera.estrellas, 4.0f);
+    EXPECT_EQ(primera.indice, 1);
+    EXPECT_EQ(primera.nivelEnfocado, 1);  // the carousel stepped on by itself
+    EXPECT_EQ(primera.pantalla, MainMenuManager::kPantallaHome);
+
+    NuevoProceso();
+    const Visto segunda = Correr(Guion(dir, "wait-scene MenuScene\nquit\n"), &codigo);
+    EXPECT_EQ(codigo, 0);
+    EXPECT_EQ(segunda.indice, 1);
+    EXPECT_EQ(segunda.nivelEnfocado, 1);
+    EXPECT_TRUE(segunda.completado);
+}
+
+// Scripts are checked before the game starts: every bad line names its line.
+TEST(Guion, BadLinesAreErrorsNamingTheLine) {
+    struct Caso {
+        const char* texto;
+        const char* error;  // empty: reads
+    };
+    const Caso casos[] = {
+        {"# a comment\n\nwait-scene MenuScene\nwait 0.5\nkey Return\nkey Left Shift\ntap 0.5 0.25\nscreenshot a b.png\nquit\n", ""},
+        {"wait-scene MenuScene\njump\n", "s.txt:2: unknown action \"jump\""},
+        {"key Nope\n", "s.txt:1: unknown key \"Nope\""},
+        {"\nwait -1\n", "s.txt:2: wait takes a number of seconds (0 or more)"},
+        {"wait 2s\n", "s.txt:1: wait takes a number of seconds (0 or more)"},
+        {"tap 0.5\n", "s.txt:1: tap takes X Y, each from 0 to 1"},
+        {"tap 1.5 0\n", "s.txt:1: tap takes X Y, each from 0 to 1"},
+        {"wait-scene\n", "s.txt:1: wait-scene takes one scene name"},
+        {"quit now\n", "s.txt:1: quit takes nothing"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        std::vector<app::AccionDeGuion> acciones;
+        std::string error;
+        const bool ok = app::LeerGuion(c.texto, "s.txt", &acciones, &error);
+        EXPECT_EQ(ok, std::string(c.error).empty());
+        if (!ok) {
+            EXPECT_EQ(error, c.error);
+        }
+    }
+    std::vector<app::AccionDeGuion> acciones;
+    std::string error;
+    ASSERT_TRUE(app::LeerGuion("key left shift\ntap 0.5 0.25\nscreenshot a b.png\n", "s", &acciones, &error));
+    EXPECT_EQ(acciones[0].tecla, KeyCode::LeftShift);
+    EXPECT_EQ(acciones[1].punto, glm::vec2(0.5f, 0.25f));
+    EXPECT_EQ(acciones[2].texto, "a b.png");
+}
+
+}  // namespace
+}  // namespace rieles
