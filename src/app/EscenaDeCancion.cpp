@@ -37,6 +37,14 @@ void EscenaDeCancion::Registrar(const std::string& nombreDeEscena) {
         Opciones o;
         o.autoplay = GlobalManager::Opciones().autoplay;
         o.segundosBotEnFinal = GlobalManager::Opciones().segundosBotEnFinal;
+        // The builder runs in a frame of its own while the transition holds the covered screen: reading the
+        // level's notes here keeps that work out of the frame the scene wakes in.
+        if (const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual(); nivel && !GlobalData::nivelDeUsuario) {
+            if (auto texto = nivel->NivelJson()) {
+                o.nivelPreparado = LevelData::CrearFromJSON(*texto, nullptr, nullptr);
+                o.nivelDe = nivel;
+            }
+        }
         go->AddComponent<EscenaDeCancion>(std::move(o));
     });
 }
@@ -105,6 +113,9 @@ void EscenaDeCancion::Awake() {
         if (alTerminar) alTerminar();
     };
     if (auto* u = UISuperiorManager::Instance()) u->Hide();
+    if (opciones.nivelPreparado && opciones.nivelDe == GlobalData::NivelDeCampaniaActual() && !GlobalData::nivelDeUsuario)
+        escena.gameplay.nivelPreparado = std::exchange(opciones.nivelPreparado, nullptr);
+    opciones.nivelPreparado.reset();
     PuertasDeGameplay puertas;
     puertas.UIgameplay = hud_;
     puertas.gameRielesRenderer = &rieles_->Rieles();

@@ -1,5 +1,6 @@
 #include "app/GlobalManager.h"
 
+#include "app/AjustesGuardados.h"
 #include "app/EscenaDeCancion.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
@@ -240,6 +241,8 @@ void GlobalManager::RegistrarEscenas() {
 }
 
 bool GlobalManager::StartManager(std::string* error) {
+    // Stored settings out of their ranges go back to their defaults before anything reads them.
+    ComprobarAjustesGuardados(AjustesDelJuego());
     // The account service, the save system and analytics, in that order, then the other services.
     services_ = std::make_unique<GameServices>();
 
