@@ -29,7 +29,7 @@ RielesDeGameplay::~RielesDeGameplay() = default;
 
 void RielesDeGameplay::LateUpdate() {
     if (!renderer.notas) renderer.ClipStart();
-    renderer.TiempoEntregado(gameplay_.Tiempo());
+    renderer.TiempoEntregado(gameplay_.TiempoVisible());
     if (visible_) renderer.Dibujar();
 }
 

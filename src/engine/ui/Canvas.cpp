@@ -254,6 +254,7 @@ void Canvas::Draw() {
     }
     material_.depthTest = false;
     material_.fullResolution = true;  // the interface stays sharp at any render scale
+    material_.queue = queue;
     for (std::size_t i = 0; i < batchesUsed_; ++i) {
         Batch& b = *batches_[i];
         if (!SameMesh(b.build, b.mesh)) {
