@@ -291,7 +291,7 @@ TEST(Effects, EachRailHasOneTextANewJudgementReplacesItsOld) {
     // It stands above the rail's hit line, on the rail's column.
     const glm::vec3 linea = e.escena->camara.WorldToScreenPoint(glm::vec3(
         e.escena->gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)) *
-        glm::vec4(RielesEnPantalla::LocalDeRiel(e.escena->gameplay, 2, 1.0f), 1.0f)));
+        glm::vec4(RielesEnPantalla::LocalDeRiel(e.escena->gameplay, 2, e.efectos.precision->zTexto), 1.0f)));
     EXPECT_NEAR(t->posicionPantalla.x, linea.x, 1.0f);
     EXPECT_GT(t->posicionPantalla.y, linea.y);
     // A long note's press shows nothing; its loss shows the miss level on its rail's text.

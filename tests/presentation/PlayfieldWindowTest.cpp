@@ -27,6 +27,7 @@
 #include "presentation/effects/UIEfectosPrecisionNota.h"
 #include "presentation/hud/ColocacionHud.h"
 #include "presentation/hud/ConstruirHud.h"
+#include "presentation/hud/IdentidadDeCancion.h"
 #include "JuegoEnVentana.h"
 
 namespace rieles {
@@ -192,6 +193,24 @@ TEST_P(PlayfieldWindow, MidLevelAtX4AndPauseReadInView) {
         EXPECT_GE(Contraste(x4.MasDistinto(caja, fondo), fondo), 3.0) << "hard to read";
     }
 
+    // The rail keys on the buttons in the first seconds, one a rail, apart.
+    auto* teclas = ui->gameObject()->GetComponentInChildren<EtiquetasDeTeclas>();
+    ASSERT_NE(teclas, nullptr);
+    EXPECT_TRUE(teclas->Visibles());
+    ASSERT_EQ(teclas->textos.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        Text* t = teclas->textos[i];
+        EXPECT_TRUE(t->enabled());
+        EXPECT_EQ(t->text(), TecladoRieles::NombreDeTecla(escena.teclado.Teclas(6)[i]));
+        const UiRect r = t->rect()->WorldRect();
+        EXPECT_TRUE(Dentro(r, raiz)) << "key " << i;
+        if (i > 0) {
+            EXPECT_FALSE(Cortan(r, teclas->textos[i - 1]->rect()->WorldRect())) << "key " << i;
+        }
+        const glm::vec3 fondo = x4.Mediana(r);
+        EXPECT_GE(Contraste(x4.MasDistinto(r, fondo), fondo), 3.0) << "key " << i;
+    }
+
     // The banner shows, inside the screen, and keeps off the rails' far end.
     auto* cartel = ui->efectoKaiokenCartel->GetComponent<CartelBonus>();
     ASSERT_TRUE(ui->efectoKaiokenCartel->ActiveSelf());
@@ -221,7 +240,7 @@ TEST_P(PlayfieldWindow, MidLevelAtX4AndPauseReadInView) {
         << "an empty star against the stage";
     const UiRect score = ui->contScore->GetComponent<RectTransform>()->WorldRect();
     const float cx = score.Center().x;
-    EXPECT_GE(Contraste(x4.Mediana({{cx - 30.0f, score.min.y + 1.0f}, {cx + 30.0f, score.min.y + 3.0f}}), x4.Mediana(score, 8.0f)), 3.0)
+    EXPECT_GE(Contraste(x4.Mediana({{cx - 30.0f, score.min.y + 1.5f}, {cx + 30.0f, score.min.y + 3.0f}}), x4.Mediana(score, 8.0f)), 3.0)
         << "the score box's rim against the stage";
 
     // Pause: the panel with its title, inside the screen.

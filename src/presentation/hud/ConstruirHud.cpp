@@ -4,6 +4,7 @@
 #include "gameplay/MngGameplay.h"
 #include "gameplay/MngVidaYPuntos.h"
 #include "presentation/hud/ColocacionHud.h"
+#include "presentation/hud/IdentidadDeCancion.h"
 #include "services/LanguageManager.h"
 
 namespace rieles {
@@ -15,8 +16,8 @@ constexpr Color kTexto{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Color kTextoSuave{0.80f, 0.80f, 0.88f, 1.0f};
 // Pieces that must read against the dark stage (a contrast of 3:1 at least): the pause button's fill, an
 // empty star, the rim of the score box.
-constexpr Color kBotonHud{0.40f, 0.37f, 0.64f, 1.0f};
-constexpr Color kEstrellaVacia{0.44f, 0.42f, 0.58f, 1.0f};
+constexpr Color kBotonHud{0.44f, 0.44f, 0.78f, 1.0f};
+constexpr Color kEstrellaVacia{0.58f, 0.56f, 0.72f, 1.0f};
 constexpr Color kBordeHud{0.50f, 0.47f, 0.72f, 1.0f};
 constexpr Color kTextoSobreColor{0.05f, 0.04f, 0.10f, 1.0f};
 
@@ -147,8 +148,24 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
     // --- Top left: pause, level name, life, stars.
     ui->botonPausa = H::Boton(T, "BotonPausa", {0.0f, 1.0f}, {92.0f, 92.0f}, {24.0f, -24.0f}, UiShape::Pause, "", kBotonHud);
     {
-        auto* rt = H::Rect(T, "LevelName", {0.0f, 1.0f}, {300.0f, 44.0f}, {132.0f, -26.0f});
-        ui->textLevelName = H::Texto(rt, "", 34.0f, TextAnchor::MiddleLeft);
+        auto* rt = H::Rect(T, "LevelName", {0.0f, 1.0f}, {300.0f, 36.0f}, {132.0f, -18.0f});
+        ui->textLevelName = H::Texto(rt, "", 30.0f, TextAnchor::MiddleLeft);
+        // The song under the level's name: title, artist, difficulty.
+        auto* srt = H::Rect(T, "Cancion", {0.0f, 1.0f}, {300.0f, 24.0f}, {132.0f, -54.0f});
+        H::Texto(srt, IdentidadCancion::Actual(gameplay).Linea(30), 22.0f, TextAnchor::MiddleLeft, kTextoSuave);
+    }
+    // The song's progress along the top edge.
+    {
+        auto* prt = H::Rect(T, "ProgresoCancion", {0.0f, 1.0f}, {0.0f, 8.0f});
+        prt->anchorMax = {1.0f, 1.0f};
+        prt->pivot = {0.5f, 1.0f};
+        H::Imagen(prt, UiShape::None, {0.22f, 0.20f, 0.36f, 1.0f});
+        auto* frt = H::Lleno(&prt->transform(), "Relleno");
+        frt->anchorMax.x = 0.0f;
+        H::Imagen(frt, UiShape::None, {0.55f, 0.85f, 1.0f, 1.0f});
+        auto* barra = prt->gameObject()->AddComponent<BarraDeProgreso>();
+        barra->gameplay = &gameplay;
+        barra->relleno = frt;
     }
     {
         auto* lrt = H::Rect(T, "LogoVosk", {0.0f, 1.0f}, {34.0f, 34.0f}, {132.0f, -78.0f});
@@ -188,7 +205,7 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
     {
         auto* box = H::Rect(T, "ContScore", {1.0f, 1.0f}, {250.0f, 96.0f}, {-24.0f, -24.0f});
         H::Imagen(box, UiShape::RoundedPanel, kBordeHud)->borderScale = 0.8f;
-        H::Imagen(H::Lleno(&box->transform(), "Fondo", 4.0f), UiShape::RoundedPanel, {0.06f, 0.05f, 0.12f, 0.94f})->borderScale = 0.75f;
+        H::Imagen(H::Lleno(&box->transform(), "Fondo", 5.0f), UiShape::RoundedPanel, {0.06f, 0.05f, 0.12f, 0.94f})->borderScale = 0.75f;
         ui->contScore = box->gameObject();
         auto* trt = H::Lleno(&box->transform(), "Puntos", 10.0f);
         ui->textPuntos = H::Texto(trt, "000000", 50.0f, TextAnchor::MiddleCenter);
@@ -333,6 +350,39 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
         ui->efectoKaiokenCartel = rt->gameObject();
         rt->gameObject()->SetActive(false);
     }
+    // The start card: the song, who made it, how hard, which level; for the level's first seconds.
+    {
+        const IdentidadCancion id = IdentidadCancion::Actual(gameplay);
+        auto* card = H::Rect(T, "TarjetaDeInicio", {0.5f, 0.5f}, {560.0f, 210.0f}, {0.0f, 60.0f});
+        card->pivot = {0.5f, 0.5f};
+        H::Imagen(card, UiShape::RoundedPanel, kBordeHud)->borderScale = 1.0f;
+        H::Imagen(H::Lleno(&card->transform(), "Fondo", 4.0f), UiShape::RoundedPanel, {0.06f, 0.05f, 0.12f, 0.94f})->borderScale = 0.95f;
+        auto linea = [&](const char* n, float y, float alto, std::string_view s, float size, Color c) {
+            auto* r = H::Rect(&card->transform(), n, {0.5f, 1.0f}, {520.0f, alto}, {0.0f, y});
+            r->pivot = {0.5f, 1.0f};
+            H::Texto(r, s, size, TextAnchor::MiddleCenter, c);
+        };
+        linea("Titulo", -16.0f, 70.0f, id.titulo, 54.0f, kTexto);
+        linea("Artista", -88.0f, 44.0f, id.artista, 32.0f, kTextoSuave);
+        linea("Dificultad", -140.0f, 48.0f, id.nivel.empty() ? id.dificultad : id.nivel + " \u00b7 " + id.dificultad, 32.0f,
+              ui->coloresBonus[0]);
+        card->gameObject()->AddComponent<CanvasGroup>();
+        card->gameObject()->AddComponent<TarjetaDeInicio>()->gameplay = &gameplay;
+    }
+    // The rail keys on the buttons for the first seconds.
+    {
+        auto* capa = H::Lleno(T, "EtiquetasDeTeclas");
+        auto* et = capa->gameObject()->AddComponent<EtiquetasDeTeclas>();
+        et->gameplay = &gameplay;
+        et->camara = o.camara;
+        et->nombres = o.nombresDeTeclas;
+        for (std::size_t i = 0; i < o.nombresDeTeclas.size(); ++i) {
+            auto* trt = H::Rect(&capa->transform(), "Tecla", {0.0f, 0.0f}, {100.0f, 48.0f});
+            Text* t = H::Texto(trt, o.nombresDeTeclas[i], 30.0f, TextAnchor::MiddleCenter, kTextoSobreColor, false);
+            t->SetEnabled(false);
+            et->textos.push_back(t);
+        }
+    }
     ui->efectoBonus2 = Efecto("EfectoBonus2", ui->coloresBonus[1], o.origenEfectos, 30.0f);
     ui->efectoBonus3 = Efecto("EfectoBonus3", ui->coloresBonus[2], o.origenEfectos, 55.0f);
     ui->efectoBonus4 = Efecto("EfectoBonus4", ui->coloresBonus[3], o.origenEfectos, 90.0f);
@@ -412,6 +462,9 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
 UIGameplay* ConstruirHud(EscenaGameplay& escena, OpcionesHud o) {
     if (!o.camara) o.camara = &escena.camara;
     if (!o.audio) o.audio = escena.gameplay.puertas.audio;
+    if (o.nombresDeTeclas.empty())
+        for (KeyCode k : escena.teclado.Teclas(std::max(1, escena.gameplay.CantidadSeccionesRiel())))
+            o.nombresDeTeclas.push_back(TecladoRieles::NombreDeTecla(k));
     return ConstruirHud(escena.gameplay, escena.vidaYPuntos, o);
 }
 
