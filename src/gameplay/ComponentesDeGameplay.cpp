@@ -49,6 +49,7 @@ void EscenaGameplayComponente::Awake() {
     escena_->gameplay.anticipoPermitido = config.anticipoPermitido;
     escena_->gameplay.retrasoPermitido = config.retrasoPermitido;
     escena_->gameplay.guardarNivelDeUsuario = config.guardarNivelDeUsuario;
+    config.desfases.value_or(Desfases::Guardados()).Aplicar(escena_->gameplay);
     escena_->gameplay.punteroSobreUI = [](int finger) { return Input::IsPointerOverUi(finger); };
     if (config.bot) escena_->UsarBot(*config.bot);
     escena_->botPorElMotor = true;

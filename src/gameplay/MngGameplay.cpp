@@ -391,7 +391,8 @@ void MngGameplay::ActualizarIndicesEnLaZona() {
     }
     if (!(t > t0) || !levelData) return;
     auto& notas = levelData->notasLevel;
-    const BordesDeVentana b = MoverVentana(notas, indiceMenorEnLaZona, indiceMayorEnLaZona, t, VentanasDeGolpe());
+    const BordesDeVentana b =
+        MoverVentana(notas, indiceMenorEnLaZona, indiceMayorEnLaZona, t - desfaseAudio, VentanasDeGolpe());
     indiceMenorEnLaZona = b.menor;
     indiceMayorEnLaZona = b.mayor;
     for (int32_t i : b.pasadas) {
@@ -457,7 +458,7 @@ glm::vec2 MngGameplay::BotonEnPantalla(int32_t riel) const {
 bool MngGameplay::NotaEnVentanaTemporal(int32_t indice) const {
     if (!levelData || levelData->notasLevel.empty()) return false;
     if (indice < 0 || indice >= static_cast<int32_t>(levelData->notasLevel.size())) return false;
-    return NotaEnVentanaTemporal(*levelData->notasLevel[static_cast<size_t>(indice)], Tiempo());
+    return NotaEnVentanaTemporal(*levelData->notasLevel[static_cast<size_t>(indice)], TiempoDeJuicio());
 }
 
 bool MngGameplay::NotaEnVentanaTemporal(const Nota& nota, double tiempo) const {
@@ -480,6 +481,12 @@ float MngGameplay::PrecisionDeNotaLarga(double tocado, double total) const {
     return niveles[std::min(nivel, niveles.size() - 1)].precisionMinimaNecesaria;
 }
 
+double MngGameplay::TiempoDeJuicio(double tiempoReal) const {
+    if (!puertas.director) return -desfaseAudio;
+    const double t = tiempoReal >= 0.0 ? puertas.director->TiempoEnInstante(tiempoReal) : puertas.director->Time();
+    return t - desfaseAudio;
+}
+
 bool MngGameplay::ElTiempoEstaDentroDelRango(double t) const {
     if (trackBeatTimes.empty()) return false;
     return trackBeatTimes.front() <= t && t <= trackBeatTimes.back();
@@ -488,7 +495,7 @@ bool MngGameplay::ElTiempoEstaDentroDelRango(double t) const {
 void MngGameplay::BloquearNota(Nota* nota) {
     if (!nota || nota->bloqueada) return;
     nota->bloqueada = true;
-    if (nota->Tipo() == TipoDeNota::Larga && nota->SegundoFinal() < Tiempo() - anticipoPermitido)
+    if (nota->Tipo() == TipoDeNota::Larga && nota->SegundoFinal() < TiempoDeJuicio() - anticipoPermitido)
         nota->DuracionTocado(nota->duracion);
 }
 
@@ -517,7 +524,7 @@ void MngGameplay::DownJugando(float x, float y, int fingerId, double tiempoReal)
     tocados[static_cast<size_t>(riel)] = true;
 
     // The clock at the moment the press happened, so judgement does not depend on the frame rate.
-    const double t = tiempoReal >= 0.0 ? puertas.director->TiempoEnInstante(tiempoReal) : Tiempo();
+    const double t = TiempoDeJuicio(tiempoReal);
     auto& notas = levelData->notasLevel;
     const int32_t i = NotaQueGolpea(notas, indiceMenorEnLaZona, indiceMayorEnLaZona, riel, t, VentanasDeGolpe());
     Nota* encontrada = i >= 0 ? notas[static_cast<size_t>(i)].get() : nullptr;
@@ -566,7 +573,7 @@ void MngGameplay::CompletarNotaLarga(Escucha& e, double prev) {
 
 void MngGameplay::CompletarNotasLargasHasta(double tiempoReal) {
     if (!puertas.director || escuchas_.empty()) return;
-    const double t = puertas.director->TiempoEnInstante(tiempoReal);
+    const double t = TiempoDeJuicio(tiempoReal);
     // A copy: completing one may end the level and release the others.
     const auto escuchas = escuchas_;
     for (const auto& e : escuchas) {
@@ -592,8 +599,8 @@ void MngGameplay::TocandoColaDeNotaLarga(Nota* nota, int fingerId) {
         const double prev = nota->duracionTocado;
         // Held until the moment of this record (a held finger's record carries the frame's time), so the
         // note completes when the clock reaches its end, whatever the frame rate.
-        const double ahora = t.time >= 0.0 && puertas.director ? puertas.director->TiempoEnInstante(t.time)
-                                                       : Tiempo() + static_cast<double>(Time::DeltaTime());
+        const double ahora = t.time >= 0.0 && puertas.director ? TiempoDeJuicio(t.time)
+                                                       : TiempoDeJuicio() + static_cast<double>(Time::DeltaTime());
         nota->duracionTocado = std::clamp(ahora - nota->segundo, 0.0, nota->duracion);
         if (nota->duracionTocado < nota->duracion) {
             nota->PrecisionToque(1.0f);
@@ -609,7 +616,7 @@ void MngGameplay::TocandoColaDeNotaLarga(Nota* nota, int fingerId) {
         // so a release is judged the same at any frame rate.
         if (t.time >= 0.0 && puertas.director) {
             const double prev = nota->duracionTocado;
-            nota->duracionTocado = std::clamp(puertas.director->TiempoEnInstante(t.time) - nota->segundo, 0.0, nota->duracion);
+            nota->duracionTocado = std::clamp(TiempoDeJuicio(t.time) - nota->segundo, 0.0, nota->duracion);
             if (nota->duracionTocado != prev) AlCargarNotaLarga.Invoke(nota, prev);
         }
         BloquearNota(nota);

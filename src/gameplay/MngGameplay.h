@@ -71,6 +71,12 @@ public:
     int32_t divisionDeBeats = 4;
     glm::vec3 offsetCeroEditando{0.0f, 0.0f, 1.0f};
     bool publicIgnorarPerdidasDebug = false;
+    // The player's offsets, seconds. Audio: how much later than the song's clock the player hears it (the
+    // device's reported latency is already in the clock); presses are judged that much earlier, so a press
+    // on the beat as heard is on time. Visual: how much later than drawn the player sees a frame; notes are
+    // drawn that much ahead. Neither changes the level.
+    double desfaseAudio = 0.0;
+    double desfaseVisual = 0.0;
     // Whether loading a user level saves its working copy to the player's level folder (headless tools that
     // play a file turn it off).
     bool guardarNivelDeUsuario = true;
@@ -134,6 +140,10 @@ public:
     const std::shared_ptr<LevelData>& LevelDataRef();
     std::vector<NotaPtr>& Notas();
     double Tiempo() const { return puertas.director ? puertas.director->Time() : 0.0; }
+    // The clock judgement uses: at real moment `tiempoReal` (or now, when negative), less the audio offset.
+    double TiempoDeJuicio(double tiempoReal = -1.0) const;
+    // The clock the notes are drawn at: the judged clock, drawn ahead by the visual offset.
+    double TiempoVisible() const { return Tiempo() - desfaseAudio + desfaseVisual; }
     void Tiempo(double t);
     double TiempoNormalizado() const;
     void TiempoNormalizado(double v);
@@ -187,7 +197,7 @@ public:
     float PrecisionDeToque(double apuntado, double tocado) const;
     static float PrecisionDeToque(double apuntado, double tocado, double anticipo, double retraso);
     float PrecisionDeNotaLarga(double tocado, double total) const;
-    bool ElTiempoEstaDentroDelRango() const { return ElTiempoEstaDentroDelRango(Tiempo()); }
+    bool ElTiempoEstaDentroDelRango() const { return ElTiempoEstaDentroDelRango(TiempoDeJuicio()); }
     bool ElTiempoEstaDentroDelRango(double t) const;
     void BloquearNota(Nota* nota);
     void EventoDeSoltarRiel(int32_t riel, int fingerId);

@@ -4,6 +4,7 @@
 #include "engine/render/Material.h"
 #include "menus/HojaDeMenus.h"
 #include "menus/UICosasGratis.h"
+#include "menus/misniveles/ConstruirMisNiveles.h"
 #include "menus/popups/PopupOptions.h"
 #include "services/LanguageManager.h"
 #include "menus/PuestoDelPersonaje.h"
@@ -24,6 +25,7 @@ constexpr Color kFondo{0.045f, 0.035f, 0.09f, 1.0f};
 constexpr Color kBanda{0.32f, 0.20f, 0.70f, 0.06f};
 constexpr float kAltoTabs = 136.0f;
 constexpr float kAltoBarra = 104.0f;
+constexpr int kPantallaMisNiveles = 1;
 
 // The background's coloured glow follows the menu's colour offset; the soft light above drifts slowly.
 class FondoDeMenu final : public Component {
@@ -226,6 +228,8 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
         pantallas.push_back(p);
         if (i == MainMenuManager::kPantallaShop)
             ConstruirCosasGratis(&p->transform(), CargarCadenaDeRegalos().regalos);
+        else if (i == kPantallaMisNiveles)
+            ConstruirMisNiveles(&p->transform(), kAltoBarra + 24.0f, kAltoTabs, o.pantalla);
         else if (i != MainMenuManager::kPantallaHome)
             Placeholder(&p->transform(), pm->titulo, defs[i].icono,
                         Etiqueta("rankings_soon", "Coming soon"));
@@ -240,6 +244,14 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
         e.fondo = kPanel;
         Button* ajustes = Boton(home, "BtnSettings", {0.0f, 1.0f}, {80.0f, 80.0f}, {16.0f, -24.0f}, "", e);
         ajustes->gameObject()->AddComponent<BtnSettings>();
+        // "Add your music", under the settings button.
+        e.icono = UiShape::Speaker;
+        Button* musica = Boton(home, "BtnMusica", {0.0f, 1.0f}, {80.0f, 80.0f}, {16.0f, -120.0f}, "", e);
+        musica->onClick.AddListener([] {
+            if (PopupsManager* p = PopupsManager::Instance()) p->OpenPopUpMusic();
+        });
+        auto* lrt = Centrado(home, "TextoMusica", {0.0f, 1.0f}, {112.0f, 36.0f}, {56.0f, -222.0f});
+        Texto(lrt, Etiqueta("menu_music", "Music"), kTextoMinimo, TextAnchor::MiddleCenter, kTextoSuave);
     }
     auto* titulo = Centrado(home, "Titulo", {0.5f, 1.0f}, {640.0f, 110.0f}, {0.0f, -kAltoBarra - 90.0f});
     Text* t = Texto(titulo, "RIELES", 96.0f, TextAnchor::MiddleCenter, kTexto);

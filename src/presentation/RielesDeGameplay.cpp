@@ -42,7 +42,8 @@ RielesDeGameplay::~RielesDeGameplay() = default;
 
 void RielesDeGameplay::LateUpdate() {
     if (!renderer.notas) renderer.ClipStart();
-    renderer.TiempoEntregado(gameplay_.Tiempo());
+    // What is drawn follows the visible clock (the display's offset applied), the stage too.
+    renderer.TiempoEntregado(gameplay_.TiempoVisible());
     if (!visible_) return;
     if (conEscenario) DibujarEscenario();
     renderer.Dibujar();
@@ -54,7 +55,7 @@ void RielesDeGameplay::DibujarEscenario() {
     escenario.calmo = QualityManager::currentSettings == GraphicsQuality::Low;
     escenario.longitud = renderer.longitudTotal;
     Escenario::Cuadro c;
-    c.tiempo = gameplay_.Tiempo();
+    c.tiempo = gameplay_.TiempoVisible();
     c.beats = cancion_ ? &cancion_->SongBeats() : nullptr;
     c.tiempoFuturo = fuente_.TiempoFuturoMostrado();
     c.zDestino = gameplay_.Editando() ? gameplay_.offsetCeroEditando.z : renderer.offsetPuntoCero;

@@ -301,6 +301,7 @@ private:
     std::u32string chars_;
     std::string text_;
     std::size_t caretPos_ = 0;
+    std::size_t hidden_ = 0;  // characters at the start not shown (the text is wider than the field)
     bool focused_ = false;
     float blink_ = 0.0f;
 };
