@@ -86,6 +86,7 @@ void EscenaDeCancion::Awake() {
     const FeedbackDeJuego feedback = ConstruirFeedback(escena);
     OpcionesHud hudOpciones;
     hudOpciones.audio = &sonidos_;
+    hudOpciones.longitudRieles = longitud_;
     hud_ = ConstruirHud(escena, hudOpciones);
     hud_->escenaMenu = TransicionManager::MENU_SCENE_NAME;
     hud_->iniciarTransicion = opciones.transicion ? opciones.transicion : [](const std::string& destino) {
