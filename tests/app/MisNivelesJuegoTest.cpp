@@ -8,6 +8,10 @@
 #include "engine/scene/Scene.h"
 #include "gameplay/MngGameplay.h"
 #include "level/LevelData.h"
+#include "menus/misniveles/ControlNivelesUsuario.h"
+#include "menus/popups/PopupsManager.h"
+#include "sharing/LinkAnalyticsManager.h"
+#include "sharing/MngFormats.h"
 #include "progress/GlobalData.h"
 #include "progress/SaveManager.h"
 #include "sharing/MngFiles.h"
@@ -26,6 +30,7 @@ struct Visto {
     std::string escena;
     bool editando = false;
     std::shared_ptr<LevelData> nivel;
+    bool mensaje = false;
 };
 
 Visto Correr(const std::string& guion, int* codigo) {
@@ -40,6 +45,7 @@ Visto Correr(const std::string& guion, int* codigo) {
         if (Scene* s = SceneManager::GetActiveScene()) v.escena = s->name();
         v.editando = MngGameplay::elegirModoDeJuego == ModoDeJuego::Editando;
         v.nivel = GlobalData::nivelDeUsuario;
+        if (PopupsManager* p = PopupsManager::Instance()) v.mensaje = p->PopUpOpened();
     };
     *codigo = app::CorrerJuego(o);
     return v;
@@ -84,6 +90,56 @@ TEST(MisNivelesJuego, NewLevelThroughTheDialogsOpensTheEditorAndWritesTheFile) {
     ASSERT_FALSE(lista[0].Danado());
     EXPECT_EQ(lista[0].nivel->strAuthor, "Ana");
     MngGameplay::elegirModoDeJuego = ModoDeJuego::Jugando;
+    GlobalData::nivelDeUsuario.reset();
+    SaveManager::ResetState();
+    GlobalData::ResetState();
+}
+
+// "Paste link" takes the clipboard's link through the game's link path: a good one plays its level, a broken
+// one shows one message and the player stays in the menu.
+TEST(MisNivelesJuego, PasteLinkPlaysTheClipboardsLevel) {
+    LevelData n;
+    n.strName = "Del portapapeles";
+    n.songId = "tren_de_medianoche";
+    n.cantRielesBase = 4;
+    n.notasLevel.push_back(std::make_shared<Nota>(0.125f, 2.0f, 0.0f));
+    n.RepartirNotasEnRielesYEliminarColisiones(4);
+    const std::string link = MngFormats::LevelDataUri(n);
+    struct Caso {
+        std::string portapapeles;
+        std::string escena;
+        bool mensaje;
+    };
+    const Caso casos[] = {
+        {"rieles://level" + link.substr(link.find('?')) + "\n", "GameplayTrenDeMedianoche", false},
+        {"https://example.org/level?base64=%%%", "MenuScene", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.portapapeles);
+        SaveManager::ResetState();
+        GlobalData::ResetState();
+        LinkAnalyticsManager::MarcarNivelAbierto();
+        ControlNivelesUsuario::leerPortapapeles = [&c] { return std::optional<std::string>(c.portapapeles); };
+        int codigo = -1;
+        const Visto v = Correr(
+            "wait-scene MenuScene\n"
+            "tap 0.3 0.95\n"
+            "wait 0.6\n"
+            "tap 0.576 0.134\n"  // Paste link
+            "wait 2\n"
+            "wait-scene " + c.escena + "\n"
+            "quit\n",
+            &codigo);
+        ControlNivelesUsuario::leerPortapapeles = nullptr;
+        EXPECT_EQ(codigo, 0);
+        EXPECT_EQ(v.escena, c.escena);
+        EXPECT_EQ(v.mensaje, c.mensaje);
+        if (!c.mensaje) {
+            ASSERT_TRUE(v.nivel);
+            EXPECT_EQ(v.nivel->strName, "Del portapapeles");
+            EXPECT_FALSE(v.editando);
+        }
+    }
     GlobalData::nivelDeUsuario.reset();
     SaveManager::ResetState();
     GlobalData::ResetState();
