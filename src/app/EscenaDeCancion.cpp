@@ -13,7 +13,12 @@
 #include "gameplay/feedback/Feedback.h"
 #include "level/LevelData.h"
 #include "level/SongData.h"
+#include "engine/ui/Focus.h"
+#include "menus/EfectoDeMonedas.h"
 #include "menus/UISuperiorManager.h"
+#include "menus/popups/ConstruirPopups.h"
+#include "presentation/endscreens/PopPremioExtra.h"
+#include "presentation/endscreens/UIPuntajeFinal.h"
 #include "presentation/EscenaPlayfield.h"
 #include "presentation/RielesDeGameplay.h"
 #include "presentation/effects/ConstruirEfectos.h"
@@ -21,7 +26,6 @@
 #include "services/ads/AdManager.h"
 #include "progress/CampaniaData.h"
 #include "progress/GlobalData.h"
-#include "progress/LevelResult.h"
 #include "progress/TransicionManager.h"
 #include "services/LanguageManager.h"
 
@@ -37,6 +41,14 @@ void EscenaDeCancion::Registrar(const std::string& nombreDeEscena) {
         Opciones o;
         o.autoplay = GlobalManager::Opciones().autoplay;
         o.segundosBotEnFinal = GlobalManager::Opciones().segundosBotEnFinal;
+        // The builder runs in a frame of its own while the transition holds the covered screen: reading the
+        // level's notes here keeps that work out of the frame the scene wakes in.
+        if (const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual(); nivel && !GlobalData::nivelDeUsuario) {
+            if (auto texto = nivel->NivelJson()) {
+                o.nivelPreparado = LevelData::CrearFromJSON(*texto, nullptr, nullptr);
+                o.nivelDe = nivel;
+            }
+        }
         go->AddComponent<EscenaDeCancion>(std::move(o));
     });
 }
@@ -46,21 +58,6 @@ EscenaDeCancion::EscenaDeCancion(Opciones o) : opciones(std::move(o)) {}
 EscenaDeCancion::~EscenaDeCancion() = default;
 
 EscenaGameplay* EscenaDeCancion::Escena() const { return juego_ ? juego_->Escena() : nullptr; }
-
-LevelResult EscenaDeCancion::ResultadoDe(const EscenaGameplay& escena) {
-    LevelResult r;
-    r.completado = escena.gameplay.ganaste;
-    r.puntajeFinal = escena.vidaYPuntos.puntos;
-    r.cantEstrellasFloat = escena.vidaYPuntos.Estrellas();
-    r.maxCombo = escena.vidaYPuntos.maxCombo;
-    // Precision: the mean of every note's precision (an untouched note counts 0).
-    if (escena.gameplay.levelData && !escena.gameplay.levelData->notasLevel.empty()) {
-        double suma = 0.0;
-        for (const auto& n : escena.gameplay.levelData->notasLevel) suma += std::max(0.0f, n->PrecisionToque());
-        r.precision = static_cast<float>(suma / static_cast<double>(escena.gameplay.levelData->notasLevel.size()));
-    }
-    return r;
-}
 
 void EscenaDeCancion::Awake() {
     MngInputBasicoComponente::Inicializar();
@@ -89,6 +86,7 @@ void EscenaDeCancion::Awake() {
     const FeedbackDeJuego feedback = ConstruirFeedback(escena);
     OpcionesHud hudOpciones;
     hudOpciones.audio = &sonidos_;
+    hudOpciones.longitudRieles = longitud_;
     hud_ = ConstruirHud(escena, hudOpciones);
     hud_->escenaMenu = TransicionManager::MENU_SCENE_NAME;
     hud_->iniciarTransicion = opciones.transicion ? opciones.transicion : [](const std::string& destino) {
@@ -105,6 +103,12 @@ void EscenaDeCancion::Awake() {
         if (alTerminar) alTerminar();
     };
     if (auto* u = UISuperiorManager::Instance()) u->Hide();
+    // Over the display: the messages of the end screens, then the flight of the coins they pay.
+    ConstruirPopups();
+    ConstruirEfectoDeMonedas();
+    if (opciones.nivelPreparado && opciones.nivelDe == GlobalData::NivelDeCampaniaActual() && !GlobalData::nivelDeUsuario)
+        escena.gameplay.nivelPreparado = std::exchange(opciones.nivelPreparado, nullptr);
+    opciones.nivelPreparado.reset();
     PuertasDeGameplay puertas;
     puertas.UIgameplay = hud_;
     puertas.gameRielesRenderer = &rieles_->Rieles();
@@ -121,7 +125,6 @@ void EscenaDeCancion::Awake() {
     }
     efectos_ = ConstruirEfectos(escena.gameplay);
 
-    gano_ = escena.gameplay.AlGanar.Subscribe([this] { AlGanar(); });
     if (bajoTransicion) {
         finTransicion_ = TransicionManager::Singleton()->alTerminarTransicion.Subscribe([this] {
             finTransicion_.Reset();
@@ -160,16 +163,6 @@ Routine EscenaDeCancion::VolverAlMenu() {
     else TransicionManager::IniciarTransicion(TransicionManager::MENU_SCENE_NAME);
 }
 
-void EscenaDeCancion::AlGanar() {
-    if (GlobalData::nivelDeUsuario) return;  // user levels keep no campaign result
-    NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual();
-    EscenaGameplay* e = Escena();
-    if (!nivel || !e) return;
-    const bool primera = !nivel->Completado();
-    nivel->GuardarMayorResultado(ResultadoDe(*e));
-    if (primera) GlobalData::animarPasoAlSigNivel = true;
-}
-
 void EscenaDeCancion::Encuadrar(glm::ivec2 size) {
     EscenaGameplay* e = Escena();
     if (!e || !playfield_ || size.x <= 0 || size.y <= 0) return;
@@ -194,8 +187,18 @@ void EscenaDeCancion::Update() {
         return;
     }
     if (!hud_) return;
-    if (Input::GetKeyDown(KeyCode::Escape)) hud_->NavegarAtras();
-    else if (Input::GetKeyDown(KeyCode::Return)) g.ganaste ? hud_->GoToNextLevel() : hud_->Replay();
+    // An open message or a break card takes the keys itself.
+    if (UiFocus::BackHeld()) return;
+    if (PopupsManager* p = PopupsManager::Instance(); p && p->PopUpOpened()) return;
+    UIPuntajeFinal* win = g.ganaste ? hud_->popupWin : nullptr;
+    if (Input::GetKeyDown(KeyCode::Escape)) {
+        hud_->NavegarAtras();
+    } else if (Input::GetKeyDown(KeyCode::Return)) {
+        if (win && win->popPremioExtra && win->popPremioExtra->gameObject()->ActiveSelf()) win->popPremioExtra->Tocar();
+        else if (win && win->OfertaAbierta()) win->NoDuplicarValor();
+        else if (g.ganaste && !GlobalData::nivelDeUsuario) hud_->GoToNextLevel();
+        else hud_->Replay();
+    }
 }
 
 void EscenaDeCancion::LateUpdate() {
@@ -218,7 +221,6 @@ void EscenaDeCancion::LateUpdate() {
 
 // Switched off before its children (the gameplay scene) go: the song lets go of the scene's clock here.
 void EscenaDeCancion::OnDisable() {
-    gano_.Reset();
     finTransicion_.Reset();
     cancion_.reset();
     if (EscenaGameplay* e = Escena(); e && Camera::Main() == &e->camara) CamaraDelJuego::Restaurar();

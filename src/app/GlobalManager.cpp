@@ -1,6 +1,7 @@
 #include "app/GlobalManager.h"
 #include "content/SongImporter.h"
 
+#include "app/AjustesGuardados.h"
 #include "app/EscenaDeCancion.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
@@ -9,6 +10,7 @@
 #include "level/SongData.h"
 #include "menus/ConstruirMenu.h"
 #include "menus/HojaDeMenus.h"
+#include "menus/EfectoDeMonedas.h"
 #include "menus/TarjetaDeAnuncio.h"
 #include "menus/UICosasGratis.h"
 #include "menus/misniveles/ControlNivelesUsuario.h"
@@ -194,6 +196,7 @@ void ConstruirEscenaDeMenu() {
             if (PopupsManager* pm = PopupsManager::Instance()) pm->OpenPopUpConfirm(texto, std::move(si), std::move(no));
         };
     }
+    ConstruirEfectoDeMonedas();  // the shop's gifts and exchanges pay with the flight of coins
     MenuRef() = m.menu ? m.menu->ref() : Ref<Component>{};
     CarruselRef() = m.carrusel ? m.carrusel->ref() : Ref<Component>{};
     if (auto* u = UISuperiorManager::Instance()) u->Show();
@@ -244,6 +247,8 @@ void GlobalManager::RegistrarEscenas() {
 }
 
 bool GlobalManager::StartManager(std::string* error) {
+    // Stored settings out of their ranges go back to their defaults before anything reads them.
+    ComprobarAjustesGuardados(AjustesDelJuego());
     // The account service, the save system and analytics, in that order, then the other services.
     services_ = std::make_unique<GameServices>();
 

@@ -151,7 +151,7 @@ void EscenaGameplay::PasoDeCuadro(EntradaDeCuadro e) {
     for (const auto& k : e.teclas) sucesos.push_back({k.tiempo, nullptr, &k});
     std::stable_sort(sucesos.begin(), sucesos.end(), [](const Suceso& a, const Suceso& b) { return a.tiempo < b.tiempo; });
     for (const Suceso& s : sucesos) {
-        gameplay.CompletarNotasLargasHasta(s.tiempo);  // a held note that ended before this record scores first
+        gameplay.CompletarNotasLargasHasta(s.tiempo);  // what happened before this record counts first
         if (s.registro) {
             s.registro->Despachar();
         } else if (s.tecla->abajo) {
@@ -161,7 +161,9 @@ void EscenaGameplay::PasoDeCuadro(EntradaDeCuadro e) {
         }
     }
 
-    // 3. Keys held: every rail key still down holds its rail at the frame's time, after its own changes.
+    // 3. Keys held: every rail key still down holds its rail at the frame's time, after its own changes and
+    //    after what the clock brought since the last record (held notes ending, windows closing).
+    gameplay.CompletarNotasLargasHasta(e.tiempo);
     teclado.Cuadro(gameplay, e.tiempo);
 
     // 4. Update: the hit window moves and loses the notes that passed, the objective and the end of the clock
