@@ -31,6 +31,7 @@ struct Visto {
     bool editando = false;
     std::shared_ptr<LevelData> nivel;
     bool mensaje = false;
+    std::vector<NivelesDelJugador::Entrada> listadoEnLaEscena;  // the player's levels while the song's scene ran
 };
 
 Visto Correr(const std::string& guion, int* codigo) {
@@ -46,6 +47,9 @@ Visto Correr(const std::string& guion, int* codigo) {
         v.editando = MngGameplay::elegirModoDeJuego == ModoDeJuego::Editando;
         v.nivel = GlobalData::nivelDeUsuario;
         if (PopupsManager* p = PopupsManager::Instance()) v.mensaje = p->PopUpOpened();
+    };
+    o.despuesDeCadaCuadro = [&v] {
+        if (v.listadoEnLaEscena.empty() && MngGameplay::Singleton()) v.listadoEnLaEscena = NivelesDelJugador::Listar();
     };
     *codigo = app::CorrerJuego(o);
     return v;
@@ -83,8 +87,8 @@ TEST(MisNivelesJuego, NewLevelThroughTheDialogsOpensTheEditorAndWritesTheFile) {
     EXPECT_EQ(v.nivel->strAuthor, "Ana");
     EXPECT_EQ(v.nivel->cantRielesBase, LevelData::CantidadDeRielesPorDefecto());
     EXPECT_EQ(GlobalData::AuthorName(), "Ana");
-    // The gameplay screen wrote the new level when it loaded it: the list now holds it.
-    const auto lista = NivelesDelJugador::Listar();
+    // The gameplay screen wrote the new level when it loaded it (leaving the game unnamed removes it again).
+    const auto& lista = v.listadoEnLaEscena;
     ASSERT_EQ(lista.size(), 1u);
     EXPECT_EQ(lista[0].archivo, v.nivel->strFileName);
     ASSERT_FALSE(lista[0].Danado());
