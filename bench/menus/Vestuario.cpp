@@ -5,9 +5,6 @@
 // are counted too.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "engine/Engine.h"
 #include "engine/backend/headless/HeadlessBackend.h"
@@ -20,20 +17,7 @@
 #include "progress/GlobalData.h"
 #include "progress/SaveManager.h"
 
-namespace {
-std::atomic<std::size_t> gAllocs{0};
-}  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    gAllocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "ContarAsignaciones.h"
 
 namespace rieles {
 namespace {
@@ -76,9 +60,9 @@ void Correr(benchmark::State& state, Menu& menu, int pasoCada) {
     int k = 0;
     for (auto _ : state) {
         if (pasoCada > 0 && ++k % pasoCada == 0) menu.m.ropa.carrusel->Navegar(+1);
-        const std::size_t antes = gAllocs.load(std::memory_order_relaxed);
+        const std::size_t antes = bench::gAllocs.load(std::memory_order_relaxed);
         menu.headless.RunFrames(1);
-        allocs += gAllocs.load(std::memory_order_relaxed) - antes;
+        allocs += bench::gAllocs.load(std::memory_order_relaxed) - antes;
         ++frames;
     }
     state.counters["allocs/frame"] = frames ? static_cast<double>(allocs) / static_cast<double>(frames) : 0.0;

@@ -10,6 +10,7 @@
 #include "engine/core/Paths.h"
 #include "progress/GlobalData.h"
 #include "progress/SaveManager.h"
+#include "support/Pixeles.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,19 +23,6 @@ namespace rieles {
 namespace {
 
 class VestuarioVentana : public ::testing::TestWithParam<glm::ivec2> {};
-
-// Pixels of a picture region (fractions of the picture, from the top left) that pass a test.
-template <typename F>
-int Contar(const Texture& t, glm::vec2 desde, glm::vec2 hasta, F&& pasa) {
-    const auto& px = t.pixels();
-    int n = 0;
-    for (int y = static_cast<int>(desde.y * static_cast<float>(t.height())); y < static_cast<int>(hasta.y * static_cast<float>(t.height())); ++y)
-        for (int x = static_cast<int>(desde.x * static_cast<float>(t.width())); x < static_cast<int>(hasta.x * static_cast<float>(t.width())); ++x) {
-            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width()) + static_cast<std::size_t>(x)) * 4;
-            n += pasa(int{px[i]}, int{px[i + 1]}, int{px[i + 2]}) ? 1 : 0;
-        }
-    return n;
-}
 
 TEST_P(VestuarioVentana, HomeAndEachCategory) {
     std::string error;
@@ -83,7 +71,7 @@ TEST_P(VestuarioVentana, HomeAndEachCategory) {
     auto figura = [](int r, int g, int b) { return r + g + b > 330; };                 // skin, clothes, light
     const auto home = leer("home");
     ASSERT_TRUE(home);
-    EXPECT_GT(Contar(*home, {0.45f, 0.15f}, {0.55f, 0.45f}, figura), 200) << "the character stands above the carousel";
+    EXPECT_GT(test::ContarPixeles(*home, {0.45f, 0.15f}, {0.55f, 0.45f}, figura), 200) << "the character stands above the carousel";
     std::vector<std::shared_ptr<Texture>> fotos;
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(nombres[i]);
@@ -93,10 +81,10 @@ TEST_P(VestuarioVentana, HomeAndEachCategory) {
         const float x = 0.5f + (static_cast<float>(i) - 1.5f) * 165.0f * s / static_cast<float>(size.x);
         const float medio = 40.0f * s / static_cast<float>(size.x);
         auto pastilla = [&](int r, int g, int b) { return g > 100 && g > r + 40 && g > b + 40; };
-        EXPECT_GT(Contar(*t, {x - medio, yTabs - 0.01f}, {x + medio, yTabs + 0.01f}, pastilla), 20);
+        EXPECT_GT(test::ContarPixeles(*t, {x - medio, yTabs - 0.01f}, {x + medio, yTabs + 0.01f}, pastilla), 20);
         // The focused garment's ring at the bottom middle, and the figure in the middle of the stage.
-        EXPECT_GT(Contar(*t, {0.3f, 0.55f}, {0.7f, 0.92f}, verde), 200);
-        EXPECT_GT(Contar(*t, {0.44f, 0.25f}, {0.56f, 0.6f}, figura), 300);
+        EXPECT_GT(test::ContarPixeles(*t, {0.3f, 0.55f}, {0.7f, 0.92f}, verde), 200);
+        EXPECT_GT(test::ContarPixeles(*t, {0.44f, 0.25f}, {0.56f, 0.6f}, figura), 300);
         fotos.push_back(std::move(t));
     }
     // Each category's framing differs from the others' in the stage.
