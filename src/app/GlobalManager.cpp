@@ -9,6 +9,7 @@
 #include "level/SongData.h"
 #include "menus/ConstruirMenu.h"
 #include "menus/HojaDeMenus.h"
+#include "menus/EfectoDeMonedas.h"
 #include "menus/TarjetaDeAnuncio.h"
 #include "menus/UICosasGratis.h"
 #include "menus/misniveles/ControlNivelesUsuario.h"
@@ -194,6 +195,7 @@ void ConstruirEscenaDeMenu() {
             if (PopupsManager* pm = PopupsManager::Instance()) pm->OpenPopUpConfirm(texto, std::move(si), std::move(no));
         };
     }
+    ConstruirEfectoDeMonedas();  // the shop's gifts and exchanges pay with the flight of coins
     MenuRef() = m.menu ? m.menu->ref() : Ref<Component>{};
     CarruselRef() = m.carrusel ? m.carrusel->ref() : Ref<Component>{};
     if (auto* u = UISuperiorManager::Instance()) u->Show();
