@@ -9,8 +9,10 @@
 #include "level/SongData.h"
 #include "menus/ConstruirMenu.h"
 #include "menus/HojaDeMenus.h"
+#include "menus/EfectoDeMonedas.h"
 #include "menus/TarjetaDeAnuncio.h"
 #include "menus/UICosasGratis.h"
+#include "menus/misniveles/ControlNivelesUsuario.h"
 #include "menus/popups/ConstruirPopups.h"
 #include "progress/GlobalData.h"
 #include "progress/LoadScreen.h"
@@ -187,12 +189,13 @@ void ConstruirEscenaDeMenu() {
         p->alIrAlShop = [menu] { menu->ChangeActiveScreen(MainMenuManager::kPantallaShop); };
         menu->popupAbierto = [] {
             PopupsManager* pm = PopupsManager::Instance();
-            return pm && pm->PopUpOpened();
+            return (pm && pm->PopUpOpened()) || ControlNivelesUsuario::HayDialogoAbierto();
         };
         menu->abrirConfirmacion = [](const std::string& texto, std::function<void()> si, std::function<void()> no) {
             if (PopupsManager* pm = PopupsManager::Instance()) pm->OpenPopUpConfirm(texto, std::move(si), std::move(no));
         };
     }
+    ConstruirEfectoDeMonedas();  // the shop's gifts and exchanges pay with the flight of coins
     MenuRef() = m.menu ? m.menu->ref() : Ref<Component>{};
     CarruselRef() = m.carrusel ? m.carrusel->ref() : Ref<Component>{};
     if (auto* u = UISuperiorManager::Instance()) u->Show();

@@ -149,7 +149,7 @@ void EscenaGameplay::PasoDeCuadro(EntradaDeCuadro e) {
     std::stable_sort(sucesos.begin(), sucesos.end(), [](const Suceso& a, const Suceso& b) { return a.tiempo < b.tiempo; });
     if (alDespachar) alDespachar(e, sucesos);
     for (const Suceso& s : sucesos) {
-        gameplay.CompletarNotasLargasHasta(s.tiempo);  // a held note that ended before this record scores first
+        gameplay.CompletarNotasLargasHasta(s.tiempo);  // what happened before this record counts first
         if (s.registro) {
             s.registro->Despachar();
         } else if (s.tecla->abajo) {
@@ -159,7 +159,9 @@ void EscenaGameplay::PasoDeCuadro(EntradaDeCuadro e) {
         }
     }
 
-    // 3. Keys held: every rail key still down holds its rail at the frame's time, after its own changes.
+    // 3. Keys held: every rail key still down holds its rail at the frame's time, after its own changes and
+    //    after what the clock brought since the last record (held notes ending, windows closing).
+    gameplay.CompletarNotasLargasHasta(e.tiempo);
     teclado.Cuadro(gameplay, e.tiempo);
 
     // 4. Update: the hit window moves and loses the notes that passed, the objective and the end of the clock

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace rieles {
 
@@ -390,6 +391,16 @@ void MngGameplay::ActualizarIndicesEnLaZona() {
         return;
     }
     if (!(t > t0) || !levelData) return;
+    MoverVentanaEntre(t);
+}
+
+void MngGameplay::MoverVentanaHasta(double t) {
+    if (Editando() || !levelData || !(t > ultimoTiempoRegistrado)) return;
+    ultimoTiempoRegistrado = t;
+    MoverVentanaEntre(t);
+}
+
+void MngGameplay::MoverVentanaEntre(double t) {
     auto& notas = levelData->notasLevel;
     const BordesDeVentana b =
         MoverVentana(notas, indiceMenorEnLaZona, indiceMayorEnLaZona, t - desfaseAudio, VentanasDeGolpe());
@@ -572,15 +583,40 @@ void MngGameplay::CompletarNotaLarga(Escucha& e, double prev) {
 }
 
 void MngGameplay::CompletarNotasLargasHasta(double tiempoReal) {
-    if (!puertas.director || escuchas_.empty()) return;
-    const double t = TiempoDeJuicio(tiempoReal);
-    // A copy: completing one may end the level and release the others.
-    const auto escuchas = escuchas_;
-    for (const auto& e : escuchas) {
-        if (!e->activa || !e->larga || e->larga->SegundoFinal() > t) continue;
-        const double prev = e->larga->duracionTocado;
-        e->larga->duracionTocado = e->larga->duracion;
-        CompletarNotaLarga(*e, prev);
+    if (!puertas.director) return;
+    // In judgement time (the clock less the audio offset), never past the clock's own time: the frame's update
+    // moves the window the rest of the way.
+    const double t = std::min(TiempoDeJuicio(tiempoReal), TiempoDeJuicio());
+    while (!perdiste && !ganaste) {
+        // The earliest of: the end of a held long note, the close of the window of the next note to pass.
+        std::shared_ptr<Escucha> larga;
+        for (const auto& e : escuchas_)
+            if (e->activa && e->larga && e->larga->SegundoFinal() <= t &&
+                (!larga || e->larga->SegundoFinal() < larga->larga->SegundoFinal()))
+                larga = e;
+        double pasa = std::numeric_limits<double>::infinity();
+        if (levelData && !Editando()) {
+            const auto& notas = levelData->notasLevel;
+            for (auto i = static_cast<size_t>(std::max(indiceMenorEnLaZona, 0)); i < notas.size(); ++i) {
+                const Nota& n = *notas[i];
+                if (n.segundo + retrasoPermitido > t) break;
+                if (n.Tocada() || n.bloqueada) continue;
+                pasa = n.segundo + retrasoPermitido;
+                break;
+            }
+        }
+        if (larga && larga->larga->SegundoFinal() <= pasa) {
+            const double prev = larga->larga->duracionTocado;
+            larga->larga->duracionTocado = larga->larga->duracion;
+            CompletarNotaLarga(*larga, prev);
+            continue;
+        }
+        if (pasa > t) break;
+        const double antes = ultimoTiempoRegistrado;
+        const int32_t menorAntes = indiceMenorEnLaZona;
+        MoverVentanaHasta(pasa + desfaseAudio);
+        // A close that rounding keeps a hair ahead is left to the frame's update.
+        if (ultimoTiempoRegistrado == antes && indiceMenorEnLaZona == menorAntes) break;
     }
 }
 

@@ -179,6 +179,8 @@ public:
 
     // --- Window and judgement.
     void ActualizarIndicesEnLaZona();
+    // Moves the window to clock time t and loses the notes it passes (t after the last update or move).
+    void MoverVentanaHasta(double t);
     void Down(const Touch& touch);
     void Hold(const Touch& touch);
     // A press at a screen point by a finger; tiempoReal is when it happened (in the frame clock's base),
@@ -202,8 +204,10 @@ public:
     void BloquearNota(Nota* nota);
     void EventoDeSoltarRiel(int32_t riel, int fingerId);
     void TocandoColaDeNotaLarga(Nota* nota, int fingerId);
-    // Completes every long note still held whose end the clock reached by real time `tiempoReal`, so it is
-    // scored at its end, before any later press of the frame (the frame calls it ahead of each input record).
+    // What the clock brought by real time `tiempoReal` inside the frame's step, in the order it happened:
+    // every long note still held whose end it reached completes, every note whose window closed is lost.
+    // The frame calls it ahead of each input record, so a press is counted after what happened before it
+    // and before what happened after it (the combo does not depend on the frame rate).
     void CompletarNotasLargasHasta(double tiempoReal);
 
     // The scoring definition in force (the installed one, or built-in defaults).
@@ -222,6 +226,7 @@ public:
 private:
     struct Escucha;
     void Liberar(Escucha& e);
+    void MoverVentanaEntre(double t);
     void CompletarNotaLarga(Escucha& e, double prev);
     std::shared_ptr<Escucha> NuevaEscucha(int fingerId);
     void PasoRebobinado(float dtReal);

@@ -18,7 +18,7 @@ namespace rieles::NivelesDelJugador {
 
 inline constexpr int kRielesMinimo = 2;
 inline constexpr int kRielesMaximo = 6;
-inline constexpr std::size_t kLargoMaximoDeNombre = 32;  // characters
+inline constexpr std::size_t kLargoMaximoDeNombre = 24;  // characters: what a row shows in full
 
 struct Entrada {
     std::string archivo;               // bare file name in the level folder

@@ -318,6 +318,9 @@ public:
     // The screen size in pixels; (0, 0): the main camera's, or the reference resolution without one.
     glm::ivec2 screenSize{0};
     bool routePointers = true;
+    // Transparent: drawn with the rest of the interface. Overlay: drawn after the 3D overlay (a layer of
+    // interface in front of a figure that itself stands in front of the interface).
+    RenderQueue queue = RenderQueue::Transparent;
 
     glm::vec2 ScreenPixels() const;
     float ScaleFactor() const;
