@@ -90,6 +90,16 @@ TEST(Replay, HumanBotRunIsReproducedAtEveryFrameRate) {
     }
 }
 
+EstadoMouse Raton(glm::vec2 posicion, bool bajo, bool subio, bool presionado, double tiempo) {
+    EstadoMouse m;
+    m.posicion = posicion;
+    m.algunoBajo = bajo;
+    m.algunoSubio = subio;
+    m.algunoPresionado = presionado;
+    m.tiempo = tiempo;
+    return m;
+}
+
 TEST(Replay, KeysSlidesAndMouseAreReproducedAndADifferenceIsCaught) {
     const std::vector<NotaDePrueba> notas = {{0, 1.0}, {1, 1.5, 0.8}, {2, 2.0}, {3, 2.6}, {1, 3.2}};
     auto jugar = [](Partida& p) {
@@ -111,12 +121,12 @@ TEST(Replay, KeysSlidesAndMouseAreReproducedAndADifferenceIsCaught) {
         p.AvanzarHasta(2.4);
         p.escena.Tecla(KeyCode::GamepadDpadRight, false, p.Sello(2.4));
         p.Cuadros(1);
-        p.escena.mouse = {p.g().BotonEnPantalla(3), true, false, true, p.Sello(2.62)};
+        p.escena.mouse = Raton(p.g().BotonEnPantalla(3), true, false, true, p.Sello(2.62));
         p.AvanzarHasta(2.62);
         p.Cuadros(1);
-        p.escena.mouse = {p.g().BotonEnPantalla(3), false, false, true, 0.0};
+        p.escena.mouse = Raton(p.g().BotonEnPantalla(3), false, false, true, 0.0);
         p.Cuadros(5);
-        p.escena.mouse = {p.g().BotonEnPantalla(3), false, true, false, Time::UnscaledTime()};
+        p.escena.mouse = Raton(p.g().BotonEnPantalla(3), false, true, false, Time::UnscaledTime());
         p.Cuadros(1);
         p.escena.mouse = {};
         p.AvanzarHasta(3.19);
