@@ -110,6 +110,8 @@ void EscenaDeCancion::Awake() {
     puertas.gameRielesRenderer = &rieles_->Rieles();
     puertas.audio = &sonidos_;
     puertas.cameraShake = feedback.shake;
+    // The editor's grid starts at quarter beats (its division button and keys change it).
+    if (escena.gameplay.Editando()) escena.gameplay.establecerDivisorDeBeats = true;
     juego_->Construir(puertas);
     Encuadrar(size);
     if (!escena.gameplay.errorDeCarga.empty()) return Fallar(escena.gameplay.errorDeCarga);
@@ -184,6 +186,7 @@ void EscenaDeCancion::Update() {
     EscenaGameplay* e = Escena();
     if (!e || !opciones.teclas || !error_.empty() || TransicionManager::Bloqueado()) return;
     auto& g = e->gameplay;
+    if (g.Probando()) return;  // a test-play's keys are the editor's (T or Esc go back)
     const bool termino = g.ganaste || e->eventosPerder > 0;
     if (!termino) {
         if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::P) || Input::GetKeyDown(KeyCode::GamepadStart)) {

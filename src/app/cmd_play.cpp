@@ -1,5 +1,6 @@
 // `rieles play`: a level in a window. The level file (or a campaign level) is played with the mouse, touches
-// or the rail keys, or by the bot with --autoplay; --screenshot-at writes the frame at a clock time as a PNG.
+// or the rail keys, or by the bot with --autoplay, or opened in the editor with --edit; --screenshot-at writes
+// the frame at a clock time as a PNG.
 #include "app/Commands.h"
 #include "app/EscenaDeCancion.h"
 #include "app/GameServices.h"
@@ -40,6 +41,7 @@ struct OpcionesPlay {
     std::string cancion;
     int rieles = 0;
     bool autoplay = false;
+    bool editar = false;  // --edit: the level opens in the editor
     std::vector<std::string> captura;  // SECONDS FILE
     double salirEn = -1.0;
     int ancho = 1280;
@@ -172,9 +174,12 @@ int Jugar(const OpcionesPlay& o) {
         ~Limpieza() {
             Camera::SetMain(nullptr);
             GlobalData::nivelDeUsuario.reset();
+            MngGameplay::elegirModoDeJuego = ModoDeJuego::Jugando;
         }
     } limpieza;
-    if (!PrepararJuegoYNivel({o.archivo, o.campania, o.cancion, o.rieles}, &error)) return Fallo(error), 1;
+    if (!PrepararJuegoYNivel({o.archivo, o.campania, o.cancion, o.rieles, o.editar}, &error)) return Fallo(error), 1;
+    if (o.editar && !GlobalData::nivelDeUsuario) return Fallo("--edit takes a level file, not a campaign level"), 1;
+    MngGameplay::elegirModoDeJuego = o.editar ? ModoDeJuego::Editando : ModoDeJuego::Jugando;
 
     sdl::WindowOptions wo;
     wo.width = o.ancho;
@@ -228,6 +233,8 @@ CommandRegistrar play(200, [](CLI::App& cli, int* exitCode) {
     cmd->add_option("--song", o->cancion, "Song of the level file (default: its songId)");
     cmd->add_option("--rails", o->rieles, "Rail count for the level file")->check(CLI::Range(2, 6));
     cmd->add_flag("--autoplay", o->autoplay, "Let the bot play");
+    cmd->add_flag("--edit", o->editar, "Open the level file in the editor (saving writes it to the player's level folder)")
+        ->excludes(camp);
     cmd->add_option("--screenshot-at", o->captura, "Write the frame at this clock time as a PNG: SECONDS FILE")
         ->expected(2);
     cmd->add_option("--quit-at", o->salirEn, "Quit when the level clock reaches this time (seconds)")

@@ -77,7 +77,11 @@ void EscenaGameplayComponente::Update() {
         if (Input::GetKeyDown(k)) e.teclas.push_back({k, true, Input::KeyTime(k)});
     };
     const int rieles = escena_->gameplay.CantidadSeccionesRiel();
-    for (KeyCode k : escena_->teclado.Teclas(rieles)) tecla(k);
+    const auto& teclasDeRiel = escena_->teclado.Teclas(rieles);
+    for (KeyCode k : teclasDeRiel) tecla(k);
+    if (escena_->gameplay.Editando() || escena_->gameplay.Probando())
+        for (KeyCode k : TecladoEditor::Teclas())
+            if (std::find(teclasDeRiel.begin(), teclasDeRiel.end(), k) == teclasDeRiel.end()) tecla(k);
     for (const auto& botones : TecladoRieles::BotonesDeMando(rieles))
         for (KeyCode k : botones) tecla(k);
     UiFocus::PadUsedByGame();  // the controller plays the lanes; it does not move the interface's focus
@@ -109,6 +113,10 @@ void EscenaGameplayComponente::LateUpdate() {
             default: break;  // a finger that stays down is reported by the engine itself
         }
     }
+}
+
+void EscenaGameplayComponente::OnApplicationQuit() {
+    if (escena_ && escena_->Construida()) escena_->gameplay.AlSalirDeLaAplicacion();
 }
 
 void EscenaGameplayComponente::OnDestroy() {

@@ -1,5 +1,7 @@
 #include "presentation/RielesDeGameplay.h"
 
+#include <algorithm>
+
 namespace rieles {
 
 bool FuenteMngGameplay::RielTocado(int riel) const {
@@ -26,6 +28,20 @@ RielesDeGameplay::RielesDeGameplay(MngGameplay& gameplay, MngVidaYPuntos* keeper
 }
 
 RielesDeGameplay::~RielesDeGameplay() = default;
+
+bool RielesDeGameplay::IndicesVisibles(int32_t& menor, int32_t& mayor) const {
+    if (!renderer.notas || renderer.notas->empty()) return false;
+    const auto n = static_cast<int32_t>(renderer.notas->size());
+    menor = std::max(renderer.indiceMenorVisible, 0);
+    mayor = std::min(renderer.indiceMayorVisible, n - 1);
+    return menor <= mayor;
+}
+
+void RielesDeGameplay::InvalidarVisibles() {
+    // An empty range past the end: the next hand-in of the clock finds the range again from the start.
+    const auto n = renderer.notas ? static_cast<int32_t>(renderer.notas->size()) : 0;
+    renderer.indiceMenorVisible = renderer.indiceMayorVisible = n + 1;
+}
 
 void RielesDeGameplay::LateUpdate() {
     if (!renderer.notas) renderer.ClipStart();
