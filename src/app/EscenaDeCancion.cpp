@@ -13,7 +13,12 @@
 #include "gameplay/feedback/Feedback.h"
 #include "level/LevelData.h"
 #include "level/SongData.h"
+#include "engine/ui/Focus.h"
+#include "menus/EfectoDeMonedas.h"
 #include "menus/UISuperiorManager.h"
+#include "menus/popups/ConstruirPopups.h"
+#include "presentation/endscreens/PopPremioExtra.h"
+#include "presentation/endscreens/UIPuntajeFinal.h"
 #include "presentation/EscenaPlayfield.h"
 #include "presentation/RielesDeGameplay.h"
 #include "presentation/effects/ConstruirEfectos.h"
@@ -21,7 +26,6 @@
 #include "services/ads/AdManager.h"
 #include "progress/CampaniaData.h"
 #include "progress/GlobalData.h"
-#include "progress/LevelResult.h"
 #include "progress/TransicionManager.h"
 #include "services/LanguageManager.h"
 
@@ -46,21 +50,6 @@ EscenaDeCancion::EscenaDeCancion(Opciones o) : opciones(std::move(o)) {}
 EscenaDeCancion::~EscenaDeCancion() = default;
 
 EscenaGameplay* EscenaDeCancion::Escena() const { return juego_ ? juego_->Escena() : nullptr; }
-
-LevelResult EscenaDeCancion::ResultadoDe(const EscenaGameplay& escena) {
-    LevelResult r;
-    r.completado = escena.gameplay.ganaste;
-    r.puntajeFinal = escena.vidaYPuntos.puntos;
-    r.cantEstrellasFloat = escena.vidaYPuntos.Estrellas();
-    r.maxCombo = escena.vidaYPuntos.maxCombo;
-    // Precision: the mean of every note's precision (an untouched note counts 0).
-    if (escena.gameplay.levelData && !escena.gameplay.levelData->notasLevel.empty()) {
-        double suma = 0.0;
-        for (const auto& n : escena.gameplay.levelData->notasLevel) suma += std::max(0.0f, n->PrecisionToque());
-        r.precision = static_cast<float>(suma / static_cast<double>(escena.gameplay.levelData->notasLevel.size()));
-    }
-    return r;
-}
 
 void EscenaDeCancion::Awake() {
     MngInputBasicoComponente::Inicializar();
@@ -105,6 +94,9 @@ void EscenaDeCancion::Awake() {
         if (alTerminar) alTerminar();
     };
     if (auto* u = UISuperiorManager::Instance()) u->Hide();
+    // Over the display: the messages of the end screens, then the flight of the coins they pay.
+    ConstruirPopups();
+    ConstruirEfectoDeMonedas();
     PuertasDeGameplay puertas;
     puertas.UIgameplay = hud_;
     puertas.gameRielesRenderer = &rieles_->Rieles();
@@ -123,7 +115,6 @@ void EscenaDeCancion::Awake() {
     }
     efectos_ = ConstruirEfectos(escena.gameplay);
 
-    gano_ = escena.gameplay.AlGanar.Subscribe([this] { AlGanar(); });
     if (bajoTransicion) {
         finTransicion_ = TransicionManager::Singleton()->alTerminarTransicion.Subscribe([this] {
             finTransicion_.Reset();
@@ -162,16 +153,6 @@ Routine EscenaDeCancion::VolverAlMenu() {
     else TransicionManager::IniciarTransicion(TransicionManager::MENU_SCENE_NAME);
 }
 
-void EscenaDeCancion::AlGanar() {
-    if (GlobalData::nivelDeUsuario) return;  // user levels keep no campaign result
-    NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual();
-    EscenaGameplay* e = Escena();
-    if (!nivel || !e) return;
-    const bool primera = !nivel->Completado();
-    nivel->GuardarMayorResultado(ResultadoDe(*e));
-    if (primera) GlobalData::animarPasoAlSigNivel = true;
-}
-
 void EscenaDeCancion::Encuadrar(glm::ivec2 size) {
     EscenaGameplay* e = Escena();
     if (!e || !playfield_ || size.x <= 0 || size.y <= 0) return;
@@ -197,8 +178,18 @@ void EscenaDeCancion::Update() {
         return;
     }
     if (!hud_) return;
-    if (Input::GetKeyDown(KeyCode::Escape)) hud_->NavegarAtras();
-    else if (Input::GetKeyDown(KeyCode::Return)) g.ganaste ? hud_->GoToNextLevel() : hud_->Replay();
+    // An open message or a break card takes the keys itself.
+    if (UiFocus::BackHeld()) return;
+    if (PopupsManager* p = PopupsManager::Instance(); p && p->PopUpOpened()) return;
+    UIPuntajeFinal* win = g.ganaste ? hud_->popupWin : nullptr;
+    if (Input::GetKeyDown(KeyCode::Escape)) {
+        hud_->NavegarAtras();
+    } else if (Input::GetKeyDown(KeyCode::Return)) {
+        if (win && win->popPremioExtra && win->popPremioExtra->gameObject()->ActiveSelf()) win->popPremioExtra->Tocar();
+        else if (win && win->OfertaAbierta()) win->NoDuplicarValor();
+        else if (g.ganaste && !GlobalData::nivelDeUsuario) hud_->GoToNextLevel();
+        else hud_->Replay();
+    }
 }
 
 void EscenaDeCancion::LateUpdate() {
@@ -221,7 +212,6 @@ void EscenaDeCancion::LateUpdate() {
 
 // Switched off before its children (the gameplay scene) go: the song lets go of the scene's clock here.
 void EscenaDeCancion::OnDisable() {
-    gano_.Reset();
     finTransicion_.Reset();
     cancion_.reset();
     if (EscenaGameplay* e = Escena(); e && Camera::Main() == &e->camara) CamaraDelJuego::Restaurar();

@@ -2,12 +2,14 @@
 // The gameplay scene of a song, built from the global state's chosen level (a campaign level or the user
 // level): the gameplay pieces, the rails renderer with its camera, the song streamed and driving the clock,
 // the feedback and hit effects and the heads-up display, whose back, replay and next-level actions go through
-// the transition. The level clock starts when the entrance transition ends. A win of a campaign level stores
-// its result (the better of the stored and the new one); the first win of a level makes the menu's carousel
-// step on to the next level. A level or song that cannot be loaded goes back to the menu, which shows why.
+// the transition, the end screens' messages and the currency flight. The level clock starts when the entrance
+// transition ends. The win screen stores a campaign level's result (the better of the stored and the new one)
+// and pays; the first win of a level makes the menu's carousel step on to the next level. A level or song that
+// cannot be loaded goes back to the menu, which shows why.
 //
-// Keys: Esc or P pause and resume; on the end-of-level screen Esc goes back to the menu and Return goes on
-// (the next level after a win, a replay after a loss).
+// Keys: Esc or P pause and resume; on the end-of-level screen Esc goes back to the menu (a win's gold still on
+// offer is paid first) and Return goes on: it opens and collects the prize chest, takes the gold, then plays
+// the next level after a campaign win, or a replay otherwise. An open message or a break card keeps the keys.
 
 #include "app/SongAudio.h"
 #include "engine/core/Event.h"
@@ -27,7 +29,6 @@ class EscenaGameplayComponente;
 class EscenaPlayfield;
 class GameRielesRendererComponente;
 class UIGameplay;
-struct LevelResult;
 }
 
 namespace rieles::app {
@@ -54,8 +55,6 @@ public:
     // Why the level could not be played (empty when it plays).
     const std::string& Error() const { return error_; }
 
-    // The result a run of the scene's level stores.
-    static LevelResult ResultadoDe(const EscenaGameplay& escena);
     // Registers one gameplay scene under this name.
     static void Registrar(const std::string& nombreDeEscena);
 
@@ -68,7 +67,6 @@ protected:
 
 private:
     void Fallar(std::string why);
-    void AlGanar();
     void Encuadrar(glm::ivec2 size);
     Routine VolverAlMenu();
 
@@ -79,7 +77,7 @@ private:
     UIGameplay* hud_ = nullptr;
     AudioDelAudioManager sonidos_;
     EfectosDeNotas efectos_;
-    Subscription finTransicion_, gano_;
+    Subscription finTransicion_;
     glm::ivec2 encuadrado_{0, 0};
     float longitud_ = 12.0f;
     double finEn_ = -1.0;

@@ -1,4 +1,5 @@
 #include "app/GlobalManager.h"
+#include "content/SongImporter.h"
 
 #include "app/EscenaDeCancion.h"
 #include "engine/core/Log.h"
@@ -8,8 +9,10 @@
 #include "level/SongData.h"
 #include "menus/ConstruirMenu.h"
 #include "menus/HojaDeMenus.h"
+#include "menus/EfectoDeMonedas.h"
 #include "menus/TarjetaDeAnuncio.h"
 #include "menus/UICosasGratis.h"
+#include "menus/misniveles/ControlNivelesUsuario.h"
 #include "menus/popups/ConstruirPopups.h"
 #include "progress/GlobalData.h"
 #include "progress/LoadScreen.h"
@@ -186,12 +189,13 @@ void ConstruirEscenaDeMenu() {
         p->alIrAlShop = [menu] { menu->ChangeActiveScreen(MainMenuManager::kPantallaShop); };
         menu->popupAbierto = [] {
             PopupsManager* pm = PopupsManager::Instance();
-            return pm && pm->PopUpOpened();
+            return (pm && pm->PopUpOpened()) || ControlNivelesUsuario::HayDialogoAbierto();
         };
         menu->abrirConfirmacion = [](const std::string& texto, std::function<void()> si, std::function<void()> no) {
             if (PopupsManager* pm = PopupsManager::Instance()) pm->OpenPopUpConfirm(texto, std::move(si), std::move(no));
         };
     }
+    ConstruirEfectoDeMonedas();  // the shop's gifts and exchanges pay with the flight of coins
     MenuRef() = m.menu ? m.menu->ref() : Ref<Component>{};
     CarruselRef() = m.carrusel ? m.carrusel->ref() : Ref<Component>{};
     if (auto* u = UISuperiorManager::Instance()) u->Show();
@@ -230,6 +234,8 @@ std::vector<std::string> GlobalManager::EscenasDeCanciones() {
     if (auto songs = GlobalData::SongListPtr())
         for (int i = 0; i < songs->Count(); ++i)
             if (auto s = (*songs)[i]; s && !s->strSceneForSong.empty()) nombres.insert(s->strSceneForSong);
+    // the scene of songs made while the game runs (the player's own music), even before the first one exists
+    nombres.insert(content::kImportedSongScene);
     return {nombres.begin(), nombres.end()};
 }
 

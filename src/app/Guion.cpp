@@ -110,6 +110,10 @@ bool LeerGuion(std::string_view texto, const std::string& archivo, std::vector<A
                 return fallo("tap takes X Y, each from 0 to 1");
             a.tipo = AccionDeGuion::Tipo::Tocar;
             a.punto = {static_cast<float>(x), static_cast<float>(y)};
+        } else if (accion == "type") {
+            if (resto.empty()) return fallo("type takes the text to type");
+            a.tipo = AccionDeGuion::Tipo::Escribir;
+            a.texto = resto;
         } else if (accion == "screenshot") {
             if (resto.empty()) return fallo("screenshot takes a file path");
             a.tipo = AccionDeGuion::Tipo::Captura;
@@ -211,6 +215,9 @@ bool EjecutorDeGuion::Paso(const AccionDeGuion& a) {
             return capturaPendiente_ == 2;
         case AccionDeGuion::Tipo::Salir:
             if (Engine* e = Engine::Current()) e->RequestQuit();
+            return true;
+        case AccionDeGuion::Tipo::Escribir:
+            InputInjector::Text(a.texto, ahora);
             return true;
     }
     return true;

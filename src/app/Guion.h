@@ -26,9 +26,9 @@
 namespace rieles::app {
 
 struct AccionDeGuion {
-    enum class Tipo { EsperarEscena, Esperar, Tecla, Tocar, Captura, Salir };
+    enum class Tipo { EsperarEscena, Esperar, Tecla, Tocar, Captura, Salir, Escribir };
     Tipo tipo = Tipo::Salir;
-    std::string texto;   // the scene name or the screenshot path
+    std::string texto;   // the scene name, the screenshot path or the text typed
     double segundos = 0.0;
     glm::vec2 punto{0.0f};
     KeyCode tecla = KeyCode::None;

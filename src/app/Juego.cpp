@@ -16,6 +16,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
+#include "menus/misniveles/ControlNivelesUsuario.h"
 #include "progress/GlobalData.h"
 #include "progress/TransicionManager.h"
 
@@ -99,6 +100,7 @@ int CorrerJuego(const OpcionesDeEjecucion& o) {
     auto* enlaces = GameObject::Create("ReceptorDeEnlaces")->AddComponent<ReceptorDeEnlaces>();
     if (ventana) {
         ReceptorDeEnlaces::portapapeles = [](const std::string& s) { return sdl::CopyToClipboard(s); };
+        ControlNivelesUsuario::leerPortapapeles = [] { return sdl::ClipboardText(); };
         std::string sinEscucha;
         if (!enlaces->Escuchar(&sinEscucha)) Log::Debug("links are not handed to this game: {}", sinEscucha);
     }

@@ -34,7 +34,11 @@ bool CargarDatosDelJuego(std::string* error, bool conCampania) {
     const auto importados = content::ImportedSongsDir();
     auto songList = std::make_shared<const SongList>(std::move(*songs));
     DefinicionDePuntajesCombosEtc::EstablecerActual(def);
-    LevelData::SetBuscadorDeCancion([songList](std::string_view id) { return (*songList)[id]; });
+    // the game's current list: songs added while the game runs (the player's own music) are found too
+    LevelData::SetBuscadorDeCancion([songList](std::string_view id) {
+        auto actual = GlobalData::SongListPtr();
+        return actual ? (*actual)[id] : (*songList)[id];
+    });
     LevelData::SetCantidadDeRielesPorDefecto([def] { return def->cantidadDeRielesBase; });
 
     GlobalData* global = GlobalData::Singleton();

@@ -28,6 +28,8 @@ struct OpcionesAutoplay {
     double fps = 60.0;
     double ventana = 0.15;
     bool json = false;
+    double offsetAudioMs = 0.0;
+    double offsetVisualMs = 0.0;
 };
 
 int Ejecutar(const OpcionesAutoplay& o) {
@@ -46,6 +48,7 @@ int Ejecutar(const OpcionesAutoplay& o) {
     EscenaGameplayComponente::Config config;
     config.anticipoPermitido = config.retrasoPermitido = o.ventana;
     config.guardarNivelDeUsuario = false;  // playing a file leaves the player's level folder alone
+    config.desfases = Desfases{o.offsetAudioMs, o.offsetVisualMs};  // not the player's: runs repeat anywhere
     config.bot = BotAutoplay::Opciones{.perfecto = !o.humano, .sigma = o.sigma, .semilla = o.semilla};
     auto* comp = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
     comp->Construir();
@@ -87,6 +90,19 @@ CommandRegistrar autoplay(300, [](CLI::App& cli, int* exitCode) {
     cmd->add_option("--fps", o->fps, "Frames per second simulated")->check(CLI::Range(1.0, 2000.0));
     cmd->add_option("--window", o->ventana, "Early and late hit windows, seconds")->check(CLI::Range(0.01, 2.0));
     cmd->add_flag("--json", o->json, "Print the result as JSON");
+    const auto desfase = CLI::Validator(
+        [](std::string& v) {
+            std::string why;
+            try {
+                if (Desfases::Validar(std::stod(v), &why)) return std::string();
+            } catch (const std::exception&) {
+                return std::string("an offset is a number of milliseconds");
+            }
+            return why;
+        },
+        "MS");
+    cmd->add_option("--audio-offset", o->offsetAudioMs, "Audio offset, ms (the bot hears the song that late)")->check(desfase);
+    cmd->add_option("--visual-offset", o->offsetVisualMs, "Visual offset, ms")->check(desfase);
     cmd->callback([o, exitCode, file, camp] {
         if (file->count() == 0 && camp->count() == 0) {
             std::fputs("rieles autoplay: give a level file or --campaign N\n", stderr);

@@ -261,8 +261,8 @@ std::optional<SongList> LoadAudioSongs(const fs::path& outDir) {
     return list;
 }
 
-int AgregarCancionesDeAudio(SongList& list) {
-    auto songs = LoadAudioSongs(AudioSongsDir());
+int AgregarCancionesDeAudio(SongList& list, const fs::path& dir) {
+    auto songs = LoadAudioSongs(dir.empty() ? AudioSongsDir() : dir);
     if (!songs) return 0;
     std::set<std::string> names;
     for (const auto& s : list.canciones) names.insert(s->name);

@@ -56,9 +56,9 @@ AudioImportResult ImportAudioFile(const std::filesystem::path& file, const std::
 // The songs of `outDir`'s songs.json; nothing when there is none.
 std::optional<SongList> LoadAudioSongs(const std::filesystem::path& outDir);
 
-// Adds the songs made from the player's music (in AudioSongsDir()) to `list`, after what it holds; a song
-// whose asset name the list already has is left out. Returns how many were added.
-int AgregarCancionesDeAudio(SongList& list);
+// Adds the songs made from the player's music (in `dir`; empty: AudioSongsDir()) to `list`, after what it
+// holds; a song whose asset name the list already has is left out. Returns how many were added.
+int AgregarCancionesDeAudio(SongList& list, const std::filesystem::path& dir = {});
 
 // Imports a list of files on a thread of its own: any screen or command starts it, reads its progress each
 // frame, and may cancel it. Results arrive file by file.

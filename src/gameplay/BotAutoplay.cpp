@@ -27,9 +27,11 @@ void BotAutoplay::Preparar(MngGameplay& g) {
     siguiente_ = 0;
     std::normal_distribution<double> error(0.0, opciones_.perfecto ? 0.0 : opciones_.sigma);
     auto ruido = [&] { return opciones_.perfecto || opciones_.sigma <= 0.0 ? 0.0 : error(rng_); };
+    // The bot hears the song as a player with the audio offset in force does: that much after the clock.
+    const double oido = g.desfaseAudio;
     for (const auto& n : g.Notas()) {
-        Plan p{n.get(), n->posicion, n->segundo + ruido(), 0.0};
-        p.soltar = n->duracion > 0.0 ? n->SegundoFinal() + 0.05 + ruido() : p.presion + 0.05;
+        Plan p{n.get(), n->posicion, n->segundo + oido + ruido(), 0.0};
+        p.soltar = n->duracion > 0.0 ? n->SegundoFinal() + oido + 0.05 + ruido() : p.presion + 0.05;
         planes_.push_back(p);
     }
     std::stable_sort(planes_.begin(), planes_.end(), [](const Plan& a, const Plan& b) { return a.presion < b.presion; });
@@ -113,8 +115,9 @@ void BotAutoplay::Verificar(MngGameplay& g) {
         // The press is measured against the note it hit (noise can make it hit a neighbour on its rail).
         if (!p.golpeada) continue;
         const Nota& n = *p.golpeada;
-        if (!NotaEnVentanaTemporal(n.segundo, p.presion, g.VentanasDeGolpe())) continue;
-        const double error = p.presion - n.segundo;
+        const double juzgada = p.presion - g.desfaseAudio;
+        if (!NotaEnVentanaTemporal(n.segundo, juzgada, g.VentanasDeGolpe())) continue;
+        const double error = juzgada - n.segundo;
         const double ventana = error > 0.0 ? g.retrasoPermitido : g.anticipoPermitido;
         const double exacta = 1.0 - std::abs(error) / ventana;
         const double diferenciaMs = std::abs(static_cast<double>(n.precisionToque) - exacta) * ventana * 1000.0;

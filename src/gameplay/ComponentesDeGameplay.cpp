@@ -30,13 +30,16 @@ EstadoMouse MngInputBasicoComponente::LeerMouse() {
         }
         m.algunoPresionado = m.algunoPresionado || Input::GetMouseButton(b);
     }
+    m.enOrden = true;
+    const auto cambios = Input::MouseInOrder();
+    m.cambios.assign(cambios.begin(), cambios.end());
     return m;
 }
 
 void MngInputBasicoComponente::Update() {
     if (escenasQueDespachan > 0) return;
     mouse_ = LeerMouse();
-    MngInputBasico::Despachar(Input::Touches(), mouse_, Time::UnscaledDeltaTime(), Time::UnscaledTime());
+    MngInputBasico::Despachar(Input::TouchesInOrder(), mouse_, Time::UnscaledDeltaTime(), Time::UnscaledTime());
 }
 
 void MngInputBasicoComponente::LateUpdate() {
@@ -49,6 +52,7 @@ void EscenaGameplayComponente::Awake() {
     escena_->gameplay.anticipoPermitido = config.anticipoPermitido;
     escena_->gameplay.retrasoPermitido = config.retrasoPermitido;
     escena_->gameplay.guardarNivelDeUsuario = config.guardarNivelDeUsuario;
+    config.desfases.value_or(Desfases::Guardados()).Aplicar(escena_->gameplay);
     escena_->gameplay.punteroSobreUI = [](int finger) { return Input::IsPointerOverUi(finger); };
     if (config.bot) escena_->UsarBot(*config.bot);
     escena_->botPorElMotor = true;
@@ -68,22 +72,26 @@ void EscenaGameplayComponente::Construir(PuertasDeGameplay puertas) {
 void EscenaGameplayComponente::Start() { Construir(); }
 
 void EscenaGameplayComponente::Update() {
+    // Every change of the frame in the order it happened, nothing held back: a finger or key that changes
+    // twice in one frame is judged twice, each time at its own stamp.
     EntradaDeCuadro e;
-    const auto toques = Input::Touches();
+    const auto toques = Input::TouchesInOrder();
     e.toques.assign(toques.begin(), toques.end());
     e.mouse = MngInputBasicoComponente::LeerMouse();
-    auto tecla = [&e](KeyCode k) {
-        if (Input::GetKeyUp(k)) e.teclas.push_back({k, false, Input::KeyTime(k)});
-        if (Input::GetKeyDown(k)) e.teclas.push_back({k, true, Input::KeyTime(k)});
-    };
     const int rieles = escena_->gameplay.CantidadSeccionesRiel();
-    const auto& teclasDeRiel = escena_->teclado.Teclas(rieles);
-    for (KeyCode k : teclasDeRiel) tecla(k);
-    if (escena_->gameplay.Editando() || escena_->gameplay.Probando())
-        for (KeyCode k : TecladoEditor::Teclas())
-            if (std::find(teclasDeRiel.begin(), teclasDeRiel.end(), k) == teclasDeRiel.end()) tecla(k);
-    for (const auto& botones : TecladoRieles::BotonesDeMando(rieles))
-        for (KeyCode k : botones) tecla(k);
+    const auto& teclas = escena_->teclado.Teclas(rieles);
+    const auto& mando = TecladoRieles::BotonesDeMando(rieles);
+    // In the editor (and its test-play) its own keys come too.
+    const bool editor = escena_->gameplay.Editando() || escena_->gameplay.Probando();
+    const auto& delEditor = TecladoEditor::Teclas();
+    for (const Input::KeyChange& c : Input::KeyChanges()) {
+        const bool deRiel = std::find(teclas.begin(), teclas.end(), c.key) != teclas.end() ||
+                            std::any_of(mando.begin(), mando.end(), [&](const std::vector<KeyCode>& b) {
+                                return std::find(b.begin(), b.end(), c.key) != b.end();
+                            });
+        const bool deEditor = editor && std::find(delEditor.begin(), delEditor.end(), c.key) != delEditor.end();
+        if (deRiel || deEditor) e.teclas.push_back({c.key, c.down, c.time});
+    }
     UiFocus::PadUsedByGame();  // the controller plays the lanes; it does not move the interface's focus
     e.tiempo = Time::UnscaledTime();
     e.deltaTime = Time::UnscaledDeltaTime();

@@ -9,6 +9,7 @@
 // feeds its touches through the engine's input injector, so they take the same road as a player's.
 
 #include "engine/scene/SingleInstance.h"
+#include "gameplay/Desfases.h"
 #include "gameplay/EscenaGameplay.h"
 
 #include <limits>
@@ -44,6 +45,8 @@ public:
         // Sounds and analytics go to the game's audio manager and analytics door instead of the recorders.
         bool serviciosReales = true;
         bool guardarNivelDeUsuario = true;
+        // The audio and visual offsets; the player's stored ones when not given.
+        std::optional<Desfases> desfases;
     };
     EscenaGameplayComponente() = default;
     explicit EscenaGameplayComponente(Config c) : config(std::move(c)) {}

@@ -26,7 +26,7 @@ EscenaGameplay::EscenaGameplay(Opciones o) : opciones(o) {
     golpes_ = gameplay.AlTocarNota.Subscribe([this](Nota* n) {
         if (!n || !golpeadas_.insert(n).second) return;  // a hold's release is not a head hit
         const double ms = (gameplay.segundoDelUltimoGolpe - n->segundo) * 1000.0;
-        tiempos_.Agregar(ms);
+        tiempos_.Agregar(ms, n->posicion);
         if (std::abs(ms) > std::abs(errorPeorMs_)) errorPeorMs_ = ms;
     });
     vidaYPuntos.gameplay = &gameplay;
@@ -151,7 +151,7 @@ void EscenaGameplay::PasoDeCuadro(EntradaDeCuadro e) {
     for (const auto& k : e.teclas) sucesos.push_back({k.tiempo, nullptr, &k});
     std::stable_sort(sucesos.begin(), sucesos.end(), [](const Suceso& a, const Suceso& b) { return a.tiempo < b.tiempo; });
     for (const Suceso& s : sucesos) {
-        gameplay.CompletarNotasLargasHasta(s.tiempo);  // a held note that ended before this record scores first
+        gameplay.CompletarNotasLargasHasta(s.tiempo);  // what happened before this record counts first
         if (s.registro) {
             s.registro->Despachar();
         } else if ((gameplay.Editando() || gameplay.Probando()) &&
@@ -164,7 +164,9 @@ void EscenaGameplay::PasoDeCuadro(EntradaDeCuadro e) {
         }
     }
 
-    // 3. Keys held: every rail key still down holds its rail at the frame's time, after its own changes.
+    // 3. Keys held: every rail key still down holds its rail at the frame's time, after its own changes and
+    //    after what the clock brought since the last record (held notes ending, windows closing).
+    gameplay.CompletarNotasLargasHasta(e.tiempo);
     teclado.Cuadro(gameplay, e.tiempo);
 
     // 4. Update: the hit window moves and loses the notes that passed, the objective and the end of the clock
@@ -203,6 +205,7 @@ ResultadoDePartida EscenaGameplay::Resultado() const {
     r.segundosDeJuego = reloj.Time();
     r.tiempos = tiempos_;
     r.errorPeorMs = errorPeorMs_;
+    r.offsetAudioMs = gameplay.desfaseAudio * 1000.0;
     if (gameplay.levelData) {
         r.notas = static_cast<int32_t>(gameplay.levelData->notasLevel.size());
         for (const auto& n : gameplay.levelData->notasLevel) {
@@ -222,6 +225,38 @@ ResultadoDePartida EscenaGameplay::Resultado() const {
     }
     return r;
 }
+
+namespace {
+
+// The timing report: mean and spread of the head hits' errors, early and late counts, the histogram, the mean
+// per rail, and the audio offset it suggests (null when the hits do not call for a change).
+nlohmann::ordered_json InformeDeTiempos(const TiemposDeCorrida& t, double offsetAudioMs) {
+    nlohmann::ordered_json j;
+    j["hits"] = t.golpes;
+    j["meanMs"] = t.mediaMs;
+    j["sdMs"] = t.desviacionMs;
+    j["early"] = t.tempranos;
+    j["late"] = t.tardios;
+    j["histogram"] = t.histograma;
+    j["histogramFromMs"] = -TiemposDeCorrida::kVentanaMs;
+    j["histogramBinMs"] = 2.0 * TiemposDeCorrida::kVentanaMs / TiemposDeCorrida::kCubetas;
+    nlohmann::ordered_json rieles = nlohmann::ordered_json::array();
+    for (std::size_t r = 0; r < t.porRiel.size(); ++r)
+        rieles.push_back({{"rail", r}, {"hits", t.porRiel[r].golpes}, {"meanMs", t.porRiel[r].mediaMs}});
+    j["perRail"] = std::move(rieles);
+    j["audioOffsetMs"] = offsetAudioMs;
+    if (t.SugerirAjuste()) {
+        const double sugerido = t.OffsetSugeridoMs(offsetAudioMs);
+        j["suggestion"] = {{"audioOffsetMs", sugerido},
+                           {"text", fmt::format("Your hits are {:.0f} ms {} on average: set the audio offset to {:.0f} ms",
+                                                std::abs(t.mediaMs), t.mediaMs > 0.0 ? "late" : "early", sugerido)}};
+    } else {
+        j["suggestion"] = nullptr;
+    }
+    return j;
+}
+
+}  // namespace
 
 std::string ResultadoDePartida::ToJSON() const {
     nlohmann::ordered_json j;
@@ -246,6 +281,7 @@ std::string ResultadoDePartida::ToJSON() const {
     j["meanTimingErrorMs"] = tiempos.mediaMs;
     j["timingErrorDeviationMs"] = tiempos.desviacionMs;
     j["worstTimingErrorMs"] = errorPeorMs;
+    j["timing"] = InformeDeTiempos(tiempos, offsetAudioMs);
     return j.dump(2);
 }
 
@@ -265,6 +301,9 @@ std::string ResultadoDePartida::ToTexto() const {
     if (tiempos.golpes > 0)
         s += fmt::format("timing error over {} hits: mean {:+.1f} ms, deviation {:.1f} ms, worst {:+.1f} ms ({} early, {} late)\n",
                          tiempos.golpes, tiempos.mediaMs, tiempos.desviacionMs, errorPeorMs, tiempos.tempranos, tiempos.tardios);
+    if (tiempos.SugerirAjuste())
+        s += fmt::format("suggestion: set the audio offset to {:.0f} ms (now {:.0f} ms)\n",
+                         tiempos.OffsetSugeridoMs(offsetAudioMs), offsetAudioMs);
     if (tapsVerificados > 0)
         s += fmt::format("largest precision timing error: {:.6f} ms\n", maxDiferenciaPrecisionMs);
     return s;

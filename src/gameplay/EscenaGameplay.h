@@ -47,6 +47,7 @@ struct ResultadoDePartida {
     TiemposDeCorrida tiempos;
     double errorPeorMs = 0.0;  // the largest in size, with its sign
     int32_t notasNoAlcanzadas = 0;  // notes the run ended before (neither hit nor missed)
+    double offsetAudioMs = 0.0;     // the audio offset the run was judged with
 
     std::string ToJSON() const;
     std::string ToTexto() const;

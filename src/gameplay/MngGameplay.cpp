@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace rieles {
 
@@ -412,8 +413,19 @@ void MngGameplay::ActualizarIndicesEnLaZona() {
         return;
     }
     if (!(t > t0) || !levelData) return;
+    MoverVentanaEntre(t);
+}
+
+void MngGameplay::MoverVentanaHasta(double t) {
+    if (Editando() || !levelData || !(t > ultimoTiempoRegistrado)) return;
+    ultimoTiempoRegistrado = t;
+    MoverVentanaEntre(t);
+}
+
+void MngGameplay::MoverVentanaEntre(double t) {
     auto& notas = levelData->notasLevel;
-    const BordesDeVentana b = MoverVentana(notas, indiceMenorEnLaZona, indiceMayorEnLaZona, t, VentanasDeGolpe());
+    const BordesDeVentana b =
+        MoverVentana(notas, indiceMenorEnLaZona, indiceMayorEnLaZona, t - desfaseAudio, VentanasDeGolpe());
     indiceMenorEnLaZona = b.menor;
     indiceMayorEnLaZona = b.mayor;
     for (int32_t i : b.pasadas) {
@@ -485,7 +497,7 @@ glm::vec2 MngGameplay::BotonEnPantalla(int32_t riel) const {
 bool MngGameplay::NotaEnVentanaTemporal(int32_t indice) const {
     if (!levelData || levelData->notasLevel.empty()) return false;
     if (indice < 0 || indice >= static_cast<int32_t>(levelData->notasLevel.size())) return false;
-    return NotaEnVentanaTemporal(*levelData->notasLevel[static_cast<size_t>(indice)], Tiempo());
+    return NotaEnVentanaTemporal(*levelData->notasLevel[static_cast<size_t>(indice)], TiempoDeJuicio());
 }
 
 bool MngGameplay::NotaEnVentanaTemporal(const Nota& nota, double tiempo) const {
@@ -508,6 +520,12 @@ float MngGameplay::PrecisionDeNotaLarga(double tocado, double total) const {
     return niveles[std::min(nivel, niveles.size() - 1)].precisionMinimaNecesaria;
 }
 
+double MngGameplay::TiempoDeJuicio(double tiempoReal) const {
+    if (!puertas.director) return -desfaseAudio;
+    const double t = tiempoReal >= 0.0 ? puertas.director->TiempoEnInstante(tiempoReal) : puertas.director->Time();
+    return t - desfaseAudio;
+}
+
 bool MngGameplay::ElTiempoEstaDentroDelRango(double t) const {
     if (trackBeatTimes.empty()) return false;
     return trackBeatTimes.front() <= t && t <= trackBeatTimes.back();
@@ -516,7 +534,7 @@ bool MngGameplay::ElTiempoEstaDentroDelRango(double t) const {
 void MngGameplay::BloquearNota(Nota* nota) {
     if (!nota || nota->bloqueada) return;
     nota->bloqueada = true;
-    if (nota->Tipo() == TipoDeNota::Larga && nota->SegundoFinal() < Tiempo() - anticipoPermitido)
+    if (nota->Tipo() == TipoDeNota::Larga && nota->SegundoFinal() < TiempoDeJuicio() - anticipoPermitido)
         nota->DuracionTocado(nota->duracion);
 }
 
@@ -550,7 +568,7 @@ void MngGameplay::DownJugando(float x, float y, int fingerId, double tiempoReal)
     tocados[static_cast<size_t>(riel)] = true;
 
     // The clock at the moment the press happened, so judgement does not depend on the frame rate.
-    const double t = tiempoReal >= 0.0 ? puertas.director->TiempoEnInstante(tiempoReal) : Tiempo();
+    const double t = TiempoDeJuicio(tiempoReal);
     auto& notas = levelData->notasLevel;
     const int32_t i = NotaQueGolpea(notas, indiceMenorEnLaZona, indiceMayorEnLaZona, riel, t, VentanasDeGolpe());
     Nota* encontrada = i >= 0 ? notas[static_cast<size_t>(i)].get() : nullptr;
@@ -598,15 +616,40 @@ void MngGameplay::CompletarNotaLarga(Escucha& e, double prev) {
 }
 
 void MngGameplay::CompletarNotasLargasHasta(double tiempoReal) {
-    if (!puertas.director || escuchas_.empty()) return;
-    const double t = puertas.director->TiempoEnInstante(tiempoReal);
-    // A copy: completing one may end the level and release the others.
-    const auto escuchas = escuchas_;
-    for (const auto& e : escuchas) {
-        if (!e->activa || !e->larga || e->larga->SegundoFinal() > t) continue;
-        const double prev = e->larga->duracionTocado;
-        e->larga->duracionTocado = e->larga->duracion;
-        CompletarNotaLarga(*e, prev);
+    if (!puertas.director) return;
+    // In judgement time (the clock less the audio offset), never past the clock's own time: the frame's update
+    // moves the window the rest of the way.
+    const double t = std::min(TiempoDeJuicio(tiempoReal), TiempoDeJuicio());
+    while (!perdiste && !ganaste) {
+        // The earliest of: the end of a held long note, the close of the window of the next note to pass.
+        std::shared_ptr<Escucha> larga;
+        for (const auto& e : escuchas_)
+            if (e->activa && e->larga && e->larga->SegundoFinal() <= t &&
+                (!larga || e->larga->SegundoFinal() < larga->larga->SegundoFinal()))
+                larga = e;
+        double pasa = std::numeric_limits<double>::infinity();
+        if (levelData && !Editando()) {
+            const auto& notas = levelData->notasLevel;
+            for (auto i = static_cast<size_t>(std::max(indiceMenorEnLaZona, 0)); i < notas.size(); ++i) {
+                const Nota& n = *notas[i];
+                if (n.segundo + retrasoPermitido > t) break;
+                if (n.Tocada() || n.bloqueada) continue;
+                pasa = n.segundo + retrasoPermitido;
+                break;
+            }
+        }
+        if (larga && larga->larga->SegundoFinal() <= pasa) {
+            const double prev = larga->larga->duracionTocado;
+            larga->larga->duracionTocado = larga->larga->duracion;
+            CompletarNotaLarga(*larga, prev);
+            continue;
+        }
+        if (pasa > t) break;
+        const double antes = ultimoTiempoRegistrado;
+        const int32_t menorAntes = indiceMenorEnLaZona;
+        MoverVentanaHasta(pasa + desfaseAudio);
+        // A close that rounding keeps a hair ahead is left to the frame's update.
+        if (ultimoTiempoRegistrado == antes && indiceMenorEnLaZona == menorAntes) break;
     }
 }
 
@@ -625,8 +668,8 @@ void MngGameplay::TocandoColaDeNotaLarga(Nota* nota, int fingerId) {
         const double prev = nota->duracionTocado;
         // Held until the moment of this record (a held finger's record carries the frame's time), so the
         // note completes when the clock reaches its end, whatever the frame rate.
-        const double ahora = t.time >= 0.0 && puertas.director ? puertas.director->TiempoEnInstante(t.time)
-                                                       : Tiempo() + static_cast<double>(Time::DeltaTime());
+        const double ahora = t.time >= 0.0 && puertas.director ? TiempoDeJuicio(t.time)
+                                                       : TiempoDeJuicio() + static_cast<double>(Time::DeltaTime());
         nota->duracionTocado = std::clamp(ahora - nota->segundo, 0.0, nota->duracion);
         if (nota->duracionTocado < nota->duracion) {
             nota->PrecisionToque(1.0f);
@@ -642,7 +685,7 @@ void MngGameplay::TocandoColaDeNotaLarga(Nota* nota, int fingerId) {
         // so a release is judged the same at any frame rate.
         if (t.time >= 0.0 && puertas.director) {
             const double prev = nota->duracionTocado;
-            nota->duracionTocado = std::clamp(puertas.director->TiempoEnInstante(t.time) - nota->segundo, 0.0, nota->duracion);
+            nota->duracionTocado = std::clamp(TiempoDeJuicio(t.time) - nota->segundo, 0.0, nota->duracion);
             if (nota->duracionTocado != prev) AlCargarNotaLarga.Invoke(nota, prev);
         }
         BloquearNota(nota);

@@ -72,6 +72,12 @@ public:
     int32_t divisionDeBeats = 4;
     glm::vec3 offsetCeroEditando{0.0f, 0.0f, 1.0f};
     bool publicIgnorarPerdidasDebug = false;
+    // The player's offsets, seconds. Audio: how much later than the song's clock the player hears it (the
+    // device's reported latency is already in the clock); presses are judged that much earlier, so a press
+    // on the beat as heard is on time. Visual: how much later than drawn the player sees a frame; notes are
+    // drawn that much ahead. Neither changes the level.
+    double desfaseAudio = 0.0;
+    double desfaseVisual = 0.0;
     // Whether loading a user level saves its working copy to the player's level folder (headless tools that
     // play a file turn it off).
     bool guardarNivelDeUsuario = true;
@@ -152,6 +158,10 @@ public:
     const std::shared_ptr<LevelData>& LevelDataRef();
     std::vector<NotaPtr>& Notas();
     double Tiempo() const { return puertas.director ? puertas.director->Time() : 0.0; }
+    // The clock judgement uses: at real moment `tiempoReal` (or now, when negative), less the audio offset.
+    double TiempoDeJuicio(double tiempoReal = -1.0) const;
+    // The clock the notes are drawn at: the judged clock, drawn ahead by the visual offset.
+    double TiempoVisible() const { return Tiempo() - desfaseAudio + desfaseVisual; }
     void Tiempo(double t);
     double TiempoNormalizado() const;
     void TiempoNormalizado(double v);
@@ -227,6 +237,8 @@ public:
 
     // --- Window and judgement.
     void ActualizarIndicesEnLaZona();
+    // Moves the window to clock time t and loses the notes it passes (t after the last update or move).
+    void MoverVentanaHasta(double t);
     void Down(const Touch& touch);
     void Hold(const Touch& touch);
     // A press at a screen point by a finger; tiempoReal is when it happened (in the frame clock's base),
@@ -247,13 +259,15 @@ public:
     float PrecisionDeToque(double apuntado, double tocado) const;
     static float PrecisionDeToque(double apuntado, double tocado, double anticipo, double retraso);
     float PrecisionDeNotaLarga(double tocado, double total) const;
-    bool ElTiempoEstaDentroDelRango() const { return ElTiempoEstaDentroDelRango(Tiempo()); }
+    bool ElTiempoEstaDentroDelRango() const { return ElTiempoEstaDentroDelRango(TiempoDeJuicio()); }
     bool ElTiempoEstaDentroDelRango(double t) const;
     void BloquearNota(Nota* nota);
     void EventoDeSoltarRiel(int32_t riel, int fingerId);
     void TocandoColaDeNotaLarga(Nota* nota, int fingerId);
-    // Completes every long note still held whose end the clock reached by real time `tiempoReal`, so it is
-    // scored at its end, before any later press of the frame (the frame calls it ahead of each input record).
+    // What the clock brought by real time `tiempoReal` inside the frame's step, in the order it happened:
+    // every long note still held whose end it reached completes, every note whose window closed is lost.
+    // The frame calls it ahead of each input record, so a press is counted after what happened before it
+    // and before what happened after it (the combo does not depend on the frame rate).
     void CompletarNotasLargasHasta(double tiempoReal);
 
     // The scoring definition in force (the installed one, or built-in defaults).
@@ -298,6 +312,7 @@ private:
 
     struct Escucha;
     void Liberar(Escucha& e);
+    void MoverVentanaEntre(double t);
     void CompletarNotaLarga(Escucha& e, double prev);
     std::shared_ptr<Escucha> NuevaEscucha(int fingerId);
     void PasoRebobinado(float dtReal);

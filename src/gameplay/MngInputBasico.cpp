@@ -25,6 +25,24 @@ std::vector<MngInputBasico::Registro> MngInputBasico::RegistrosDelCuadro(std::sp
                                                                          const EstadoMouse& mouse, float deltaTime,
                                                                          double tiempoDelCuadro) {
     std::vector<Registro> r;
+    if (toques.empty() && mouse.enOrden) {
+        for (const Touch& c : mouse.cambios) {
+            Touch m = MouseTouch(mouse, deltaTime);
+            m.position = c.position;
+            m.time = c.time;
+            switch (c.phase) {
+                case TouchPhase::Began: r.push_back({&alDown, m}); break;
+                case TouchPhase::Ended:
+                case TouchPhase::Canceled: r.push_back({&alUp, m}); break;
+                case TouchPhase::Moved:
+                case TouchPhase::Stationary:
+                    if (tiempoDelCuadro >= 0.0) m.time = tiempoDelCuadro;
+                    r.push_back({&alHold, m});
+                    break;
+            }
+        }
+        return r;
+    }
     if (toques.empty()) {
         Touch m = MouseTouch(mouse, deltaTime);
         if (mouse.algunoBajo) {

@@ -19,6 +19,10 @@ struct EstadoMouse {
     bool algunoSubio = false;    // a button went up this frame
     bool algunoPresionado = false;
     double tiempo = 0.0;         // when the last button change happened
+    // The pointer's changes in the order they happened (the engine's Input::MouseInOrder): when set, they
+    // are dispatched instead of the flags above, each at its own stamp.
+    bool enOrden = false;
+    std::vector<Touch> cambios;
 };
 
 class MngInputBasico {
@@ -32,8 +36,9 @@ public:
     static Touch MouseTouch(const EstadoMouse& mouse, float deltaTime);
 
     // One frame of dispatch: the touches in order when there are any (the mouse is then ignored), else the
-    // mouse. Several records of one finger in a frame are dispatched in order. A held mouse button is stamped
-    // with the frame's time (when given), a press or release with the time of its change.
+    // mouse. Several records of one finger in a frame are dispatched in order, and so are several changes of
+    // the mouse. A held mouse button is stamped with the frame's time (when given), a press or release with
+    // the time of its change.
     static void Despachar(std::span<const Touch> toques, const EstadoMouse& mouse, float deltaTime,
                           double tiempoDelCuadro = -1.0);
     // One record and the event it is raised as.

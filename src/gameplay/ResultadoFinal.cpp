@@ -42,8 +42,14 @@ int OroGanado(double puntaje, double puntajeMaximo, float d) {
 
 int OroDeRepeticion(int oro) { return static_cast<int>(std::nearbyint(static_cast<double>(oro) * 0.5)); }
 
-void TiemposDeCorrida::Agregar(double e) {
+void TiemposDeCorrida::Agregar(double e, int riel) {
     if (!std::isfinite(e)) return;
+    if (riel >= 0 && riel < 64) {
+        if (porRiel.size() <= static_cast<std::size_t>(riel)) porRiel.resize(static_cast<std::size_t>(riel) + 1);
+        DeRiel& r = porRiel[static_cast<std::size_t>(riel)];
+        ++r.golpes;
+        r.mediaMs += (e - r.mediaMs) / r.golpes;
+    }
     ++golpes;
     suma_ += e;
     sumaCuadrados_ += e * e;

@@ -42,10 +42,21 @@ struct TiemposDeCorrida {
     std::vector<int> histograma = std::vector<int>(kCubetas, 0);
     static constexpr double kAFavorMs = 5.0;  // within this, a hit is neither early nor late
 
-    // Adds a hit error in milliseconds (negative: early). Non-finite values are ignored.
-    void Agregar(double errorMs);
+    // Per rail (index = rail): the hits and the mean error there. Only rails that were given grow the list.
+    struct DeRiel {
+        int golpes = 0;
+        double mediaMs = 0.0;
+    };
+    std::vector<DeRiel> porRiel;
+
+    // Adds a hit error in milliseconds (negative: early), on rail `riel` when it is 0 or more. Non-finite
+    // values are ignored.
+    void Agregar(double errorMs, int riel = -1);
     // Whether the mean suggests changing the audio offset (off by more than 10 ms over at least 50 hits).
     bool SugerirAjuste() const { return golpes >= 50 && (mediaMs > 10.0 || mediaMs < -10.0); }
+    // The audio offset that would centre the hits, from the one in force (ms): hits late on average mean the
+    // sound reaches the player later than the offset allows for.
+    double OffsetSugeridoMs(double offsetActualMs) const { return offsetActualMs + mediaMs; }
 
 private:
     double suma_ = 0.0, sumaCuadrados_ = 0.0;

@@ -4,9 +4,11 @@
 #include "engine/render/Material.h"
 #include "menus/HojaDeMenus.h"
 #include "menus/UICosasGratis.h"
+#include "menus/misniveles/ConstruirMisNiveles.h"
 #include "menus/popups/PopupOptions.h"
 #include "services/LanguageManager.h"
 #include "menus/PuestoDelPersonaje.h"
+#include "menus/ropa/ControlSliderRopa.h"
 #include "menus/popups/PopupsManager.h"
 #include "progress/TransicionManager.h"
 #include "wardrobe/AnimVoskMenu.h"
@@ -24,6 +26,7 @@ constexpr Color kFondo{0.045f, 0.035f, 0.09f, 1.0f};
 constexpr Color kBanda{0.32f, 0.20f, 0.70f, 0.06f};
 constexpr float kAltoTabs = 136.0f;
 constexpr float kAltoBarra = 104.0f;
+constexpr int kPantallaMisNiveles = 1;
 
 // The background's coloured glow follows the menu's colour offset; the soft light above drifts slowly.
 class FondoDeMenu final : public Component {
@@ -226,7 +229,9 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
         pantallas.push_back(p);
         if (i == MainMenuManager::kPantallaShop)
             ConstruirCosasGratis(&p->transform(), CargarCadenaDeRegalos().regalos);
-        else if (i != MainMenuManager::kPantallaHome)
+        else if (i == kPantallaMisNiveles)
+            ConstruirMisNiveles(&p->transform(), kAltoBarra + 24.0f, kAltoTabs, o.pantalla);
+        else if (i != MainMenuManager::kPantallaHome && i != MainMenuManager::kPantallaRopa)
             Placeholder(&p->transform(), pm->titulo, defs[i].icono,
                         Etiqueta("rankings_soon", "Coming soon"));
     }
@@ -240,6 +245,14 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
         e.fondo = kPanel;
         Button* ajustes = Boton(home, "BtnSettings", {0.0f, 1.0f}, {80.0f, 80.0f}, {16.0f, -24.0f}, "", e);
         ajustes->gameObject()->AddComponent<BtnSettings>();
+        // "Add your music", under the settings button.
+        e.icono = UiShape::Speaker;
+        Button* musica = Boton(home, "BtnMusica", {0.0f, 1.0f}, {80.0f, 80.0f}, {16.0f, -120.0f}, "", e);
+        musica->onClick.AddListener([] {
+            if (PopupsManager* p = PopupsManager::Instance()) p->OpenPopUpMusic();
+        });
+        auto* lrt = Centrado(home, "TextoMusica", {0.0f, 1.0f}, {112.0f, 36.0f}, {56.0f, -222.0f});
+        Texto(lrt, Etiqueta("menu_music", "Music"), kTextoMinimo, TextAnchor::MiddleCenter, kTextoSuave);
     }
     auto* titulo = Centrado(home, "Titulo", {0.5f, 1.0f}, {640.0f, 110.0f}, {0.0f, -kAltoBarra - 90.0f});
     Text* t = Texto(titulo, "RIELES", 96.0f, TextAnchor::MiddleCenter, kTexto);
@@ -256,10 +269,18 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
     pp->personaje = vosk;
     pp->puesto = puesto;
     pp->canvas = out.canvas;
-    pp->oculto = [] {
+    auto tapado = [] {
         PopupsManager* p = PopupsManager::Instance();
         return TransicionManager::Bloqueado() || (p && p->PopUpOpened());
     };
+    pp->oculto = tapado;
+    pp->tocado = [] {
+        if (AnimVoskMenu* v = AnimVoskMenu::Instance()) v->VoskTocado();
+    };
+    mgr->zonasSinArrastre.push_back(puesto);  // a drag across the character turns it
+    // The wardrobe: the same character on its own stage, and the layer of tabs and garments in front of it.
+    out.ropa = ConstruirRopa(&pantallas[MainMenuManager::kPantallaRopa]->transform(), out.canvas, vosk, tapado, o.pantalla);
+    if (out.ropa.puesto) mgr->zonasSinArrastre.push_back(out.ropa.puesto->zonaDeGiro);
 
     auto* linea = Centrado(home, "Linea", {0.5f, 0.0f}, {4000.0f, 6.0f}, {0.0f, kAltoTabs + 300.0f});
     Imagen(linea, UiShape::None, {0.55f, 0.45f, 0.95f, 0.55f});

@@ -30,6 +30,7 @@ public:
     static constexpr const char* SHADER_FONDO_OFFSET = "_OffsetFillFondo_Global";
     static constexpr int kPantallaShop = 0;
     static constexpr int kPantallaHome = 2;
+    static constexpr int kPantallaRopa = 3;
     static constexpr float kRetardoSalir = 0.15f;  // the quit question follows the back key by this much
 
     // --- Scene data.

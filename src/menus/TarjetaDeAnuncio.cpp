@@ -4,6 +4,8 @@
 #include "platform/ads/AdNetwork.h"
 #include "services/LanguageManager.h"
 #include "services/ads/AdManager.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Focus.h"
 
 #include <cmath>
 
@@ -31,9 +33,37 @@ std::vector<std::string> TextosDeTarjeta() {
 }
 
 void TarjetaDeAnuncio::Start() {
+    UiFocus::SetBackHolder([this] { return Mostrando(); });
     idioma_ = LanguageManager::onChangeLanguage.Subscribe([this] {
         if (platform::BreakCards* c = cards ? cards : AdManager::Cards()) c->SetTexts(TextosDeTarjeta());
     });
+}
+
+bool TarjetaDeAnuncio::Mostrando() const {
+    platform::BreakCards* c = cards ? cards : AdManager::Cards();
+    return c && c->Current().has_value();
+}
+
+void TarjetaDeAnuncio::OnDestroy() { UiFocus::SetBackHolder({}); }
+
+void TarjetaDeAnuncio::Update() {
+    // Ahead of the scenes' late checks; the scenes' own back handling sees the key as held.
+    const bool mostrando = Mostrando();
+    if (mostrando && (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::GamepadB) ||
+                      Input::GetKeyDown(KeyCode::GamepadBack)))
+        Cerrar();
+    if (mostrando && !tomoElFoco_ && botonCerrar) {
+        tomoElFoco_ = true;
+        Transform* antes = UiFocus::Scope();
+        ambitoAnterior_ = antes ? antes->gameObject()->ref() : Ref<GameObject>{};
+        UiFocus::SetScope(&botonCerrar->transform());
+        UiFocus::Set(botonCerrar);
+    } else if (!mostrando && tomoElFoco_) {
+        tomoElFoco_ = false;
+        GameObject* antes = ambitoAnterior_.Get();
+        if (botonCerrar && UiFocus::Scope() == &botonCerrar->transform()) UiFocus::SetScope(antes ? &antes->transform() : nullptr);
+        ambitoAnterior_ = {};
+    }
 }
 
 void TarjetaDeAnuncio::Cerrar() {
@@ -88,6 +118,7 @@ TarjetaDeAnuncio* ConstruirTarjetaDeAnuncio(glm::ivec2 pantalla) {
     Button* cerrar = Boton(&panel->transform(), "Cerrar", {0.5f, 0.0f}, {460.0f, kAltoBoton}, {0.0f, 90.0f}, Etiqueta("ad_card_close", "Close"), e,
                            &t->textoCerrar);
     cerrar->onClick.AddListener([t] { t->Cerrar(); });
+    t->botonCerrar = cerrar;
     t->contenido->SetActive(false);
     raiz->SetActive(true);
     return t;

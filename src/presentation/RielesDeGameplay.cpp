@@ -45,7 +45,7 @@ void RielesDeGameplay::InvalidarVisibles() {
 
 void RielesDeGameplay::LateUpdate() {
     if (!renderer.notas) renderer.ClipStart();
-    renderer.TiempoEntregado(gameplay_.Tiempo());
+    renderer.TiempoEntregado(gameplay_.TiempoVisible());
     if (visible_) renderer.Dibujar();
 }
 

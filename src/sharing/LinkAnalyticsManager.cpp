@@ -89,6 +89,13 @@ void LinkAnalyticsManager::AbrirUri(const std::string& uri) {
     openedNewLevel_ = true;
 }
 
+bool LinkAnalyticsManager::AbrirUriPegada(const std::string& uri) {
+    if (uri.find('?') == std::string::npos) return false;
+    levelOpen_ = uri;
+    openedNewLevel_ = true;
+    return true;
+}
+
 void LinkAnalyticsManager::CompartirDynamicLinkDeNivel(LevelData& nivel) {
     const std::string largo = MngFormats::LevelDataUri(nivel);
     if (largo.empty()) {

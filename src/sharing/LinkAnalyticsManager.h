@@ -87,6 +87,9 @@ public:
 
     // A level link was opened: kept as the new link unless it has no query or equals the last one.
     static void AbrirUri(const std::string& uri);
+    // A link the player pasted: taken as new even when it equals the last one (the player asked for it again).
+    // False, and nothing changes, when it has no query.
+    static bool AbrirUriPegada(const std::string& uri);
     static const std::string& levelOpen() { return levelOpen_; }
     static bool openedNewLevel() { return openedNewLevel_; }
     static void MarcarNivelAbierto() { openedNewLevel_ = false; }

@@ -110,6 +110,7 @@ TEST(Guion, BadLinesAreErrorsNamingTheLine) {
         {"tap 1.5 0\n", "s.txt:1: tap takes X Y, each from 0 to 1"},
         {"wait-scene\n", "s.txt:1: wait-scene takes one scene name"},
         {"quit now\n", "s.txt:1: quit takes nothing"},
+        {"type\n", "s.txt:1: type takes the text to type"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.texto);
@@ -123,10 +124,12 @@ TEST(Guion, BadLinesAreErrorsNamingTheLine) {
     }
     std::vector<app::AccionDeGuion> acciones;
     std::string error;
-    ASSERT_TRUE(app::LeerGuion("key left shift\ntap 0.5 0.25\nscreenshot a b.png\n", "s", &acciones, &error));
+    ASSERT_TRUE(app::LeerGuion("key left shift\ntap 0.5 0.25\nscreenshot a b.png\ntype  Ana María \n", "s", &acciones, &error));
     EXPECT_EQ(acciones[0].tecla, KeyCode::LeftShift);
     EXPECT_EQ(acciones[1].punto, glm::vec2(0.5f, 0.25f));
     EXPECT_EQ(acciones[2].texto, "a b.png");
+    EXPECT_EQ(acciones[3].tipo, app::AccionDeGuion::Tipo::Escribir);
+    EXPECT_EQ(acciones[3].texto, "Ana María");
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ struct TouchCase {
     std::vector<std::string> expected;
 };
 
-std::string Describe() {
+std::string Describe(std::span<const Touch> touches = Input::Touches()) {
     std::string out;
-    for (const Touch& t : Input::Touches()) {
+    for (const Touch& t : touches) {
         if (!out.empty()) out += ", ";
         out += fmt::format("{} {} {:g} @{:.0f}", t.fingerId, PhaseName(t.phase), t.position.x, t.time * 1000.0);
     }
@@ -94,6 +94,77 @@ INSTANTIATE_TEST_SUITE_P(
                   {{'b', 0, 1, 1}, {'e', 0, 1, 2}, {'b', 0, 7, 3}},
                   4,
                   {"0 Began 1 @1", "0 Ended 1 @2", "0 Began 7 @3", "0 Stationary 7 @67"}}));
+
+// The frame's events in order hold nothing back: each change at its own stamp, in the frame it happened.
+TEST(InputInOrder, TouchesListEveryChangeInTheFrameItHappened) {
+    struct Caso {
+        const char* name;
+        std::vector<Ev> events;
+        std::vector<std::string> expected;  // per frame, TouchesInOrder
+    } casos[] = {
+        {"down, up and down again of one finger within a frame",
+         {{'b', 0, 1, 1}, {'e', 0, 1, 2}, {'b', 0, 7, 3}, {'e', 0, 7, 15}},
+         {"0 Began 1 @1, 0 Ended 1 @2, 0 Began 7 @3, 0 Ended 7 @15", "", ""}},
+        {"two fingers interleaved, then held",
+         {{'b', 3, 1, 10}, {'b', 1, 2, 12}, {'m', 3, 4, 13}, {'m', 3, 5, 14}, {'c', 3, 0, 15}},
+         {"3 Began 1 @10, 1 Began 2 @12, 3 Moved 4 @13, 3 Moved 5 @14, 3 Canceled 5 @15", "1 Stationary 2 @33",
+          "1 Stationary 2 @50"}},
+        {"a second begin moves the finger; a change of a finger that is up is dropped",
+         {{'b', 0, 1, 1}, {'b', 0, 4, 2}, {'m', 5, 1, 3}, {'e', 6, 1, 4}},
+         {"0 Began 1 @1", "0 Stationary 4 @33"}},
+        {"an event stamped later waits for its frame", {{'b', 0, 1, 40}}, {"", "", "0 Began 1 @40"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        HeadlessBackend headless(engine);
+        for (const Ev& e : c.events) {
+            const double t = e.ms / 1000.0;
+            switch (e.kind) {
+                case 'b': InputInjector::TouchBegin(e.finger, {e.x, 0.0f}, t); break;
+                case 'm': InputInjector::TouchMove(e.finger, {e.x, 0.0f}, t); break;
+                case 'e': InputInjector::TouchEnd(e.finger, {e.x, 0.0f}, t); break;
+                case 'c': InputInjector::TouchCancel(e.finger, t); break;
+            }
+        }
+        std::vector<std::string> seen;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            headless.RunFrame();
+            seen.push_back(Describe(Input::TouchesInOrder()));
+        }
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
+TEST_F(EngineTest, KeysAndTheMouseInOrderListEveryChange) {
+    headless.MouseMove({5, 6}, 0.001);
+    headless.MouseButtonDown(0, 0.002);
+    headless.MouseButtonDown(1, 0.003);  // the pointer is down already
+    headless.MouseButtonUp(0, 0.004);
+    headless.MouseButtonUp(1, 0.005);    // the last button up lifts the pointer
+    headless.MouseButtonDown(0, 0.006);
+    headless.KeyDown(KeyCode::F, 0.002);
+    headless.KeyDown(KeyCode::F, 0.003);  // a repeat
+    headless.KeyUp(KeyCode::F, 0.004);
+    headless.KeyDown(KeyCode::F, 0.007);
+    headless.KeyUp(KeyCode::J, 0.008);  // never went down
+    auto keys = [] {
+        std::string out;
+        for (const auto& k : Input::KeyChanges())
+            out += fmt::format("{}{}@{:.0f} ", k.key == KeyCode::F ? "F" : "?", k.down ? "v" : "^", k.time * 1000.0);
+        return out;
+    };
+    headless.RunFrame();
+    EXPECT_EQ(Describe(Input::MouseInOrder()), "-1 Began 5 @2, -1 Ended 5 @5, -1 Began 5 @6");
+    EXPECT_EQ(keys(), "Fv@2 F^@4 Fv@7 ");
+    // The per-frame flags still change once per frame.
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::F));
+    EXPECT_FALSE(Input::GetKeyUp(KeyCode::F));
+    headless.RunFrame();
+    EXPECT_EQ(Describe(Input::MouseInOrder()), "-1 Stationary 5 @33");
+    EXPECT_EQ(keys(), "");
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::F));
+}
 
 TEST_F(EngineTest, TouchDeltasAndTapCounts) {
     headless.TouchBegin(0, {0, 0}, 0.001);

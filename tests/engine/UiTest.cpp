@@ -333,6 +333,45 @@ TEST(UiControls, SliderFollowsTheDragAndTextFieldValidates) {
     EXPECT_FALSE(field->isFocused());
 }
 
+TEST(UiControls, ATextWiderThanItsFieldShowsItsEndAfterAnEllipsis) {
+    Engine engine;
+    HeadlessBackend headless(engine);
+    auto* canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
+    canvas->screenSize = {720, 1280};
+    auto* frt = NewUiObject("field", &canvas->transform());
+    Centred(frt, {300, 60}, {360, 600});
+    auto* field = frt->gameObject()->AddComponent<InputField>();
+    field->targetGraphic = frt->gameObject()->AddComponent<Image>();
+    auto* trt = NewUiObject("text", &frt->transform());
+    trt->Stretch();
+    field->textComponent = trt->gameObject()->AddComponent<Text>();
+    const float ancho = trt->WorldRect().Size().x;
+    const std::string largo = "/home/someone/Music/a folder with a long name/and a song.flac";
+    for (bool enfocado : {false, true}) {
+        if (enfocado) {
+            field->SetText("");
+            headless.Tap(1, {360, 600});
+            headless.RunFrames(2);
+            ASSERT_TRUE(field->isFocused());
+            headless.Text(largo);
+        } else {
+            field->SetText(largo);
+        }
+        headless.RunFrames(4);
+        const std::string& visto = field->textComponent->text();
+        EXPECT_EQ(visto.rfind("\u2026", 0), 0u) << visto;
+        EXPECT_EQ(visto.substr(visto.size() - 10), largo.substr(largo.size() - 10)) << "the end shows";
+        EXPECT_LE(field->textComponent->PreferredSize().x, ancho + 0.5f) << visto;
+        EXPECT_GT(field->textComponent->PreferredSize().x, ancho * 0.6f) << "no more is hidden than needed: " << visto;
+        EXPECT_EQ(field->text(), largo) << "the text itself is whole";
+    }
+    // shorter again: all of it shows
+    for (int i = 0; i < 200 && field->text().size() > 6; ++i) headless.KeyPress(KeyCode::Backspace), headless.RunFrames(2);
+    ASSERT_EQ(field->text(), "/home/");
+    headless.RunFrames(12);
+    EXPECT_EQ(field->textComponent->text(), field->text());
+}
+
 }  // namespace
 }  // namespace rieles
 

@@ -1,6 +1,9 @@
 // The numbers of a finished run: counts per precision level, precision and the final score recomputed from
 // the notes, the gold of a win and of a replay, and the timing of the hits.
 #include "gameplay/ResultadoFinal.h"
+#include "gameplay/EscenaGameplay.h"
+
+#include <nlohmann/json.hpp>
 
 #include "GameplayFixture.h"
 
@@ -69,8 +72,31 @@ TEST(ResultadoFinal, TimingOfTheHits) {
     EXPECT_EQ(t.histograma[7], 2) << "-10 and 0 fall in the middle bin (-10 .. +10)";
     EXPECT_FALSE(t.SugerirAjuste());
     TiemposDeCorrida tarde;
-    for (int i = 0; i < 50; ++i) tarde.Agregar(12.0);
+    for (int i = 0; i < 49; ++i) tarde.Agregar(i % 2 ? 4.0 : 20.0, i % 3);
+    EXPECT_FALSE(tarde.SugerirAjuste()) << "49 hits are too few";
+    tarde.Agregar(12.0, 2);
     EXPECT_TRUE(tarde.SugerirAjuste());
+    EXPECT_NEAR(tarde.OffsetSugeridoMs(30.0), 30.0 + tarde.mediaMs, 1e-9);
+    ASSERT_EQ(tarde.porRiel.size(), 3u);
+    EXPECT_EQ(tarde.porRiel[0].golpes + tarde.porRiel[1].golpes + tarde.porRiel[2].golpes, 50);
+    EXPECT_NEAR(tarde.porRiel[0].mediaMs, (9 * 20.0 + 8 * 4.0) / 17.0, 1e-9) << "rail 0 had hits 0, 3, .., 48";
+
+    // The report in the run's JSON: the figures, the rails and the suggested offset from the one in force.
+    ResultadoDePartida r;
+    r.tiempos = tarde;
+    r.offsetAudioMs = -5.0;
+    const auto j = nlohmann::json::parse(r.ToJSON()).at("timing");
+    EXPECT_EQ(j.at("hits"), 50);
+    EXPECT_NEAR(j.at("meanMs").get<double>(), tarde.mediaMs, 1e-9);
+    EXPECT_NEAR(j.at("sdMs").get<double>(), tarde.desviacionMs, 1e-9);
+    EXPECT_EQ(j.at("early"), 0);
+    EXPECT_EQ(j.at("late"), 25 + 1) << "4 ms is within the 5 ms in the middle";
+    EXPECT_EQ(j.at("histogram").size(), static_cast<size_t>(TiemposDeCorrida::kCubetas));
+    ASSERT_EQ(j.at("perRail").size(), 3u);
+    EXPECT_EQ(j.at("perRail")[2].at("hits"), tarde.porRiel[2].golpes);
+    EXPECT_NEAR(j.at("suggestion").at("audioOffsetMs").get<double>(), -5.0 + tarde.mediaMs, 1e-9);
+    r.tiempos = t;
+    EXPECT_TRUE(nlohmann::json::parse(r.ToJSON()).at("timing").at("suggestion").is_null());
 }
 
 // A run cut short: its frames are counted, its hits' timing is the presses' distance from the notes, a note

@@ -1,4 +1,4 @@
-// The options and login pop-ups drawn in a real window (Xvfb, Mesa's software OpenGL) over a stand-in menu,
+// The options, login and music pop-ups drawn in a real window (Xvfb, Mesa's software OpenGL) over a stand-in menu,
 // at a desktop and a phone-shaped size: the frame is saved and its pixels checked where the layout puts the
 // shade, the panel, the title and (on the options) the focus ring.
 
@@ -18,7 +18,9 @@
 #include "engine/ui/Focus.h"
 #include "menus/HojaDeMenus.h"
 #include "menus/popups/ConstruirPopups.h"
+#include "menus/popups/PopupMusica.h"
 #include "menus/popups/PopupOptions.h"
+#include "Musica.h"
 #include "progress/GlobalData.h"
 #include "support/TestSupport.h"
 
@@ -81,6 +83,20 @@ TEST_P(PopupsWindow, PopupOverTheMenu) {
         l->emailField->DeactivateInputField();
         l->passwordField->ActivateInputField();
         l->passwordField->Type("secreto");
+    } else if (which == PopupName::MUSIC) {
+        // A song imported through the pop-up: the status line and the four difficulties to play it at.
+        GlobalData* global = GameObject::Create("GlobalData")->AddComponent<GlobalData>();
+        global->songList = std::make_shared<const SongList>();
+        test::TempDir dir;
+        test::EscribirClicks(dir.path() / "Mi canción.wav", 120.0, 20.0);
+        m->OpenPopUpMusic();
+        auto* p = m->Get<PopupMusica>(PopupName::MUSIC);
+        p->carpeta = dir.path() / "imported";
+        p->rutaField->SetText((dir.path() / "Mi canción.wav").string());
+        p->botonImportar->onClick.Invoke();
+        for (int i = 0; i < 3000 && p->Importando(); ++i) ASSERT_TRUE(backend.Step());
+        ASSERT_FALSE(p->Importando());
+        ASSERT_TRUE(p->jugar[3]->gameObject()->ActiveSelf()) << p->estadoText->text();
     } else {
         m->OpenPopUpOptions();
         // A key shows the focus ring on the pop-up's first control.
@@ -91,7 +107,8 @@ TEST_P(PopupsWindow, PopupOverTheMenu) {
     // The opening lasts under a third of a second of real time.
     const double hasta = Time::RealtimeSinceStartup() + 0.5;
     while (Time::RealtimeSinceStartup() < hasta) ASSERT_TRUE(backend.Step());
-    const auto file = test::OutputFile(std::string(login ? "popup-login-" : "popup-options-") + std::to_string(o.width) +
+    const char* prefijo = login ? "popup-login-" : which == PopupName::MUSIC ? "popup-music-" : "popup-options-";
+    const auto file = test::OutputFile(std::string(prefijo) + std::to_string(o.width) +
                                        "x" + std::to_string(o.height) + ".png");
     bool saved = false;
     backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
@@ -120,7 +137,9 @@ TEST_P(PopupsWindow, PopupOverTheMenu) {
     EXPECT_LT(dentro.g, 80) << "the panel is dark violet";
     EXPECT_GT(dentro.b, dentro.g);
     int claros = 0;
-    Text* title = login ? m->Get<PopupLogin>(PopupName::LOGIN)->titleText : m->Get<PopupOptions>(PopupName::OPTIONS)->titleText;
+    Text* title = login                        ? m->Get<PopupLogin>(PopupName::LOGIN)->titleText
+                  : which == PopupName::MUSIC ? m->Get<PopupMusica>(PopupName::MUSIC)->titleText
+                                              : m->Get<PopupOptions>(PopupName::OPTIONS)->titleText;
     const UiRect titulo = title->rect()->WorldRect();
     for (float y = titulo.min.y; y < titulo.max.y; y += 1.0f / s)
         for (float x = titulo.min.x; x < titulo.max.x; x += 1.0f / s) {
@@ -128,7 +147,7 @@ TEST_P(PopupsWindow, PopupOverTheMenu) {
             claros += c.r > 200 && c.g > 200 && c.b > 200;
         }
     EXPECT_GT(claros, 60) << "the title's white letters";
-    if (!login) {  // the gold ring just outside the focused button's left edge
+    if (which == PopupName::OPTIONS) {  // the gold ring just outside the focused button's left edge
         ASSERT_NE(UiFocus::Current(), nullptr);
         const UiRect foco = UiFocus::Current()->GetComponent<RectTransform>()->WorldRect();
         int oro = 0;
@@ -188,6 +207,7 @@ TEST_P(PopupsLayout, NothingOverlapsAndTextStaysReadable) {
                     m->OpenPopUpOptions();
                     m->OpenPopupLogin(PopupLogin::Accion::REGISTER);
                     break;
+                case PopupName::MUSIC: m->OpenPopUpMusic(); break;
             }
             headless.RunFrames(30);  // the opening has ended
             const UiRect panel = d.popup->panel->WorldRect();
@@ -228,10 +248,13 @@ INSTANTIATE_TEST_SUITE_P(Ventanas, PopupsLayout,
 
 INSTANTIATE_TEST_SUITE_P(Ventanas, PopupsWindow,
                          ::testing::Combine(::testing::Values(glm::ivec2{450, 800}, glm::ivec2{1280, 720}),
-                                            ::testing::Values(PopupName::OPTIONS, PopupName::LOGIN)),
+                                            ::testing::Values(PopupName::OPTIONS, PopupName::LOGIN, PopupName::MUSIC)),
                          [](const auto& caso) {
                              const glm::ivec2 size = std::get<0>(caso.param);
-                             return std::string(std::get<1>(caso.param) == PopupName::LOGIN ? "Login" : "Options") +
+                             const PopupName cual = std::get<1>(caso.param);
+                             return std::string(cual == PopupName::LOGIN   ? "Login"
+                                                : cual == PopupName::MUSIC ? "Music"
+                                                                           : "Options") +
                                     std::to_string(size.x) + "x" + std::to_string(size.y);
                          });
 

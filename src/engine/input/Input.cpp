@@ -36,6 +36,7 @@ struct Pending {
     glm::vec2 position;
     double time;
     std::string text;
+    bool listed = false;  // already in a frame's list of events in order
 };
 
 // Events of one stream keep their order: once a stream has changed state this frame, its later events wait.
@@ -75,14 +76,61 @@ struct Finger {
     bool lifted = false;   // ended or canceled
 };
 
+// A finger as the frame's events in order see it (ahead of the per-frame records when those hold changes back).
+struct OrderedFinger {
+    int id = 0;
+    glm::vec2 position{0.0f};
+    glm::vec2 recordPosition{0.0f};
+    double recordTime = 0.0;
+    int tapCount = 1;
+    bool changed = false;
+};
+
+// Where taps end, for counting a series of taps.
+struct TapSeries {
+    double lastEnd = -1e9;
+    glm::vec2 lastPosition{0.0f};
+    int lastCount = 0;
+
+    int CountFor(double time, glm::vec2 position) const {
+        const bool series = time - lastEnd <= kMultiTapSeconds && glm::distance(position, lastPosition) <= kMultiTapPixels;
+        return series ? lastCount + 1 : 1;
+    }
+    void Ended(double time, glm::vec2 position, int count) {
+        lastEnd = time;
+        lastPosition = position;
+        lastCount = count;
+    }
+};
+
+// The frame's events in the order they happened, and the state they leave.
+struct InOrder {
+    std::vector<OrderedFinger> fingers;
+    TapSeries taps;
+    std::vector<Touch> touches;
+    std::vector<Touch> mouse;
+    std::vector<Input::KeyChange> keys;
+    std::array<bool, kMouseButtons> mouseHeld{};
+    glm::vec2 mousePosition{0.0f};
+    double mouseRecordTime = 0.0;
+    glm::vec2 mouseRecordPosition{0.0f};
+    std::bitset<kKeys> keyHeld;
+
+    InOrder() {
+        fingers.reserve(16);
+        touches.reserve(32);
+        mouse.reserve(4);
+        keys.reserve(16);
+    }
+};
+
 struct State {
     std::vector<Pending> pending;
+    InOrder inOrder;
     std::vector<StreamKey> blocked;
     std::vector<Finger> fingers;
     std::vector<Touch> touches;
-    double lastTapEnd = -1e9;
-    glm::vec2 lastTapPosition{0.0f};
-    int lastTapCount = 0;
+    TapSeries taps;
 
     glm::vec2 mousePosition{0.0f};
     bool mousePresent = false;
@@ -144,9 +192,7 @@ bool Apply(const Pending& e) {
             f.recordTime = f.eventTime = e.time;
             f.phase = TouchPhase::Began;
             f.changed = true;
-            const bool series = e.time - s.lastTapEnd <= kMultiTapSeconds &&
-                                glm::distance(e.position, s.lastTapPosition) <= kMultiTapPixels;
-            f.tapCount = series ? s.lastTapCount + 1 : 1;
+            f.tapCount = s.taps.CountFor(e.time, e.position);
             s.fingers.push_back(f);
             return true;
         }
@@ -168,9 +214,7 @@ bool Apply(const Pending& e) {
             f->eventTime = e.time;
             f->changed = true;
             f->lifted = true;
-            s.lastTapEnd = e.time;
-            s.lastTapPosition = f->position;
-            s.lastTapCount = f->tapCount;
+            s.taps.Ended(e.time, f->position, f->tapCount);
             return true;
         }
         case Kind::MouseMove:
@@ -204,6 +248,108 @@ bool Apply(const Pending& e) {
     return false;
 }
 
+Touch Record(int id, glm::vec2 position, TouchPhase phase, double time, glm::vec2& recordPosition,
+             double& recordTime, int tapCount) {
+    Touch t;
+    t.fingerId = id;
+    t.position = position;
+    t.phase = phase;
+    t.time = time;
+    t.tapCount = tapCount;
+    if (phase != TouchPhase::Began) {
+        t.deltaPosition = position - recordPosition;
+        t.deltaTime = static_cast<float>(time - recordTime);
+    }
+    recordPosition = position;
+    recordTime = time;
+    return t;
+}
+
+// Adds one event to the frame's events in order, against the state those events have left.
+void ListInOrder(const Pending& e) {
+    InOrder& o = S().inOrder;
+    auto finger = std::find_if(o.fingers.begin(), o.fingers.end(), [&](const OrderedFinger& f) { return f.id == e.id; });
+    const bool down = finger != o.fingers.end();
+    switch (e.kind) {
+        case Kind::TouchBegin:
+            if (down) {  // a second begin without an end: taken as a move, as the per-frame records do
+                finger->position = e.position;
+                return;
+            }
+            o.fingers.push_back({e.id, e.position, e.position, e.time, o.taps.CountFor(e.time, e.position), true});
+            o.touches.push_back(Record(e.id, e.position, TouchPhase::Began, e.time, o.fingers.back().recordPosition,
+                                       o.fingers.back().recordTime, o.fingers.back().tapCount));
+            return;
+        case Kind::TouchMove:
+            if (!down) return;
+            finger->position = e.position;
+            finger->changed = true;
+            o.touches.push_back(Record(e.id, e.position, TouchPhase::Moved, e.time, finger->recordPosition,
+                                       finger->recordTime, finger->tapCount));
+            return;
+        case Kind::TouchEnd:
+        case Kind::TouchCancel: {
+            if (!down) return;
+            const bool ended = e.kind == Kind::TouchEnd;
+            if (ended) finger->position = e.position;
+            o.touches.push_back(Record(e.id, finger->position, ended ? TouchPhase::Ended : TouchPhase::Canceled, e.time,
+                                       finger->recordPosition, finger->recordTime, finger->tapCount));
+            o.taps.Ended(e.time, finger->position, finger->tapCount);
+            o.fingers.erase(finger);
+            return;
+        }
+        case Kind::MouseMove: o.mousePosition = e.position; return;
+        case Kind::MouseDown:
+        case Kind::MouseUp: {
+            const bool press = e.kind == Kind::MouseDown;
+            auto& held = o.mouseHeld[static_cast<std::size_t>(e.id)];
+            if (held == press) return;
+            const bool anyBefore = std::find(o.mouseHeld.begin(), o.mouseHeld.end(), true) != o.mouseHeld.end();
+            held = press;
+            const bool anyAfter = std::find(o.mouseHeld.begin(), o.mouseHeld.end(), true) != o.mouseHeld.end();
+            if (anyBefore == anyAfter) return;  // the pointer stays down (or up): another button changed
+            o.mouse.push_back(Record(kMouseFingerId, o.mousePosition, anyAfter ? TouchPhase::Began : TouchPhase::Ended,
+                                     e.time, o.mouseRecordPosition, o.mouseRecordTime, 1));
+            return;
+        }
+        case Kind::KeyDown:
+        case Kind::KeyUp: {
+            const bool press = e.kind == Kind::KeyDown;
+            const auto k = static_cast<std::size_t>(e.id);
+            if (o.keyHeld[k] == press) return;  // key repeat, or an up without a down
+            o.keyHeld[k] = press;
+            o.keys.push_back({static_cast<KeyCode>(e.id), press, e.time});
+            return;
+        }
+        case Kind::Text: return;
+    }
+}
+
+// Lists every event stamped up to `frameTime` that is not listed yet, then the fingers and the mouse pointer
+// that stay down with no change.
+void ListFrameInOrder(double frameTime) {
+    State& s = S();
+    InOrder& o = s.inOrder;
+    o.touches.clear();
+    o.mouse.clear();
+    o.keys.clear();
+    for (OrderedFinger& f : o.fingers) f.changed = false;
+    for (Pending& e : s.pending) {
+        if (e.time > frameTime) break;  // kept in time order
+        if (e.listed) continue;
+        e.listed = true;
+        ListInOrder(e);
+    }
+    for (OrderedFinger& f : o.fingers)
+        if (!f.changed)
+            o.touches.push_back(Record(f.id, f.position, TouchPhase::Stationary, frameTime, f.recordPosition,
+                                       f.recordTime, f.tapCount));
+    const bool anyHeld = std::find(o.mouseHeld.begin(), o.mouseHeld.end(), true) != o.mouseHeld.end();
+    if (anyHeld && o.mouse.empty())
+        o.mouse.push_back(Record(kMouseFingerId, o.mousePosition, TouchPhase::Stationary, frameTime,
+                                 o.mouseRecordPosition, o.mouseRecordTime, 1));
+}
+
 }  // namespace
 
 // --- reading -----------------------------------------------------------------------------------------
@@ -233,6 +379,10 @@ bool Input::AnyKeyDown() { return S().anyKeyDown; }
 
 std::string_view Input::InputString() { return S().text; }
 
+std::span<const Touch> Input::TouchesInOrder() { return S().inOrder.touches; }
+std::span<const Touch> Input::MouseInOrder() { return S().inOrder.mouse; }
+std::span<const Input::KeyChange> Input::KeyChanges() { return S().inOrder.keys; }
+
 bool Input::IsPointerOverUi(int fingerId) { return S().overUi ? S().overUi(fingerId) : false; }
 void Input::SetPointerOverUiQuery(std::function<bool(int)> query) { S().overUi = std::move(query); }
 
@@ -261,12 +411,18 @@ void InputInjector::Text(std::string_view utf8, double t) {
 
 void InputInjector::ReleaseAll(double t) {
     State& s = S();
+    // Down in the per-frame records or in the events in order (a change held back can leave them apart);
+    // a lift of something that is up already is dropped by either.
+    std::vector<int> fingers;
     for (const Finger& f : s.fingers)
-        if (!f.lifted) TouchCancel(f.id, t);
+        if (!f.lifted) fingers.push_back(f.id);
+    for (const OrderedFinger& f : s.inOrder.fingers)
+        if (std::find(fingers.begin(), fingers.end(), f.id) == fingers.end()) fingers.push_back(f.id);
+    for (int id : fingers) TouchCancel(id, t);
     for (int b = 0; b < kMouseButtons; ++b)
-        if (s.mouseHeld[static_cast<std::size_t>(b)]) MouseButtonUp(b, t);
+        if (s.mouseHeld[static_cast<std::size_t>(b)] || s.inOrder.mouseHeld[static_cast<std::size_t>(b)]) MouseButtonUp(b, t);
     for (std::size_t k = 1; k < kKeys; ++k)
-        if (s.keyHeld[k]) KeyUp(static_cast<KeyCode>(k), t);
+        if (s.keyHeld[k] || s.inOrder.keyHeld[k]) KeyUp(static_cast<KeyCode>(k), t);
 }
 
 std::size_t InputInjector::PendingCount() { return S().pending.size(); }
@@ -288,6 +444,7 @@ void InputInjector::BeginFrame(double frameTime, double frameDt) {
     s.anyKeyDown = false;
     s.text.clear();
     s.blocked.clear();
+    ListFrameInOrder(frameTime);
 
     std::size_t w = 0;
     for (std::size_t r = 0; r < s.pending.size(); ++r) {

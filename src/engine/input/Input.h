@@ -10,6 +10,11 @@
 // changes state at most once per frame: a finger that goes down and up between two frames reports Began
 // in one frame and Ended in the next, so no tap is lost. Moves of a finger within a frame fold into one
 // Moved record. A finger that is down with nothing new reports Stationary.
+//
+// Beside those per-frame records, each frame also lists its events in the order they happened, nothing held
+// back (TouchesInOrder, MouseInOrder, KeyChanges): a finger or key that changes twice within one frame shows
+// both changes, each at its own stamp. Gameplay reads these, so a release frees a rail at the moment it
+// happened, before a later press of the same frame is judged.
 
 #include <glm/glm.hpp>
 
@@ -96,6 +101,22 @@ public:
 
     // Text typed this frame (UTF-8).
     static std::string_view InputString();
+
+    // --- the frame's events in the order they happened, each once, nothing held back ---------------------
+    // Every touch change stamped in this frame's stretch: Began, Moved (one per move), Ended, Canceled, each
+    // at its own stamp, oldest first; then a Stationary record at the frame's time for each finger that is
+    // down and had none. A begin of a finger that is down moves it, a change of a finger that is up is dropped.
+    static std::span<const Touch> TouchesInOrder();
+    // The mouse buttons as one pointer (finger kMouseFingerId), the same way: Began when the first button
+    // goes down, Ended when the last goes up, Stationary at the frame's time while one is held with no change.
+    static std::span<const Touch> MouseInOrder();
+    struct KeyChange {
+        KeyCode key;
+        bool down;
+        double time;
+    };
+    // Every key that went down or up, oldest first (repeats and ups of keys that are not down are dropped).
+    static std::span<const KeyChange> KeyChanges();
 
     // Whether the pointer of a finger (kMouseFingerId for the mouse) is over a user-interface control.
     // The UI installs the answer (after the engine is made: a new engine clears it); until then no pointer

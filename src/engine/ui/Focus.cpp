@@ -18,6 +18,7 @@ struct State {
     bool editingAtStart = false;
     bool back = false;
     std::uint64_t padClaim = 0;  // the last frame the game read the controller itself (0: never)
+    std::function<bool()> backHolder;
 };
 
 State& S() {
@@ -169,6 +170,10 @@ void UiFocus::PointerPressed(Selectable* s) {
     S().ring = false;
 }
 
+void UiFocus::SetBackHolder(std::function<bool()> holds) { S().backHolder = std::move(holds); }
+
+bool UiFocus::BackHeld() { return S().backHolder && S().backHolder(); }
+
 bool UiFocus::BackPressed() {
     Frame();
     return S().back;
@@ -183,7 +188,7 @@ void UiFocus::Frame() {
     const bool escape = Input::GetKeyDown(KeyCode::Escape);
     const bool pad = !(st.padClaim != 0 && now >= st.padClaim && now <= st.padClaim + 1);
     auto padDown = [pad](KeyCode k) { return pad && Input::GetKeyDown(k); };
-    st.back = (escape && !st.editingAtStart) || padDown(KeyCode::GamepadB) || padDown(KeyCode::GamepadBack);
+    st.back = ((escape && !st.editingAtStart) || padDown(KeyCode::GamepadB) || padDown(KeyCode::GamepadBack)) && !BackHeld();
     bool navigated = false;
     if (Input::GetKeyDown(KeyCode::Tab)) {
         if (InputField* f = EditingField()) f->DeactivateInputField();

@@ -16,6 +16,7 @@
 
 #include <glm/glm.hpp>
 
+#include <functional>
 #include <vector>
 
 namespace rieles {
@@ -41,8 +42,13 @@ public:
     // Presses the focused control (a button clicks, a text field starts editing).
     static bool Submit();
 
-    // Whether the back action happened this frame (not counting an Escape that cancelled a text edit).
+    // Whether the back action happened this frame (not counting an Escape that cancelled a text edit, nor one
+    // taken by the holder).
     static bool BackPressed();
+    // Something drawn over every scene (a full-screen card) that takes the back action while `holds` answers
+    // true: BackPressed is false then, and the holder reads the keys itself. Empty: none.
+    static void SetBackHolder(std::function<bool()> holds);
+    static bool BackHeld();
 
     // Reads this frame's keys once (the first canvas update of a frame calls it; so does BackPressed).
     static void Frame();

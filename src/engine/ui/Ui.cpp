@@ -532,9 +532,34 @@ void InputField::OnDisable() {
 void InputField::Refresh() {
     blink_ += 1.0f / 60.0f;
     if (blink_ >= 1.0f) blink_ -= 1.0f;
+    // A text wider than the field shows its end (where the caret is while typing) after an ellipsis: the
+    // characters hidden at the start follow last frame's layout, dropping what overflowed and taking one back
+    // once there is clear room, so the shown part settles in a frame or two without flickering.
+    const std::size_t hasta = focused_ ? caretPos_ : chars_.size();
+    std::size_t shown = chars_.size();
+    if (textComponent && textComponent->rect()) {
+        const float ancho = textComponent->rect()->WorldRect().Size().x;
+        const float laid = textComponent->PreferredSize().x;
+        const std::size_t visibles = chars_.size() - std::min(hidden_, chars_.size()) + (hidden_ > 0 ? 1 : 0);
+        const float porLetra = visibles > 0 ? laid / static_cast<float>(visibles) : 0.0f;
+        if (ancho > 0.0f && porLetra > 0.0f && laid > ancho)
+            hidden_ += static_cast<std::size_t>(std::ceil((laid - ancho) / porLetra)) + (hidden_ == 0 ? 1 : 0);
+        else if (hidden_ > 0 && laid + 2.0f * porLetra < ancho)
+            --hidden_;
+        hidden_ = std::min(hidden_, hasta);
+        shown = chars_.size() - hidden_;
+    } else {
+        hidden_ = 0;
+    }
     if (textComponent) {
         textComponent->richText = false;
-        textComponent->SetText(text_);
+        if (hidden_ == 0) {
+            textComponent->SetText(text_);
+        } else {
+            std::u32string vista = U"\u2026";
+            vista.append(chars_, hidden_, shown);
+            textComponent->SetText(U32ToUtf8(vista));
+        }
     }
     if (placeholder) placeholder->SetEnabled(text_.empty() && !focused_);
     if (caret) {
@@ -542,7 +567,7 @@ void InputField::Refresh() {
         if (auto* rt = caret->rect(); rt && textComponent) {
             rt->anchorMin = rt->anchorMax = {0.0f, 0.0f};
             rt->pivot = {0.0f, 0.0f};
-            const glm::vec2 at = textComponent->CaretPosition(caretPos_);
+            const glm::vec2 at = textComponent->CaretPosition(hidden_ > 0 ? caretPos_ - hidden_ + 1 : caretPos_);
             rt->anchoredPosition = {at.x, at.y - textComponent->fontSize * 0.25f};
             rt->sizeDelta = {std::max(2.0f, textComponent->fontSize * 0.08f), textComponent->fontSize * 1.1f};
         }

@@ -301,6 +301,7 @@ private:
     std::u32string chars_;
     std::string text_;
     std::size_t caretPos_ = 0;
+    std::size_t hidden_ = 0;  // characters at the start not shown (the text is wider than the field)
     bool focused_ = false;
     float blink_ = 0.0f;
 };
@@ -317,6 +318,9 @@ public:
     // The screen size in pixels; (0, 0): the main camera's, or the reference resolution without one.
     glm::ivec2 screenSize{0};
     bool routePointers = true;
+    // Transparent: drawn with the rest of the interface. Overlay: drawn after the 3D overlay (a layer of
+    // interface in front of a figure that itself stands in front of the interface).
+    RenderQueue queue = RenderQueue::Transparent;
 
     glm::vec2 ScreenPixels() const;
     float ScaleFactor() const;

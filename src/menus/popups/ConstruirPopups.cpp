@@ -1,6 +1,7 @@
 #include "menus/popups/ConstruirPopups.h"
 
 #include "menus/HojaDeMenus.h"
+#include "menus/popups/PopupMusica.h"
 #include "menus/popups/PopupOptions.h"
 #include "progress/BackendManager.h"
 
@@ -216,6 +217,60 @@ PopupsManager* ConstruirPopups(const OpcionesPopups& o) {
         Cerrar(a.panel, m);
         p->primerFoco = p->emailField;
         m->_popups.push_back({PopupName::LOGIN, p});
+    }
+    {  // "Add your music": what to type, the path field, import/cancel, the progress bar, the status and the
+       // four difficulties of the imported song.
+        const Armazon a = Marco(T, "PopupMusica", {640.0f, 840.0f});
+        auto* p = a.raiz->AddComponent<PopupMusica>();
+        p->panel = a.panel;
+        Transform* P = &a.panel->transform();
+        p->titleText = Titulo(a.panel, "");
+        Cerrar(a.panel, m);
+        const float ancho = 560.0f;
+        {
+            auto* rt = Rect(P, "Ayuda", {0.5f, 1.0f}, {ancho, 130.0f}, {0.0f, -112.0f});
+            p->ayudaText = Texto(rt, "", kTextoMinimo, TextAnchor::MiddleLeft, kTextoSuave);
+            p->ayudaText->wrap = true;
+        }
+        p->rutaField = CampoDeTexto(P, "Ruta", {0.5f, 1.0f}, {ancho, 84.0f}, {0.0f, -250.0f}, 30.0f);
+        {
+            EstiloBoton e;
+            e.fondo = kAcento;
+            e.icono = UiShape::Speaker;
+            p->botonImportar = Boton(P, "Importar", {0.5f, 1.0f}, {ancho, kAltoBoton}, {0.0f, -350.0f}, " ", e,
+                                     &p->botonText);
+            p->botonImportar->onClick.AddListener([p] { p->OnBoton(); });
+        }
+        {
+            auto* pista = Rect(P, "Progreso", {0.5f, 1.0f}, {ancho, 20.0f}, {0.0f, -466.0f});
+            Imagen(pista, UiShape::RoundedPanel, kPanel)->borderScale = 0.3f;
+            p->barra = Imagen(Lleno(&pista->transform(), "Barra", 3.0f), UiShape::None, kAcento);
+            p->barra->fill = ImageFill::Horizontal;
+            p->barraFondo = pista->gameObject();
+        }
+        {
+            auto* rt = Rect(P, "Estado", {0.5f, 1.0f}, {ancho, 110.0f}, {0.0f, -500.0f});
+            p->estadoText = Texto(rt, "", kTextoMinimo, TextAnchor::UpperLeft, kTexto);
+            p->estadoText->wrap = true;
+        }
+        {
+            const Color colores[] = {{0.36f, 0.88f, 0.42f, 1.0f}, {0.22f, 0.72f, 0.96f, 1.0f},
+                                     {1.0f, 0.62f, 0.16f, 1.0f}, {1.0f, 0.30f, 0.42f, 1.0f}};
+            // two rows of two: easy and normal above, hard and expert below
+            const float w = 272.0f, h = 76.0f;
+            for (int d = 0; d < PopupMusica::kDificultades; ++d) {
+                EstiloBoton e;
+                e.fondo = colores[d];
+                e.icono = UiShape::Play;
+                const glm::vec2 at{(d % 2 == 0 ? -1.0f : 1.0f) * (w + 16.0f) * 0.5f, d < 2 ? 36.0f + h + 12.0f : 36.0f};
+                Button* b = Boton(P, "Jugar" + std::to_string(d), {0.5f, 0.0f}, {w, h}, at, " ", e,
+                                  &p->jugarText[static_cast<size_t>(d)]);
+                b->onClick.AddListener([p, d] { p->Jugar(d); });
+                p->jugar[static_cast<size_t>(d)] = b;
+            }
+        }
+        p->primerFoco = p->rutaField;
+        m->_popups.push_back({PopupName::MUSIC, p});
     }
     // The options pop-up opens again after a failed e-mail login.
     BackendManager::openOptions = [] {

@@ -152,6 +152,10 @@ void PopupsManager::OpenPopUpOptions() {
     if (PopupBase* p = Prepare(PopupName::OPTIONS, kTriggerOptions, true)) Opened(p);
 }
 
+void PopupsManager::OpenPopUpMusic() {
+    if (PopupBase* p = Prepare(PopupName::MUSIC, kTriggerOptions, true)) Opened(p);
+}
+
 void PopupsManager::OpenPopUpMessage(const std::string& text, std::function<void()> _doSomething, bool _canClose,
                                      const std::string& anim) {
     PopupBase* base = Get(PopupName::MESSAGE);

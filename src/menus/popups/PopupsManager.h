@@ -22,7 +22,7 @@
 
 namespace rieles {
 
-enum class PopupName { OPTIONS = 0, MESSAGE = 1, CONFIRMATION = 2, SHOP = 3, LOGIN = 4 };
+enum class PopupName { OPTIONS = 0, MESSAGE = 1, CONFIRMATION = 2, SHOP = 3, LOGIN = 4, MUSIC = 5 };
 
 // Every pop-up: its object is active exactly while it is open.
 class PopupBase : public Component {
@@ -120,6 +120,8 @@ public:
     void OpenPopUpConfirm(const std::string& text, std::function<void()> confirme, std::function<void()> denegate);
     void OpenPopUpShop(CurrencyType currency);
     void OpenPopupLogin(PopupLogin::Accion whatToOppen);
+    // "Add your music" (see PopupMusica).
+    void OpenPopUpMusic();
     void CloseLastPopUp();
 
     bool PopUpOpened() const { return _popUpOpened; }

@@ -1,8 +1,8 @@
 #pragma once
 // The heads-up display's small pieces: particle groups switched on and off, the animated holders of the
 // animator parameters the display writes (the "aumenta" pop of a text, a star gauge's "porcentaje", a
-// toggle's "activo"), a rising message, the objective holder, a precision row of the win screen, the
-// stand-in end-of-level pop-up, and the hit-error bar.
+// toggle's "activo"), a rising message, the objective holder, a precision row of the win screen and the
+// hit-error bar.
 
 #include "engine/anim/Animator.h"
 #include "engine/render/Particles.h"
@@ -137,14 +137,6 @@ private:
     const ValorDePrecision* precision_ = nullptr;
     int32_t cantNotas_ = 0;
     std::string nombrePrecision_;
-};
-
-// The end-of-level pop-up until the end screens exist: a title and its buttons. `duplicated` is set when
-// the player doubled the prize with a rewarded advertisement (navigation then skips the interstitial).
-class PopupFinDeNivel : public Component {
-public:
-    bool duplicated = false;
-    Text* titulo = nullptr;
 };
 
 // Recent timing errors as ticks around the zero line: early to the left, late to the right, fading away.

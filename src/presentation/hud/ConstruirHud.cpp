@@ -3,6 +3,7 @@
 #include "gameplay/EscenaGameplay.h"
 #include "gameplay/MngGameplay.h"
 #include "gameplay/MngVidaYPuntos.h"
+#include "presentation/endscreens/ConstruirFinales.h"
 #include "services/LanguageManager.h"
 #include "sharing/Validators.h"
 
@@ -411,31 +412,8 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
         ui->botonSalirSinGuardar = boton(&pe->transform(), "SalirSinGuardar", {214.0f, 72.0f}, {113.0f, -154.0f},
                                          UiShape::None, Etiqueta("editor_exit", "Exit"));
     }
-    {
-        Text* titulo = nullptr;
-        auto* panel = H::Popup(T, "PopUpGano", {560.0f, 520.0f}, Etiqueta("ui_level_complete", "Level complete!"), &titulo);
-        ui->popUpGano = panel->transform().Parent()->gameObject();
-        ui->popupWin = ui->popUpGano->AddComponent<PopupFinDeNivel>();
-        ui->popupWin->titulo = titulo;
-        ui->botonContinue = boton(&panel->transform(), "Continue", {380.0f, 96.0f}, {0.0f, 30.0f}, UiShape::Play, "",
-                                  ui->coloresBonus[1]);
-        ui->botonReplay.push_back(boton(&panel->transform(), "Replay", {182.0f, 96.0f}, {-99.0f, -90.0f}, UiShape::Ring,
-                                        Etiqueta("ui_replay", "Replay")));
-        ui->botonVolver.push_back(boton(&panel->transform(), "Volver", {182.0f, 96.0f}, {99.0f, -90.0f}, UiShape::Cross,
-                                        Etiqueta("ui_back", "Back")));
-    }
-    {
-        auto* panel = H::Popup(T, "PopUpPerdio", {560.0f, 460.0f}, Etiqueta("ui_level_failed", "Level failed"));
-        ui->popUpPerdio = panel->transform().Parent()->gameObject();
-        // Why the level was lost, under the title.
-        auto* mrt = H::Rect(&panel->transform(), "Motivo", {0.5f, 0.5f}, {500.0f, 56.0f}, {0.0f, 70.0f});
-        mrt->pivot = {0.5f, 0.5f};
-        ui->textMotivoPerdio = H::Texto(mrt, "", 30.0f, TextAnchor::MiddleCenter, kTextoSuave);
-        ui->botonReplay.push_back(boton(&panel->transform(), "Replay", {380.0f, 96.0f}, {0.0f, -20.0f}, UiShape::Ring,
-                                        Etiqueta("ui_replay", "Replay"), ui->coloresBonus[1]));
-        ui->botonVolver.push_back(boton(&panel->transform(), "Volver", {380.0f, 96.0f}, {0.0f, -136.0f}, UiShape::Cross,
-                                        Etiqueta("ui_back", "Back")));
-    }
+    // The win screen (with its prize chest) and the lose screen.
+    ConstruirPantallasFinales(*ui, T, gameplay, vidaYPuntos, o.tiempos);
 
     // Topmost: the blocker that marks a navigation under way.
     {
@@ -479,6 +457,7 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
 UIGameplay* ConstruirHud(EscenaGameplay& escena, OpcionesHud o) {
     if (!o.camara) o.camara = &escena.camara;
     if (!o.audio) o.audio = escena.gameplay.puertas.audio;
+    if (!o.tiempos) o.tiempos = [&escena] { return escena.Resultado().tiempos; };
     return ConstruirHud(escena.gameplay, escena.vidaYPuntos, o);
 }
 

@@ -4,6 +4,8 @@
 // pause button and pop-ups, the bonus effects and the editor's control strip, all wired to the scene's
 // gameplay manager. The display returned is the scene's IUIGameplay door: hand it in when the scene is built.
 
+#include "gameplay/ResultadoFinal.h"
+#include "presentation/endscreens/UIPuntajeFinal.h"
 #include "presentation/hud/UIGameplay.h"
 
 #include <glm/glm.hpp>
@@ -20,6 +22,8 @@ struct OpcionesHud {
     glm::ivec2 pantalla{0};            // the window size; (0, 0): the camera's
     glm::vec3 origenEfectos{0.0f, 0.15f, 1.6f};  // where the bonus particles rise, in the world
     std::vector<Material*> voskMaterials;
+    // The run's hit timing for the win screen (the scene's own when built from a scene).
+    std::function<TiemposDeCorrida()> tiempos;
 };
 
 UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, const OpcionesHud& opciones = {});

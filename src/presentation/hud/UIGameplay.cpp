@@ -5,6 +5,7 @@
 #include "gameplay/MngGameplay.h"
 #include "gameplay/MngVidaYPuntos.h"
 #include "level/LevelData.h"
+#include "presentation/endscreens/UIPuntajeFinal.h"
 #include "progress/CampaniaData.h"
 #include "progress/GlobalData.h"
 #include "services/LanguageManager.h"
@@ -569,6 +570,8 @@ void UIGameplay::Navegar(Destino d) {
         adBlockingQuad->SetEnabled(true);
         adBlockingQuad->gameObject()->SetActive(true);
     }
+    // A win's gold still on offer is paid before the scene is left (continue, as its button would).
+    if (popupWin && popupWin->OfertaAbierta()) popupWin->NoDuplicarValor();
     if (popupWin && popupWin->duplicated) {
         Terminar(d);
         return;

@@ -22,6 +22,7 @@ namespace rieles {
 
 class MngGameplay;
 class MngVidaYPuntos;
+class UIPuntajeFinal;
 struct ComboBonus;
 
 class UIGameplay : public Component, public IUIGameplay {
@@ -29,7 +30,7 @@ public:
     // --- Settings and scene references.
     MngGameplay* gameplay = nullptr;          // MngGameplay::Singleton() when not set
     MngVidaYPuntos* vidaYPuntos = nullptr;
-    PopupFinDeNivel* popupWin = nullptr;
+    UIPuntajeFinal* popupWin = nullptr;  // the win screen (its `duplicated` skips the interstitial)
     std::vector<Material*> voskMaterials;
     std::string escenaMenu = "MenuPrincipal";
     GameObject *uiJugando = nullptr, *uiEditando = nullptr;

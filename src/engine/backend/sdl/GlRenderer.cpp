@@ -410,7 +410,9 @@ void GlRenderer::Render(const DrawList& list, const Camera& camera) {
             glDepthMask(GL_TRUE);
             glClear(GL_DEPTH_BUFFER_BIT);
         }
-        const bool transparent = g.material->queue == RenderQueue::Transparent;
+        // Flat pictures drawn over the overlay (an interface layer without depth) blend like transparent ones.
+        const bool transparent = g.material->queue == RenderQueue::Transparent ||
+                                 (g.material->queue == RenderQueue::Overlay && !g.material->depthTest);
         if (transparent) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -1,0 +1,65 @@
+#pragma once
+// "Add your music": the player types the path of an audio file or of a folder of them; the import runs on
+// its own thread (decoding, beat tracking, four levels per song) while the pop-up shows a progress bar and
+// a cancel button; when it ends, the new songs join the game's song list and the last one can be played at
+// once at any of its four difficulties. Closing the pop-up cancels an import that is still running (nothing
+// partial is kept).
+
+#include "content/AudioImport.h"
+#include "menus/popups/PopupsManager.h"
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rieles {
+
+class PopupMusica : public PopupBase, public IText {
+public:
+    static constexpr int kDificultades = 4;  // easy, medium, hard, expert
+
+    Text *titleText = nullptr, *ayudaText = nullptr, *estadoText = nullptr, *botonText = nullptr;
+    InputField* rutaField = nullptr;
+    Image* barra = nullptr;            // filled horizontally with the job's progress
+    GameObject* barraFondo = nullptr;  // shown while an import runs
+    Button* botonImportar = nullptr;   // "Import", or "Cancel" while an import runs
+    std::array<Button*, kDificultades> jugar{};  // play the imported song at each difficulty
+    std::array<Text*, kDificultades> jugarText{};
+    // Where imports go (default: the game's folder for the player's music).
+    std::filesystem::path carpeta;
+
+    void OpenPopup() override;
+    void ClosePopup() override;
+    void ChangeText() override;
+
+    // Import (or cancel the running import).
+    void OnBoton();
+    // Plays the last imported song at difficulty `d` (0 easy .. 3 expert).
+    void Jugar(int d);
+
+    bool Importando() const { return job_ != nullptr; }
+    // The files the typed text names ("~/" is the home folder): one file, or the audio files of a folder.
+    static std::vector<std::filesystem::path> Archivos(const std::string& typed, std::string* error);
+    // Adds the songs made so far in `dir` (empty: the game's folder for them) to the game's song list; how
+    // many were added.
+    static int RefrescarCanciones(const std::filesystem::path& dir = {});
+
+protected:
+    void Awake() override;
+    void Update() override;
+
+private:
+    void Terminar();
+    void Rellenar();
+    void MostrarJugar(bool visible);
+
+    std::unique_ptr<content::AudioImportJob> job_;
+    std::vector<std::filesystem::path> niveles_;  // the last imported song's levels, easy .. expert
+    std::string songId_;
+    std::string estado_;  // the status line kept across language changes (already translated)
+    Subscription idioma_;
+};
+
+}  // namespace rieles
