@@ -41,6 +41,14 @@ void EscenaDeCancion::Registrar(const std::string& nombreDeEscena) {
         Opciones o;
         o.autoplay = GlobalManager::Opciones().autoplay;
         o.segundosBotEnFinal = GlobalManager::Opciones().segundosBotEnFinal;
+        // The builder runs in a frame of its own while the transition holds the covered screen: reading the
+        // level's notes here keeps that work out of the frame the scene wakes in.
+        if (const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual(); nivel && !GlobalData::nivelDeUsuario) {
+            if (auto texto = nivel->NivelJson()) {
+                o.nivelPreparado = LevelData::CrearFromJSON(*texto, nullptr, nullptr);
+                o.nivelDe = nivel;
+            }
+        }
         go->AddComponent<EscenaDeCancion>(std::move(o));
     });
 }
@@ -78,6 +86,7 @@ void EscenaDeCancion::Awake() {
     const FeedbackDeJuego feedback = ConstruirFeedback(escena);
     OpcionesHud hudOpciones;
     hudOpciones.audio = &sonidos_;
+    hudOpciones.longitudRieles = longitud_;
     hud_ = ConstruirHud(escena, hudOpciones);
     hud_->escenaMenu = TransicionManager::MENU_SCENE_NAME;
     hud_->iniciarTransicion = opciones.transicion ? opciones.transicion : [](const std::string& destino) {
@@ -97,6 +106,9 @@ void EscenaDeCancion::Awake() {
     // Over the display: the messages of the end screens, then the flight of the coins they pay.
     ConstruirPopups();
     ConstruirEfectoDeMonedas();
+    if (opciones.nivelPreparado && opciones.nivelDe == GlobalData::NivelDeCampaniaActual() && !GlobalData::nivelDeUsuario)
+        escena.gameplay.nivelPreparado = std::exchange(opciones.nivelPreparado, nullptr);
+    opciones.nivelPreparado.reset();
     PuertasDeGameplay puertas;
     puertas.UIgameplay = hud_;
     puertas.gameRielesRenderer = &rieles_->Rieles();

@@ -81,6 +81,10 @@ public:
     // Whether loading a user level saves its working copy to the player's level folder (headless tools that
     // play a file turn it off).
     bool guardarNivelDeUsuario = true;
+    // The campaign level already read from its text (the scene's builder reads it while the transition
+    // covers the screen, so the frame the scene wakes in does not parse it); taken once, in place of reading
+    // the current campaign level's text.
+    std::shared_ptr<LevelData> nivelPreparado;
 
     static inline ModoDeJuego elegirModoDeJuego = ModoDeJuego::Jugando;
 

@@ -100,6 +100,7 @@ std::optional<SongList> SongList::CargarDeTexto(std::string_view texto, const fs
             if (song->name.empty()) entrada.At("name").Fail("every song needs a name");
             entrada.Read("versformat", song->versformat);
             for (auto [clave, campo] : {std::pair{"strSongId", &song->strSongId}, std::pair{"strSongName", &song->strSongName},
+                                        std::pair{"strArtist", &song->strArtist},
                                         std::pair{"strSceneForSong", &song->strSceneForSong},
                                         std::pair{"animacionTimeline", &song->animacionTimeline},
                                         std::pair{"outfitForThisSong", &song->outfitForThisSong},

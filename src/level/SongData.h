@@ -46,6 +46,7 @@ public:
     int versformat = 2;
     std::string strSongId = "untitled";
     std::string strSongName = "Untitled";
+    std::string strArtist;  // who made the song (empty: not known)
     std::string strSceneForSong;
     std::string animacionTimeline;
     std::string outfitForThisSong;

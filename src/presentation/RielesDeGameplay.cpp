@@ -1,5 +1,10 @@
 #include "presentation/RielesDeGameplay.h"
 
+#include "level/SongData.h"
+#include "presentation/hud/ConstruirHud.h"
+#include "progress/GlobalData.h"
+#include "services/QualityManager.h"
+
 #include <algorithm>
 
 namespace rieles {
@@ -19,10 +24,18 @@ RielesDeGameplay::RielesDeGameplay(MngGameplay& gameplay, MngVidaYPuntos* keeper
     : gameplay_(gameplay), keeper_(keeper), escena_(escena), fuente_(gameplay) {
     escena_.Configurar(renderer);
     renderer.gameplay = &fuente_;
+    coloresBonus_ = ColoresBonusPorDefecto();
+    cancion_ = GlobalData::CurrentSong();
+    if (cancion_) escenario.paleta = PaletaDeEscenario::DeNombre(cancion_->strSongId);
     if (keeper_) {
         bonus_ = keeper_->AlVariarBonus.Subscribe([this](const ComboBonus*, const ComboBonus* nuevo) {
             renderer.CambioDeBonus(nuevo ? escena_.MaterialDeBonus(nuevo->materialDeNotas.nombre, nuevo->materialDeNotas.color)
                                          : nullptr);
+            // The stage takes the multiplier's colour from x2 on.
+            const int m = nuevo ? nuevo->multiplicador : 1;
+            colorCombo_ = m > 1 && !coloresBonus_.empty()
+                              ? coloresBonus_[static_cast<std::size_t>(std::min<int>(m - 1, static_cast<int>(coloresBonus_.size()) - 1))]
+                              : Colors::White;
         });
     }
 }
@@ -45,8 +58,25 @@ void RielesDeGameplay::InvalidarVisibles() {
 
 void RielesDeGameplay::LateUpdate() {
     if (!renderer.notas) renderer.ClipStart();
+    // What is drawn follows the visible clock (the display's offset applied), the stage too.
     renderer.TiempoEntregado(gameplay_.TiempoVisible());
-    if (visible_) renderer.Dibujar();
+    if (!visible_) return;
+    if (conEscenario) DibujarEscenario();
+    renderer.Dibujar();
+}
+
+void RielesDeGameplay::DibujarEscenario() {
+    const Camera* cam = gameplay_.puertas.camara ? gameplay_.puertas.camara : Camera::Main();
+    if (!cam) return;
+    escenario.calmo = QualityManager::currentSettings == GraphicsQuality::Low;
+    escenario.longitud = renderer.longitudTotal;
+    Escenario::Cuadro c;
+    c.tiempo = gameplay_.TiempoVisible();
+    c.beats = cancion_ ? &cancion_->SongBeats() : nullptr;
+    c.tiempoFuturo = fuente_.TiempoFuturoMostrado();
+    c.zDestino = gameplay_.Editando() ? gameplay_.offsetCeroEditando.z : renderer.offsetPuntoCero;
+    c.combo = colorCombo_;
+    escenario.Dibujar(*cam, fuente_.DestinoLocalToWorld(), c);
 }
 
 GameRielesRendererComponente::GameRielesRendererComponente(EscenaGameplayComponente& juego, EscenaPlayfield& escena)

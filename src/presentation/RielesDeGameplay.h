@@ -10,6 +10,7 @@
 #include "gameplay/MngVidaYPuntos.h"
 #include "gameplay/Puertos.h"
 #include "presentation/EscenaPlayfield.h"
+#include "presentation/Escenario.h"
 #include "presentation/GameRielesRenderer.h"
 
 namespace rieles {
@@ -60,13 +61,20 @@ public:
     void LateUpdate();
 
     GameRielesRenderer<NotaPtr> renderer;
+    // The stage behind the rails, drawn just before them (off: the camera's plain background).
+    Escenario escenario;
+    bool conEscenario = true;
 
 private:
+    void DibujarEscenario();
     MngGameplay& gameplay_;
     MngVidaYPuntos* keeper_;
     EscenaPlayfield& escena_;
     FuenteMngGameplay fuente_;
     Subscription bonus_;  // removes itself, whichever of the keeper and the renderer goes first
+    std::vector<Color> coloresBonus_;
+    std::shared_ptr<const SongData> cancion_;  // its beats pace the stage
+    Color colorCombo_ = Colors::White;
     bool visible_ = true;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "gameplay/ComponentesDeGameplay.h"
 #include "presentation/RielesDeGameplay.h"
+#include "presentation/RielesEnPantalla.h"
 #include "presentation/effects/ConstruirEfectos.h"
 #include "services/QualityManager.h"
 
@@ -265,7 +266,7 @@ TEST(Effects, BotRunOfALevelFiresAHitPerNoteAndNoLoss) {
     EXPECT_EQ(efectos.precision->textsUI.size(), 10u);
 }
 
-TEST(Effects, PopUpPoolGrowsToElevenWhenAllTenAreBusy) {
+TEST(Effects, EachRailHasOneTextANewJudgementReplacesItsOld) {
     EscenaConEfectos e({{0, 50.0}});
     auto& pool = e.efectos.precision->textsUI;
     ASSERT_EQ(pool.size(), 10u);
@@ -273,33 +274,36 @@ TEST(Effects, PopUpPoolGrowsToElevenWhenAllTenAreBusy) {
     Nota n(0.1f, 1.0, 0.0);
     n.posicion = 2;
     n.tipoDePrecision = &def.valorDePrecisions[1];
-    for (int i = 0; i < 10; ++i) e.efectos.precision->AlTocarNota(&n);
-    EXPECT_EQ(pool.size(), 10u);
-    e.efectos.precision->AlTocarNota(&n);
-    ASSERT_EQ(pool.size(), 11u);
-    TextoEmergente* t = pool.back();
-    EXPECT_TRUE(t->gameObject()->ActiveSelf());
-    EXPECT_EQ(t->color, def.valorDePrecisions[1].colorDePrecision);
-    EXPECT_FALSE(t->texto.empty());
-    const glm::vec3 esperado = e.escena->camara.WorldToScreenPoint(e.escena->gameplay.BotonEnMundo(2));
-    ExpectCerca(t->posicionPantalla, esperado);
-    // A long note's press shows nothing; its loss shows the miss level.
-    Nota larga(0.1f, 1.0, 1.0);
-    e.efectos.precision->AlTocarNota(&larga);
-    EXPECT_EQ(pool.size(), 11u);
-    // A text stays busy through its animation: one pop-up a frame needs a text per frame of it.
-    for (int i = 0; i < 20; ++i) {
+    // Judgements on one rail, one a frame: always the rail's one text, restarted, never a pile.
+    for (int i = 0; i < 12; ++i) {
         e.efectos.precision->AlTocarNota(&n);
         e.headless.RunFrame();
     }
-    EXPECT_EQ(pool.size(), 31u);  // the first eleven are still showing
-    // Once their animation ends every text is free again.
+    EXPECT_EQ(pool.size(), 10u);
+    int activos = 0;
+    for (auto* p : pool) activos += p->gameObject()->ActiveSelf() ? 1 : 0;
+    EXPECT_EQ(activos, 1);
+    TextoEmergente* t = e.efectos.precision->TextoDeRiel(2);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->gameObject()->ActiveSelf());
+    EXPECT_EQ(t->color, def.valorDePrecisions[1].colorDePrecision);
+    EXPECT_FALSE(t->texto.empty());
+    // It stands above the rail's hit line, on the rail's column.
+    const glm::vec3 linea = e.escena->camara.WorldToScreenPoint(glm::vec3(
+        e.escena->gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)) *
+        glm::vec4(RielesEnPantalla::LocalDeRiel(e.escena->gameplay, 2, e.efectos.precision->zTexto), 1.0f)));
+    EXPECT_NEAR(t->posicionPantalla.x, linea.x, 1.0f);
+    EXPECT_GT(t->posicionPantalla.y, linea.y);
+    // A long note's press shows nothing; its loss shows the miss level on its rail's text.
+    Nota larga(0.1f, 1.0, 1.0);
+    larga.posicion = 2;
+    e.efectos.precision->AlTocarNota(&larga);
+    EXPECT_EQ(t->color, def.valorDePrecisions[1].colorDePrecision);
     e.headless.RunFrames(60);
-    for (auto* p : pool) EXPECT_FALSE(p->gameObject()->ActiveSelf());
+    for (auto* p : pool) EXPECT_FALSE(p->gameObject()->ActiveSelf()) << "the pop ends by itself";
     e.efectos.precision->AlPerderNota(&larga);
-    EXPECT_EQ(pool.size(), 31u);
-    EXPECT_TRUE(pool[0]->gameObject()->ActiveSelf());
-    EXPECT_EQ(pool[0]->color, def.PrecisionDeNota(-1.0f, true)->colorDePrecision);
+    EXPECT_TRUE(t->gameObject()->ActiveSelf());
+    EXPECT_EQ(t->color, def.PrecisionDeNota(-1.0f, true)->colorDePrecision);
 }
 
 }  // namespace

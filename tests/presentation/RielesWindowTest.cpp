@@ -184,6 +184,7 @@ TEST_F(RielesWindow, PlayedLevelAtAChosenClock) {
     mundo.Usuario({{0, 1.0}, {1, 2.0, 1.5}, {2, 3.0}}, 4);
     test::Partida partida(0.1);
     RielesDeGameplay rieles(partida.g(), &partida.k(), escena_);
+    rieles.conEscenario = false;  // the rails alone: the stage behind them has its own test
     PuertasDeGameplay puertas;
     puertas.gameRielesRenderer = &rieles;
     partida.Empezar(puertas);
@@ -225,6 +226,7 @@ TEST_F(RielesWindow, EngineLoopDrawsTheLevelAtAChosenClock) {
     EscenaGameplay& escena = *juego.escena;
     ASSERT_TRUE(escena.gameplay.errorDeCarga.empty()) << escena.gameplay.errorDeCarga;
     auto* rieles = juego.rieles;
+    rieles->Rieles().conEscenario = false;  // the rails alone
     const double elegido = 1.0;
     ASSERT_TRUE(juego.AvanzarHasta(backend, elegido));
     ASSERT_NEAR(escena.reloj.Time(), elegido, 1e-6);

@@ -1,7 +1,11 @@
 #include "presentation/effects/UIEfectosPrecisionNota.h"
 
 #include "gameplay/MngGameplay.h"
+#include "engine/core/Utf8.h"
 #include "engine/ui/Ui.h"
+#include "presentation/RielesEnPantalla.h"
+
+#include <algorithm>
 #include "services/LanguageManager.h"
 
 namespace rieles {
@@ -19,6 +23,7 @@ void TextoEmergente::Aplicar() {
         const glm::vec2 p = canvas ? canvas->ScreenToCanvas(glm::vec2(posicionPantalla)) : glm::vec2(posicionPantalla);
         r->anchorMin = r->anchorMax = glm::vec2(0.0f);
         r->anchoredPosition = p;
+        if (caja.x > 0.0f && caja.y > 0.0f) r->sizeDelta = caja;
     }
 }
 
@@ -39,6 +44,7 @@ TextoEmergente* TextoEmergente::Clonar(Transform* padre) const {
         copia->fontSize = ui->fontSize;
         copia->alignment = ui->alignment;
         copia->richText = ui->richText;
+        copia->bestFit = ui->bestFit;
         copia->shadow = ui->shadow;
         copia->shadowOffset = ui->shadowOffset;
         copia->shadowColor = ui->shadowColor;
@@ -52,6 +58,7 @@ TextoEmergente* TextoEmergente::Clonar(Transform* padre) const {
     t->color = color;
     t->posicionPantalla = posicionPantalla;
     t->tamanio = tamanio;
+    t->caja = caja;
     t->estadoPop = estadoPop;
     if (auto* a = GetComponent<ComponenteAnimator>()) go->AddComponent<ComponenteAnimator>()->animator = a->animator;
     if (auto* f = GetComponent<OnCompleteAnimHit>()) go->AddComponent<OnCompleteAnimHit>()->estado = f->estado;
@@ -98,28 +105,54 @@ void UIEfectosPrecisionNota::Start() {
 
 void UIEfectosPrecisionNota::OnDestroy() { suscripciones_.clear(); }
 
-TextoEmergente* UIEfectosPrecisionNota::Libre() {
-    for (TextoEmergente* t : textsUI)
-        if (t && (!t->enabled() || !t->gameObject()->ActiveSelf())) return t;
-    if (!templateTexto) return nullptr;
-    textsUI.push_back(templateTexto->Clonar(templateTexto->transform().Parent()));
-    return textsUI.back();
+void UIEfectosPrecisionNota::Colocar(TextoEmergente& t, int32_t riel, std::size_t letras) {
+    MngGameplay* g = Gameplay();
+    const Canvas* canvas = t.gameObject()->GetComponentInParent<Canvas>();
+    if (!g || !mainCamera || !canvas) {
+        t.posicionPantalla = g ? g->BotonEnMundo(riel) : glm::vec3(0.0f);
+        return;
+    }
+    const float escala = std::max(canvas->ScaleFactor(), 1e-6f);
+    const UiRect raiz = canvas->RootRect();
+    using namespace RielesEnPantalla;
+    const int n = std::max(1, g->CantidadSeccionesRiel());
+    const glm::vec2 p = glm::vec2(APantalla(*g, *mainCamera, LocalDeRiel(*g, riel, zTexto))) / escala;
+    // The rails' spacing on screen at the hit line, from the neighbour (one rail: the whole width).
+    float paso = raiz.Size().x;
+    if (n > 1) {
+        const int vecino = riel + 1 < n ? riel + 1 : riel - 1;
+        paso = std::abs(glm::vec2(APantalla(*g, *mainCamera, LocalDeRiel(*g, vecino, zTexto))).x / escala - p.x);
+    }
+    // Neighbours stand in different rows, so a box may be up to twice the spacing wide (less a gap); it is
+    // centred on its rail and stays inside the screen.
+    const float x = std::clamp(p.x, raiz.min.x + 8.0f, raiz.max.x - 8.0f);
+    float ancho = std::min({anchoMaximo, n > 1 ? paso * 1.9f : anchoMaximo, 2.0f * (x - raiz.min.x), 2.0f * (raiz.max.x - x)});
+    ancho = std::max(ancho, 8.0f);
+    const int fila = n > 1 ? riel % 2 : 0;
+    float y = p.y + margen + altoCaja * (static_cast<float>(fila) + 0.5f) + 4.0f * static_cast<float>(fila);
+    y = std::clamp(y, raiz.min.y + altoCaja * 0.5f, raiz.max.y - altoCaja * (1.5f - static_cast<float>(fila)) - 4.0f);
+    // The font fits the box at once (the best fit below only trims what this estimate leaves over).
+    const float porAncho = ancho / (avanceLetra * static_cast<float>(std::max<std::size_t>(letras, 1)));
+    t.tamanio = std::min({templateTexto ? templateTexto->tamanio : t.tamanio, porAncho, altoCaja * 0.8f});
+    t.caja = {ancho, altoCaja};
+    t.posicionPantalla = glm::vec3(glm::vec2(x, y) * escala, 0.0f);
 }
 
 void UIEfectosPrecisionNota::Mostrar(int32_t riel, const ValorDePrecision* nivel) {
     MngGameplay* g = Gameplay();
-    if (!g || !nivel) return;
-    TextoEmergente* t = Libre();
+    if (!g || !nivel || riel < 0 || riel >= std::max(1, g->CantidadSeccionesRiel()) || !templateTexto) return;
+    while (textsUI.size() <= static_cast<std::size_t>(riel))
+        textsUI.push_back(templateTexto->Clonar(templateTexto->transform().Parent()));
+    TextoEmergente* t = textsUI[static_cast<std::size_t>(riel)];
     if (!t) return;
-    const glm::vec3 w = g->BotonEnMundo(riel);
-    const glm::vec3 pantalla = mainCamera ? mainCamera->WorldToScreenPoint(w) : w;
-    // Switched off first, so that an active text restarts its animation.
+    // Switched off first, so that the rail's text restarts its animation with the new judgement.
     if (t->gameObject()->ActiveSelf()) t->gameObject()->SetActive(false);
     t->SetEnabled(true);
-    t->posicionPantalla = pantalla;
     t->texto = LanguageManager::Trad(nivel->nombreDePrecision);
     t->color = nivel->colorDePrecision;
+    Colocar(*t, riel, Utf8ToU32(t->texto).size());
     t->Aplicar();
+    if (auto* ui = t->GetComponent<Text>()) ui->bestFit = true;
     t->gameObject()->SetActive(true);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
-// The precision pop-ups: a short text with the name of a note's precision level over its rail's button, in
-// the level's colour, taken from a pool of text objects that grows by one when every text is busy. A text
-// returns to the pool when its pop animation deactivates it (OnCompleteAnimHit).
+// The precision pop-ups: a short text with the name of a note's precision level just above its rail's hit
+// line, in the level's colour. Each rail has one text (a new judgement replaces the rail's old one and
+// restarts its pop); the texts of neighbouring rails sit in two staggered rows, each in a box no wider than
+// twice the rails' spacing on screen, so that they never overlap, and every box stays inside the screen at
+// any window shape. A text switches itself off when its pop animation ends (OnCompleteAnimHit).
 #include "engine/core/Event.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -28,6 +30,7 @@ public:
     Color color = Colors::White;
     glm::vec3 posicionPantalla{0.0f};
     float tamanio = 48.0f;
+    glm::vec2 caja{0.0f};  // the box in canvas units (0: the object's own)
     std::string estadoPop = "pop";
 
     // Shows the text, colour and place on the object's interface text, when it has one.
@@ -65,11 +68,20 @@ public:
     MngGameplay* gameplay = nullptr;  // MngGameplay::Singleton() when not set
     TextoEmergente* templateTexto = nullptr;
     int32_t cantPool = 10;
-    std::vector<TextoEmergente*> textsUI;
+    std::vector<TextoEmergente*> textsUI;  // textsUI[riel] is the rail's text
     Camera* mainCamera = nullptr;
+    float zTexto = 1.3f;          // local depth just beyond the hit line (clear of the buttons) the texts stand on
+    float margen = 10.0f;         // canvas units between that line and the first row
+    float altoCaja = 64.0f;       // a row's height, canvas units
+    float anchoMaximo = 320.0f;   // the widest box, canvas units
+    float avanceLetra = 0.8f;     // a capital's width as a fraction of the font size (kept on the safe side)
 
     void AlTocarNota(Nota* nota);
     void AlPerderNota(Nota* nota);
+    // The rail's text (none before its first judgement).
+    TextoEmergente* TextoDeRiel(int32_t riel) const {
+        return riel >= 0 && static_cast<std::size_t>(riel) < textsUI.size() ? textsUI[static_cast<std::size_t>(riel)] : nullptr;
+    }
 
 protected:
     void Start() override;
@@ -77,7 +89,7 @@ protected:
 
 private:
     void Mostrar(int32_t riel, const ValorDePrecision* nivel);
-    TextoEmergente* Libre();
+    void Colocar(TextoEmergente& t, int32_t riel, std::size_t letras);
     MngGameplay* Gameplay() const;
 
     std::vector<Subscription> suscripciones_;

@@ -4,6 +4,8 @@
 #include "gameplay/MngGameplay.h"
 #include "gameplay/MngVidaYPuntos.h"
 #include "presentation/endscreens/ConstruirFinales.h"
+#include "presentation/hud/ColocacionHud.h"
+#include "presentation/hud/IdentidadDeCancion.h"
 #include "services/LanguageManager.h"
 #include "sharing/Validators.h"
 
@@ -14,6 +16,12 @@ constexpr Color kPanel{0.06f, 0.05f, 0.12f, 0.72f};
 constexpr Color kPanelClaro{0.16f, 0.14f, 0.28f, 0.92f};
 constexpr Color kTexto{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Color kTextoSuave{0.80f, 0.80f, 0.88f, 1.0f};
+// Pieces that must read against the dark stage (a contrast of 3:1 at least): the pause button's fill, an
+// empty star, the rim of the score box.
+constexpr Color kBotonHud{0.44f, 0.44f, 0.78f, 1.0f};
+constexpr Color kEstrellaVacia{0.58f, 0.56f, 0.72f, 1.0f};
+constexpr Color kBordeHud{0.50f, 0.47f, 0.72f, 1.0f};
+constexpr Color kTextoSobreColor{0.05f, 0.04f, 0.10f, 1.0f};
 
 // A localised text, or the fallback while the table has no entry for the key.
 std::string Etiqueta(std::string_view clave, std::string_view respaldo) {
@@ -140,10 +148,26 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
     }
 
     // --- Top left: pause, level name, life, stars.
-    ui->botonPausa = H::Boton(T, "BotonPausa", {0.0f, 1.0f}, {92.0f, 92.0f}, {24.0f, -24.0f}, UiShape::Pause, "");
+    ui->botonPausa = H::Boton(T, "BotonPausa", {0.0f, 1.0f}, {92.0f, 92.0f}, {24.0f, -24.0f}, UiShape::Pause, "", kBotonHud);
     {
-        auto* rt = H::Rect(T, "LevelName", {0.0f, 1.0f}, {300.0f, 44.0f}, {132.0f, -26.0f});
-        ui->textLevelName = H::Texto(rt, "", 34.0f, TextAnchor::MiddleLeft);
+        auto* rt = H::Rect(T, "LevelName", {0.0f, 1.0f}, {300.0f, 36.0f}, {132.0f, -18.0f});
+        ui->textLevelName = H::Texto(rt, "", 30.0f, TextAnchor::MiddleLeft);
+        // The song under the level's name: title, artist, difficulty.
+        auto* srt = H::Rect(T, "Cancion", {0.0f, 1.0f}, {300.0f, 24.0f}, {132.0f, -54.0f});
+        H::Texto(srt, IdentidadCancion::Actual(gameplay).Linea(30), 22.0f, TextAnchor::MiddleLeft, kTextoSuave);
+    }
+    // The song's progress along the top edge.
+    {
+        auto* prt = H::Rect(T, "ProgresoCancion", {0.0f, 1.0f}, {0.0f, 8.0f});
+        prt->anchorMax = {1.0f, 1.0f};
+        prt->pivot = {0.5f, 1.0f};
+        H::Imagen(prt, UiShape::None, {0.22f, 0.20f, 0.36f, 1.0f});
+        auto* frt = H::Lleno(&prt->transform(), "Relleno");
+        frt->anchorMax.x = 0.0f;
+        H::Imagen(frt, UiShape::None, {0.55f, 0.85f, 1.0f, 1.0f});
+        auto* barra = prt->gameObject()->AddComponent<BarraDeProgreso>();
+        barra->gameplay = &gameplay;
+        barra->relleno = frt;
     }
     {
         auto* lrt = H::Rect(T, "LogoVosk", {0.0f, 1.0f}, {34.0f, 34.0f}, {132.0f, -78.0f});
@@ -166,7 +190,7 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
         for (int i = 0; i < 5; ++i) {
             auto* srt = H::Rect(&fila->transform(), "Estrella", {0.0f, 0.5f}, {42.0f, 42.0f}, {static_cast<float>(i) * 48.0f, 0.0f});
             srt->pivot = {0.0f, 0.5f};
-            H::Imagen(srt, UiShape::Star, {0.0f, 0.0f, 0.0f, 0.55f});
+            H::Imagen(srt, UiShape::Star, kEstrellaVacia);
             auto* est = srt->gameObject()->AddComponent<EstrellaHud>();
             est->animator.SetFloat(est->parametro, 0.15f);
             auto* frt = H::Lleno(&srt->transform(), "Relleno");
@@ -182,7 +206,8 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
     // --- Top right: score, combo, bonus.
     {
         auto* box = H::Rect(T, "ContScore", {1.0f, 1.0f}, {250.0f, 96.0f}, {-24.0f, -24.0f});
-        H::Imagen(box, UiShape::RoundedPanel, kPanel)->borderScale = 0.8f;
+        H::Imagen(box, UiShape::RoundedPanel, kBordeHud)->borderScale = 0.8f;
+        H::Imagen(H::Lleno(&box->transform(), "Fondo", 5.0f), UiShape::RoundedPanel, {0.06f, 0.05f, 0.12f, 0.94f})->borderScale = 0.75f;
         ui->contScore = box->gameObject();
         auto* trt = H::Lleno(&box->transform(), "Puntos", 10.0f);
         ui->textPuntos = H::Texto(trt, "000000", 50.0f, TextAnchor::MiddleCenter);
@@ -191,14 +216,15 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
         ui->bgCombo = H::Imagen(crt, UiShape::RoundedPanel, kTexto);
         ui->bgCombo->borderScale = 0.6f;
         auto* ctr = H::Lleno(&crt->transform(), "Combo", 6.0f);
-        ui->textCombos = H::Texto(ctr, "0", 38.0f, TextAnchor::MiddleCenter);
+        // Dark digits on the bright chips of the multiplier's colour (white on them reads at barely 2:1).
+        ui->textCombos = H::Texto(ctr, "0", 38.0f, TextAnchor::MiddleCenter, kTextoSobreColor, false);
         ctr->gameObject()->AddComponent<PulsoAumenta>();
 
         auto* brt = H::Rect(T, "BgBonus", {1.0f, 1.0f}, {92.0f, 64.0f}, {-24.0f, -132.0f});
         ui->bgBonus = H::Imagen(brt, UiShape::RoundedPanel, kTexto);
         ui->bgBonus->borderScale = 0.6f;
         auto* btr = H::Lleno(&brt->transform(), "Bonus", 6.0f);
-        ui->textBonus = H::Texto(btr, "x1", 34.0f, TextAnchor::MiddleCenter);
+        ui->textBonus = H::Texto(btr, "x1", 34.0f, TextAnchor::MiddleCenter, kTextoSobreColor, false);
         btr->gameObject()->AddComponent<PulsoAumenta>();
     }
 
@@ -207,45 +233,48 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
     jugando->gameObject()->GetComponent<RectTransform>();
     ui->uiJugando = jugando->gameObject();
     {
-        auto* box = H::Rect(&jugando->transform(), "ContObjetivo", {0.0f, 1.0f}, {420.0f, 124.0f}, {24.0f, -176.0f});
+        auto* box = H::Rect(&jugando->transform(), "ContObjetivo", {0.0f, 1.0f}, {380.0f, 124.0f}, {24.0f, -176.0f});
         ui->contObjetivo = box->gameObject();
         ui->bgObjetivo = H::Imagen(box, UiShape::RoundedPanel, kTexto);
         ui->bgObjetivo->borderScale = 0.8f;
         auto* dim = H::Lleno(&box->transform(), "Fondo", 3.0f);
         H::Imagen(dim, UiShape::RoundedPanel, {0.05f, 0.04f, 0.10f, 0.82f})->borderScale = 0.75f;
-        auto* t1 = H::Rect(&box->transform(), "Titulo", {0.0f, 1.0f}, {320.0f, 34.0f}, {16.0f, -8.0f});
+        auto* t1 = H::Rect(&box->transform(), "Titulo", {0.0f, 1.0f}, {290.0f, 34.0f}, {16.0f, -8.0f});
         ui->textObjetivoTitle = H::Texto(t1, "", 26.0f, TextAnchor::MiddleLeft, kTextoSuave);
-        auto* t2 = H::Rect(&box->transform(), "Objetivo", {0.0f, 1.0f}, {330.0f, 40.0f}, {16.0f, -42.0f});
+        auto* t2 = H::Rect(&box->transform(), "Objetivo", {0.0f, 1.0f}, {290.0f, 40.0f}, {16.0f, -42.0f});
         ui->textObjetivo = H::Texto(t2, "", 26.0f, TextAnchor::MiddleLeft);
         auto* tick = H::Rect(&box->transform(), "Tilde", {1.0f, 1.0f}, {52.0f, 52.0f}, {-14.0f, -14.0f});
         ui->objetivoTilde = H::Imagen(tick, UiShape::Tick, {0.45f, 1.0f, 0.45f, 1.0f});
         auto* cruz = H::Rect(&box->transform(), "Cruz", {1.0f, 1.0f}, {52.0f, 52.0f}, {-14.0f, -14.0f});
         ui->objetivoCruz = H::Imagen(cruz, UiShape::Cross, {1.0f, 0.35f, 0.35f, 1.0f});
-        auto* extra = H::Rect(&box->transform(), "ContObjExtra", {0.0f, 0.0f}, {330.0f, 32.0f}, {16.0f, 8.0f});
+        auto* extra = H::Rect(&box->transform(), "ContObjExtra", {0.0f, 0.0f}, {290.0f, 32.0f}, {16.0f, 8.0f});
         ui->contObjExtra = extra->gameObject();
         ui->textObjExtra = H::Texto(extra, FormatearTexto(Etiqueta("ui_missed", "Missed: {0}"), "0"), 26.0f, TextAnchor::MiddleLeft, kTextoSuave);
     }
     {
-        auto* barra = H::Rect(&jugando->transform(), "BarraErrorDeTiempo", {0.5f, 1.0f}, {340.0f, 30.0f}, {0.0f, -318.0f});
-        barra->pivot = {0.5f, 1.0f};
+        // Under the combo at the top right, away from where the notes appear; thick enough to read at a glance.
+        auto* barra = H::Rect(&jugando->transform(), "BarraErrorDeTiempo", {1.0f, 1.0f}, {280.0f, 44.0f}, {-24.0f, -214.0f});
+        barra->pivot = {1.0f, 1.0f};
         auto* comp = barra->gameObject()->AddComponent<BarraErrorDeTiempo>();
         comp->gameplay = &gameplay;
         comp->ventana = std::max(0.05, std::min(gameplay.anticipoPermitido, gameplay.retrasoPermitido));
-        comp->anchoBarra = 320.0f;
-        auto* fondo = H::Rect(&barra->transform(), "Linea", {0.5f, 0.5f}, {320.0f, 4.0f});
-        fondo->pivot = {0.5f, 0.5f};
-        H::Imagen(fondo, UiShape::None, {1.0f, 1.0f, 1.0f, 0.25f});
-        auto* cero = H::Rect(&barra->transform(), "Cero", {0.5f, 0.5f}, {3.0f, 26.0f});
+        comp->anchoBarra = 256.0f;
+        auto* fondo = H::Lleno(&barra->transform(), "Fondo");
+        H::Imagen(fondo, UiShape::RoundedPanel, {0.06f, 0.05f, 0.12f, 0.8f})->borderScale = 0.5f;
+        auto* linea = H::Rect(&barra->transform(), "Linea", {0.5f, 0.5f}, {256.0f, 8.0f});
+        linea->pivot = {0.5f, 0.5f};
+        H::Imagen(linea, UiShape::None, {0.62f, 0.60f, 0.78f, 1.0f});
+        auto* cero = H::Rect(&barra->transform(), "Cero", {0.5f, 0.5f}, {5.0f, 36.0f});
         cero->pivot = {0.5f, 0.5f};
-        H::Imagen(cero, UiShape::None, {1.0f, 1.0f, 1.0f, 0.6f});
+        H::Imagen(cero, UiShape::None, kTexto);
         for (int i = 0; i < BarraErrorDeTiempo::kMarcas; ++i) {
-            auto* m = H::Rect(&barra->transform(), "Marca", {0.5f, 0.5f}, {4.0f, 20.0f});
+            auto* m = H::Rect(&barra->transform(), "Marca", {0.5f, 0.5f}, {6.0f, 30.0f});
             m->pivot = {0.5f, 0.5f};
             comp->marcas[static_cast<std::size_t>(i)] = H::Imagen(m, UiShape::None, kTexto);
             comp->marcas[static_cast<std::size_t>(i)]->SetEnabled(false);
         }
-        auto* media = H::Rect(&barra->transform(), "Media", {0.5f, 0.0f}, {14.0f, 10.0f}, {0.0f, -6.0f});
-        media->pivot = {0.5f, 1.0f};
+        auto* media = H::Rect(&barra->transform(), "Media", {0.5f, 0.0f}, {18.0f, 12.0f}, {0.0f, 2.0f});
+        media->pivot = {0.5f, 0.0f};
         comp->indicadorMedia = H::Imagen(media, UiShape::Gem, kTexto);
         comp->indicadorMedia->SetEnabled(false);
     }
@@ -335,13 +364,52 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
 
     // --- Bonus: the ×4 sign and the particle groups.
     {
-        auto* rt = H::Rect(T, "KaiokenCartel", {0.5f, 1.0f}, {300.0f, 96.0f}, {0.0f, -372.0f});
-        rt->pivot = {0.5f, 1.0f};
-        H::Imagen(rt, UiShape::RoundedPanel, {1.0f, 0.26f, 0.5f, 0.85f});
+        // Placed beside the rails (or below their far end) each frame it shows, and shown briefly.
+        auto* rt = H::Rect(T, "KaiokenCartel", {0.0f, 0.0f}, {300.0f, 96.0f});
+        rt->pivot = {0.5f, 0.5f};
+        H::Imagen(rt, UiShape::RoundedPanel, {1.0f, 0.26f, 0.5f, 0.92f});
+        auto* cartel = rt->gameObject()->AddComponent<CartelBonus>();
+        cartel->gameplay = &gameplay;
+        cartel->camara = o.camara;
+        cartel->longitudRieles = o.longitudRieles;
+        rt->gameObject()->AddComponent<CanvasGroup>();
         auto* t = H::Lleno(&rt->transform(), "Texto", 8.0f);
         H::Texto(t, "x4!", 60.0f, TextAnchor::MiddleCenter);
         ui->efectoKaiokenCartel = rt->gameObject();
         rt->gameObject()->SetActive(false);
+    }
+    // The start card: the song, who made it, how hard, which level; for the level's first seconds.
+    {
+        const IdentidadCancion id = IdentidadCancion::Actual(gameplay);
+        auto* card = H::Rect(T, "TarjetaDeInicio", {0.5f, 0.5f}, {560.0f, 210.0f}, {0.0f, 60.0f});
+        card->pivot = {0.5f, 0.5f};
+        H::Imagen(card, UiShape::RoundedPanel, kBordeHud)->borderScale = 1.0f;
+        H::Imagen(H::Lleno(&card->transform(), "Fondo", 4.0f), UiShape::RoundedPanel, {0.06f, 0.05f, 0.12f, 0.94f})->borderScale = 0.95f;
+        auto linea = [&](const char* n, float y, float alto, std::string_view s, float size, Color c) {
+            auto* r = H::Rect(&card->transform(), n, {0.5f, 1.0f}, {520.0f, alto}, {0.0f, y});
+            r->pivot = {0.5f, 1.0f};
+            H::Texto(r, s, size, TextAnchor::MiddleCenter, c);
+        };
+        linea("Titulo", -16.0f, 70.0f, id.titulo, 54.0f, kTexto);
+        linea("Artista", -88.0f, 44.0f, id.artista, 32.0f, kTextoSuave);
+        linea("Dificultad", -140.0f, 48.0f, id.nivel.empty() ? id.dificultad : id.nivel + " \u00b7 " + id.dificultad, 32.0f,
+              ui->coloresBonus[0]);
+        card->gameObject()->AddComponent<CanvasGroup>();
+        card->gameObject()->AddComponent<TarjetaDeInicio>()->gameplay = &gameplay;
+    }
+    // The rail keys on the buttons for the first seconds.
+    {
+        auto* capa = H::Lleno(T, "EtiquetasDeTeclas");
+        auto* et = capa->gameObject()->AddComponent<EtiquetasDeTeclas>();
+        et->gameplay = &gameplay;
+        et->camara = o.camara;
+        et->nombres = o.nombresDeTeclas;
+        for (std::size_t i = 0; i < o.nombresDeTeclas.size(); ++i) {
+            auto* trt = H::Rect(&capa->transform(), "Tecla", {0.0f, 0.0f}, {100.0f, 48.0f});
+            Text* t = H::Texto(trt, o.nombresDeTeclas[i], 30.0f, TextAnchor::MiddleCenter, kTextoSobreColor, false);
+            t->SetEnabled(false);
+            et->textos.push_back(t);
+        }
     }
     ui->efectoBonus2 = Efecto("EfectoBonus2", ui->coloresBonus[1], o.origenEfectos, 30.0f);
     ui->efectoBonus3 = Efecto("EfectoBonus3", ui->coloresBonus[2], o.origenEfectos, 55.0f);
@@ -458,6 +526,9 @@ UIGameplay* ConstruirHud(EscenaGameplay& escena, OpcionesHud o) {
     if (!o.camara) o.camara = &escena.camara;
     if (!o.audio) o.audio = escena.gameplay.puertas.audio;
     if (!o.tiempos) o.tiempos = [&escena] { return escena.Resultado().tiempos; };
+    if (o.nombresDeTeclas.empty())
+        for (KeyCode k : escena.teclado.Teclas(std::max(1, escena.gameplay.CantidadSeccionesRiel())))
+            o.nombresDeTeclas.push_back(TecladoRieles::NombreDeTecla(k));
     return ConstruirHud(escena.gameplay, escena.vidaYPuntos, o);
 }
 

@@ -21,6 +21,8 @@ struct OpcionesHud {
     IAudioGameplay* audio = nullptr;   // button and objective sounds
     glm::ivec2 pantalla{0};            // the window size; (0, 0): the camera's
     glm::vec3 origenEfectos{0.0f, 0.15f, 1.6f};  // where the bonus particles rise, in the world
+    float longitudRieles = 12.0f;
+    std::vector<std::string> nombresDeTeclas;  // the rail keys, left to right (the scene's keyboard when empty)      // local depth of the rails' far end (the bonus banner keeps off it)
     std::vector<Material*> voskMaterials;
     // The run's hit timing for the win screen (the scene's own when built from a scene).
     std::function<TiemposDeCorrida()> tiempos;

@@ -1,0 +1,268 @@
+// The playfield as a player sees it, in real windows (Xvfb, Mesa's software OpenGL) of a wide, a full-HD and a
+// phone shape: a six-rail level in the middle of a x4 streak with a judgement on every rail, and the pause
+// panel. The frames are saved (build/test-output/playfield-*.png) and checked by pixels and by the layout's
+// boxes: precision texts inside the screen and apart, the bonus banner away from the rails' far end, and
+// every piece of the display readable against what is behind it (a contrast of 3:1 at least).
+
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "engine/backend/sdl/SdlBackend.h"
+#include "engine/backend/sdl/SdlMedia.h"
+#include "engine/backend/sdl/SdlTextRasterizer.h"
+#include "engine/backend/sdl/VirtualDisplay.h"
+#include "gameplay/ComponentesDeGameplay.h"
+#include "engine/core/Files.h"
+#include "gameplay/GameplayFixture.h"
+#include "services/LanguageManager.h"
+#include "presentation/RielesEnPantalla.h"
+#include "presentation/effects/ConstruirEfectos.h"
+#include "presentation/effects/UIEfectosPrecisionNota.h"
+#include "presentation/hud/ColocacionHud.h"
+#include "presentation/hud/ConstruirHud.h"
+#include "presentation/hud/IdentidadDeCancion.h"
+#include "JuegoEnVentana.h"
+
+namespace rieles {
+namespace {
+
+// WCAG relative luminance of an sRGB colour (0..1 channels) and the contrast ratio of two of them.
+double Luminancia(glm::vec3 c) {
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+double Contraste(glm::vec3 a, glm::vec3 b) {
+    const double la = Luminancia(a), lb = Luminancia(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A saved frame read back, addressed in canvas units (from the bottom left).
+struct Cuadro {
+    std::shared_ptr<Texture> foto;
+    float escala = 1.0f;
+
+    glm::vec3 Pixel(int x, int y) const {
+        x = std::clamp(x, 0, foto->width() - 1);
+        y = std::clamp(y, 0, foto->height() - 1);
+        const std::size_t i = (static_cast<std::size_t>(foto->height() - 1 - y) * static_cast<std::size_t>(foto->width()) +
+                               static_cast<std::size_t>(x)) * 4;
+        const auto& px = foto->pixels();
+        return glm::vec3(px[i], px[i + 1], px[i + 2]) / 255.0f;
+    }
+    // The median colour (by luminance) of a canvas box, or of the ring `anillo` units wide around it.
+    glm::vec3 Mediana(const UiRect& r, float anillo = 0.0f) const {
+        std::vector<std::pair<double, glm::vec3>> v;
+        const int x0 = static_cast<int>((r.min.x - anillo) * escala), x1 = static_cast<int>((r.max.x + anillo) * escala);
+        const int y0 = static_cast<int>((r.min.y - anillo) * escala), y1 = static_cast<int>((r.max.y + anillo) * escala);
+        const int ix0 = static_cast<int>(r.min.x * escala), ix1 = static_cast<int>(r.max.x * escala);
+        const int iy0 = static_cast<int>(r.min.y * escala), iy1 = static_cast<int>(r.max.y * escala);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                if (x < 0 || y < 0 || x >= foto->width() || y >= foto->height()) continue;
+                if (anillo > 0.0f && x >= ix0 && x < ix1 && y >= iy0 && y < iy1) continue;
+                const glm::vec3 c = Pixel(x, y);
+                v.push_back({Luminancia(c), c});
+            }
+        if (v.empty()) return glm::vec3(0.0f);
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        return v[v.size() / 2].second;
+    }
+    // The pixel of a canvas box that stands out most from `fondo`: the core of a text's glyphs.
+    glm::vec3 MasDistinto(const UiRect& r, glm::vec3 fondo) const {
+        glm::vec3 mejor = fondo;
+        double c = 1.0;
+        for (int y = static_cast<int>(r.min.y * escala); y < static_cast<int>(r.max.y * escala); ++y)
+            for (int x = static_cast<int>(r.min.x * escala); x < static_cast<int>(r.max.x * escala); ++x) {
+                const glm::vec3 p = Pixel(x, y);
+                if (const double k = Contraste(p, fondo); k > c) c = k, mejor = p;
+            }
+        return mejor;
+    }
+};
+
+bool Dentro(const UiRect& a, const UiRect& raiz) {
+    return a.min.x >= raiz.min.x - 0.5f && a.min.y >= raiz.min.y - 0.5f && a.max.x <= raiz.max.x + 0.5f &&
+           a.max.y <= raiz.max.y + 0.5f;
+}
+bool Cortan(const UiRect& a, const UiRect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+// A rectangle as drawn: its layout box scaled about its pivot.
+UiRect Dibujado(const RectTransform& rt) {
+    const UiRect r = rt.WorldRect();
+    const glm::vec2 p = r.min + r.Size() * rt.pivot;
+    return {p + (r.min - p) * rt.scale, p + (r.max - p) * rt.scale};
+}
+
+class PlayfieldWindow : public ::testing::TestWithParam<glm::ivec2> {};
+
+TEST_P(PlayfieldWindow, MidLevelAtX4AndPauseReadInView) {
+    std::string error;
+    if (!sdl::VirtualDisplay::Shared(&error)) {
+        if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
+        FAIL() << error;
+    }
+    test::MundoDeJuego mundo;
+    mundo.global->puntosCombosEtc =
+        DefinicionDePuntajesCombosEtc::CargarDeArchivo(RIELES_SOURCE_DIR "/assets/scoring.json", &error);
+    ASSERT_TRUE(mundo.global->puntosCombosEtc) << error;
+    std::vector<test::NotaDePrueba> notas;
+    for (int i = 0; i < 60; ++i) notas.push_back({i % 6, 1.5 + 0.25 * i});
+    mundo.Usuario(notas, 6);
+    GlobalData::nivelDeUsuario->strName = "Mi nivel";
+    sdl::WindowOptions o;
+    o.width = GetParam().x;
+    o.height = GetParam().y;
+    o.vsync = false;
+    sdl::SdlBackend backend(mundo.engine, o);
+    ASSERT_TRUE(backend.ok()) << backend.error();
+    const bool conFuente = sdl::SdlTextRasterizer::Install(&error);
+    if (!conFuente) std::printf("no font (%s): box glyphs\n", error.c_str());
+    auto tabla = Files::ReadFile(test::SourceDir() / "assets" / "Languages.json");
+    ASSERT_TRUE(tabla);
+    std::optional<int> idioma = 0;
+    LanguageManager::StartManager({[&] { return idioma; }, [&](int v) { idioma = v; }}, "en", *tabla);
+    test::JuegoEnVentana juego(backend);
+    EscenaGameplay& escena = *juego.escena;
+    ASSERT_TRUE(escena.gameplay.errorDeCarga.empty()) << escena.gameplay.errorDeCarga;
+    UIGameplay* ui = ConstruirHud(escena);
+    EfectosDeNotas efectos = ConstruirEfectos(escena.gameplay);
+    ASSERT_TRUE(juego.AvanzarHasta(backend, 2.0));
+
+    // A x4 streak begins and every rail gets a judgement.
+    ui->InvocarKaioken(4);
+    const auto& def = escena.gameplay.Definicion();
+    std::vector<Nota> juzgadas;
+    juzgadas.reserve(6);
+    for (int r = 0; r < 6; ++r) {
+        juzgadas.emplace_back(0.0f, 2.0, 0.0);
+        juzgadas.back().posicion = r;
+        juzgadas.back().tipoDePrecision = &def.valorDePrecisions[static_cast<std::size_t>(r % 3)];
+        efectos.precision->AlTocarNota(&juzgadas.back());
+    }
+    escena.vidaYPuntos.AlVariarEstrellas.Invoke(0, 1.0f);
+    const std::string sufijo = std::to_string(o.width) + "x" + std::to_string(o.height) + ".png";
+    auto Guardar = [&](const std::string& nombre) {
+        const auto file = test::OutputFile(nombre + sufijo);
+        bool saved = false;
+        backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
+        EXPECT_TRUE(backend.Step());
+        EXPECT_TRUE(saved);
+        std::printf("%s\n", test::Keep(file).c_str());
+        Cuadro c;
+        c.foto = sdl::LoadPicture(file, &error);
+        EXPECT_NE(c.foto, nullptr) << error;
+        return c;
+    };
+    Cuadro x4 = Guardar("playfield-x4-");
+    ASSERT_TRUE(x4.foto);
+    auto* canvas = ui->gameObject()->GetComponent<Canvas>();
+    x4.escala = canvas->ScaleFactor();
+    const UiRect raiz = canvas->RootRect();
+
+    // Precision texts: one per rail, inside the screen, apart from each other, the glyphs inside their box, and
+    // readable against what is behind them.
+    std::vector<UiRect> cajas;
+    const auto* canvasTextos = efectos.precision->TextoDeRiel(0)->gameObject()->GetComponentInParent<Canvas>();
+    ASSERT_NE(canvasTextos, nullptr);
+    for (int r = 0; r < 6; ++r) {
+        SCOPED_TRACE("rail " + std::to_string(r));
+        TextoEmergente* t = efectos.precision->TextoDeRiel(r);
+        ASSERT_NE(t, nullptr);
+        ASSERT_TRUE(t->gameObject()->ActiveSelf());
+        auto* texto = t->GetComponent<Text>();
+        const auto* rt = t->GetComponent<RectTransform>();
+        // The texts' canvas has its own scale; compare in screen pixels, then in the display's canvas units.
+        const float s = canvasTextos->ScaleFactor() / x4.escala;
+        const UiRect w = rt->WorldRect();
+        const UiRect caja{w.min * s, w.max * s};
+        EXPECT_TRUE(Dentro(caja, raiz)) << "leaves the screen";
+        EXPECT_LE(texto->PreferredSize().x, w.Size().x + 1.0f) << "the word overflows its box";
+        for (const UiRect& otra : cajas) EXPECT_FALSE(Cortan(caja, otra)) << "overlaps another rail's text";
+        cajas.push_back(caja);
+        EXPECT_GE(texto->fontSize * canvasTextos->ScaleFactor(), 11.0f) << "too small to read";
+        const glm::vec3 fondo = x4.Mediana(caja);
+        EXPECT_GE(Contraste(x4.MasDistinto(caja, fondo), fondo), 3.0) << "hard to read";
+    }
+
+    // The rail keys on the buttons in the first seconds, one a rail, apart.
+    auto* teclas = ui->gameObject()->GetComponentInChildren<EtiquetasDeTeclas>();
+    ASSERT_NE(teclas, nullptr);
+    EXPECT_TRUE(teclas->Visibles());
+    ASSERT_EQ(teclas->textos.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        Text* t = teclas->textos[i];
+        EXPECT_TRUE(t->enabled());
+        EXPECT_EQ(t->text(), TecladoRieles::NombreDeTecla(escena.teclado.Teclas(6)[i]));
+        const UiRect r = t->rect()->WorldRect();
+        EXPECT_TRUE(Dentro(r, raiz)) << "key " << i;
+        if (i > 0) {
+            EXPECT_FALSE(Cortan(r, teclas->textos[i - 1]->rect()->WorldRect())) << "key " << i;
+        }
+        const glm::vec3 fondo = x4.Mediana(r);
+        EXPECT_GE(Contraste(x4.MasDistinto(r, fondo), fondo), 3.0) << "key " << i;
+    }
+
+    // The banner shows, inside the screen, and keeps off the rails' far end.
+    auto* cartel = ui->efectoKaiokenCartel->GetComponent<CartelBonus>();
+    ASSERT_TRUE(ui->efectoKaiokenCartel->ActiveSelf());
+    const UiRect banner = Dibujado(*ui->efectoKaiokenCartel->GetComponent<RectTransform>());
+    EXPECT_TRUE(Dentro(banner, raiz)) << "the banner leaves the screen";
+    EXPECT_FALSE(Cortan(banner, cartel->LejanoEnCanvas())) << "the banner covers the rails' far end";
+    const UiRect barra = ui->uiJugando->GetComponentInChildren<BarraErrorDeTiempo>()->GetComponent<RectTransform>()->WorldRect();
+    EXPECT_FALSE(Cortan(barra, cartel->LejanoEnCanvas())) << "the hit-error bar sits on the spawning notes";
+    EXPECT_GE(barra.Size().y * x4.escala, 16.0f) << "the hit-error bar is too thin";
+
+    // The display's pieces against what is behind them: texts by their colour, filled pieces by their middle
+    // against the ring around them.
+    auto rect = [](Component* c) { return c->gameObject()->GetComponent<RectTransform>()->WorldRect(); };
+    for (auto [nombre, t] : {std::pair{"score", ui->textPuntos}, std::pair{"level name", ui->textLevelName},
+                             std::pair{"combo", ui->textCombos}, std::pair{"bonus", ui->textBonus}}) {
+        const glm::vec3 fondo = x4.Mediana(rect(t));
+        EXPECT_GE(Contraste(x4.MasDistinto(rect(t), fondo), fondo), 3.0) << nombre;
+    }
+    const UiRect pausa = rect(ui->botonPausa);
+    const glm::vec2 cp = pausa.Center();
+    EXPECT_GE(Contraste(x4.Mediana({cp + glm::vec2(-30.0f, 30.0f), cp + glm::vec2(-22.0f, 38.0f)}), x4.Mediana(pausa, 10.0f)), 3.0)
+        << "the pause button against the stage";
+    const auto& estrellas = ui->padreDeAnimatorsEstrellas->Children();
+    const UiRect vacia = estrellas[4]->gameObject()->GetComponent<RectTransform>()->WorldRect();
+    const glm::vec2 ce = vacia.Center();
+    EXPECT_GE(Contraste(x4.Mediana({ce - glm::vec2(4.0f), ce + glm::vec2(4.0f)}), x4.Mediana(vacia, 8.0f)), 3.0)
+        << "an empty star against the stage";
+    const UiRect score = ui->contScore->GetComponent<RectTransform>()->WorldRect();
+    const float cx = score.Center().x;
+    EXPECT_GE(Contraste(x4.Mediana({{cx - 30.0f, score.min.y + 1.5f}, {cx + 30.0f, score.min.y + 3.0f}}), x4.Mediana(score, 8.0f)), 3.0)
+        << "the score box's rim against the stage";
+
+    // Pause: the panel with its title, inside the screen.
+    ui->Pausa();
+    Cuadro pausaCuadro = Guardar("playfield-pause-");
+    ASSERT_TRUE(pausaCuadro.foto);
+    pausaCuadro.escala = x4.escala;
+    ASSERT_TRUE(ui->popUpPausa->ActiveSelf());
+    auto* panel = ui->popUpPausa->transform().Children()[0]->gameObject()->GetComponent<RectTransform>();
+    EXPECT_TRUE(Dentro(panel->WorldRect(), raiz));
+    const Text* titulo = panel->gameObject()->GetComponentInChildren<Text>();
+    ASSERT_NE(titulo, nullptr);
+    const UiRect rt = rect(const_cast<Text*>(titulo));
+    const glm::vec3 fondoTitulo = pausaCuadro.Mediana(rt);
+    EXPECT_GE(Contraste(pausaCuadro.MasDistinto(rt, fondoTitulo), fondoTitulo), 3.0) << "the pause title";
+    Camera::SetMain(nullptr);
+    TextRasterizer::SetCurrent(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ventanas, PlayfieldWindow,
+                         ::testing::Values(glm::ivec2{1280, 720}, glm::ivec2{1920, 1080}, glm::ivec2{450, 800}),
+                         [](const auto& caso) { return std::to_string(caso.param.x) + "x" + std::to_string(caso.param.y); });
+
+}  // namespace
+}  // namespace rieles
