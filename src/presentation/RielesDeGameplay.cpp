@@ -5,6 +5,8 @@
 #include "progress/GlobalData.h"
 #include "services/QualityManager.h"
 
+#include "level/BeatGrid.h"
+
 #include <algorithm>
 
 namespace rieles {
@@ -12,6 +14,11 @@ namespace rieles {
 bool FuenteMngGameplay::RielTocado(int riel) const {
     const auto& tocados = g_.RielesTocados();
     return riel >= 0 && static_cast<std::size_t>(riel) < tocados.size() && tocados[static_cast<std::size_t>(riel)];
+}
+
+int FuenteMngGameplay::PartesPorBeat() const {
+    const int d = g_.DivisionDeBeats();
+    return d > 0 ? d : INTERNAL_BEAT_MODE;
 }
 
 double FuenteMngGameplay::TiempoFuturoMostrado() const {

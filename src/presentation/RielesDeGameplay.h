@@ -32,6 +32,8 @@ public:
     const void* LevelData() const override { return g_.levelData.get(); }
     std::vector<NotaPtr>* Notas() override { return g_.levelData ? &g_.Notas() : nullptr; }
     bool EspacioApretado() const override { return Input::GetKey(KeyCode::Space); }
+    const std::vector<double>* TiemposDeGrilla() const override { return g_.Editando() ? &g_.trackBeatTimes : nullptr; }
+    int PartesPorBeat() const override;
 
 private:
     MngGameplay& g_;

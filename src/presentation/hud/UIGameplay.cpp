@@ -169,6 +169,11 @@ void UIGameplay::SwitchUI() {
     Mostrar(uiPausaEditando, editando);
     Mostrar(uiJugando, !editando);
     Mostrar(uiPausaJugando, !editando);
+    // Score, combo, bonus, life and stars mean nothing while a level is written (a test-play shows them).
+    const auto objeto = [](Component* c) { return c ? c->gameObject() : nullptr; };
+    for (GameObject* o : {contScore, objeto(bgCombo), objeto(bgBonus), objeto(sliderVida), objeto(logoVosk),
+                          padreDeAnimatorsEstrellas ? padreDeAnimatorsEstrellas->gameObject() : nullptr})
+        Mostrar(o, !editando);
 }
 
 void UIGameplay::DesactivarKaioken() {
