@@ -105,7 +105,10 @@ int CorrerJuego(const OpcionesDeEjecucion& o) {
     }
 
     if (headless) {
-        while (!engine.QuitRequested()) headless->RunFrame();
+        while (!engine.QuitRequested()) {
+            headless->RunFrame();
+            if (o.despuesDeCadaCuadro) o.despuesDeCadaCuadro();
+        }
     } else {
         ventana->Correr();
         // The clipboard goes with the window.
