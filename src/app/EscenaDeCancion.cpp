@@ -156,9 +156,9 @@ void EscenaDeCancion::Encuadrar(glm::ivec2 size) {
     EscenaGameplay* e = Escena();
     if (!e || !playfield_ || size.x <= 0 || size.y <= 0) return;
     encuadrado_ = size;
-    playfield_->EncuadrarCamara(e->gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)), longitud_, size.x, size.y);
-    // Portrait windows see the rails more from above.
-    playfield_->camara.fieldOfView = size.y > size.x ? 65.0f : 50.0f;
+    // Portrait windows keep the phone framing; wider ones get wider rails (touches follow the same width).
+    e->gameplay.anchoTotal =
+        playfield_->Encuadrar(e->gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)), longitud_, size.x, size.y);
     e->camara = playfield_->camara;  // touches are placed with the camera that draws
 }
 
