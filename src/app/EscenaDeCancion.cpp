@@ -46,7 +46,7 @@ void EscenaDeCancion::Registrar(const std::string& nombreDeEscena) {
         if (const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual(); nivel && !GlobalData::nivelDeUsuario) {
             if (auto texto = nivel->NivelJson()) {
                 o.nivelPreparado = LevelData::CrearFromJSON(*texto, nullptr, nullptr);
-                o.nivelDe = nivel;
+                o.nivelDe = o.nivelPreparado ? nivel : nullptr;
             }
         }
         go->AddComponent<EscenaDeCancion>(std::move(o));
@@ -78,6 +78,9 @@ void EscenaDeCancion::Awake() {
     // then the scene is built with their doors.
     juego_ = GameObject::Create("Gameplay", &transform())->AddComponent<EscenaGameplayComponente>(config);
     EscenaGameplay& escena = *juego_->Escena();
+    // Before anything asks the manager for its level (the renderer and the display do).
+    escena.gameplay.nivelPreparado = std::exchange(opciones.nivelPreparado, nullptr);
+    escena.gameplay.nivelPreparadoDe = opciones.nivelDe;
     playfield_ = std::make_unique<EscenaPlayfield>();
     rieles_ = GameObject::Create("GameRielesRenderer", &transform())
                   ->AddComponent<GameRielesRendererComponente>(*juego_, *playfield_);
@@ -106,9 +109,6 @@ void EscenaDeCancion::Awake() {
     // Over the display: the messages of the end screens, then the flight of the coins they pay.
     ConstruirPopups();
     ConstruirEfectoDeMonedas();
-    if (opciones.nivelPreparado && opciones.nivelDe == GlobalData::NivelDeCampaniaActual() && !GlobalData::nivelDeUsuario)
-        escena.gameplay.nivelPreparado = std::exchange(opciones.nivelPreparado, nullptr);
-    opciones.nivelPreparado.reset();
     PuertasDeGameplay puertas;
     puertas.UIgameplay = hud_;
     puertas.gameRielesRenderer = &rieles_->Rieles();
