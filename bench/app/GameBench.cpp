@@ -9,6 +9,7 @@
 #include "app/EscenaDeCancion.h"
 #include "app/GlobalManager.h"
 #include "engine/Engine.h"
+#include "engine/audio/Audio.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Time.h"
@@ -68,10 +69,15 @@ int Correr() {
     Paths::SetConfigDir(datos / "config");
     Engine engine;
     HeadlessBackend headless(engine);
+    // One frame of the main thread. The silent audio device mixes lazily, all the audio since its last use at
+    // once (a stall of seconds of mixing in whatever frame next plays a sound); a window's device mixes on its
+    // own thread. So the device is brought up to date after every frame, outside the timed part.
     auto cuadro = [&] {
         const auto t = Reloj::now();
         headless.RunFrame();
-        return Ms(Reloj::now() - t);
+        const double ms = Ms(Reloj::now() - t);
+        Audio::Device()->Sync();
+        return ms;
     };
 
     const auto inicio = Reloj::now();
@@ -93,17 +99,20 @@ int Correr() {
 
     // The idle menu: nothing changes.
     for (int i = 0; i < 60; ++i) cuadro();
-    std::vector<double> quieto;
-    const std::size_t a0 = gAllocs.load();
     constexpr int kQuieto = 600;
+    std::vector<double> quieto;
+    quieto.reserve(kQuieto);  // the bench's own bookkeeping allocates nothing while it counts
+    const std::size_t a0 = gAllocs.load();
     for (int i = 0; i < kQuieto; ++i) quieto.push_back(cuadro());
-    const double allocsPorCuadro = static_cast<double>(gAllocs.load() - a0) / kQuieto;
+    const std::size_t allocsQuieto = gAllocs.load() - a0;
+    const double allocsPorCuadro = static_cast<double>(allocsQuieto) / kQuieto;
     const double mediana = Mediana(quieto);
 
     // Play: Return on the focused card, then the transition to the level and its first note.
     InputInjector::KeyDown(KeyCode::Return, Time::RealtimeSinceStartup());
     const double pulsado = Time::UnscaledTime();
     double peor = 0.0;
+    const char* fasePeor = "";
     int cuadrosHastaNota = 0;
     bool soltada = false;
     double relojArranca = -1.0;
@@ -113,7 +122,11 @@ int Correr() {
             InputInjector::KeyUp(KeyCode::Return, Time::RealtimeSinceStartup());
             soltada = true;
         }
-        if (TransicionManager::Bloqueado()) peor = std::max(peor, ms);
+        if (TransicionManager::Bloqueado() && ms > peor) {
+            peor = ms;
+            const auto& ao = TransicionManager::Ao();
+            fasePeor = !ao ? "outside the background load" : ao->Progress() < 0.9f ? "loading" : "the scene built, held or woken";
+        }
         auto* c = FindObjectOfType<app::EscenaDeCancion>();
         EscenaGameplay* e = c ? c->Escena() : nullptr;
         if (!e || !e->gameplay.levelData || e->gameplay.levelData->notasLevel.empty()) continue;
@@ -125,9 +138,10 @@ int Correr() {
     std::printf("start-up to the first menu frame: %.1f ms wall (%d frames, %.2f s of simulated clock, the logos' "
                 "fades included)\n",
                 arranqueMs, cuadrosArranque, arranqueSimulado);
-    std::printf("idle menu frame: median %.3f ms, %.2f heap allocations per frame\n", mediana, allocsPorCuadro);
-    std::printf("menu-to-level transition: longest frame %.3f ms = %.1fx the median idle menu frame\n", peor,
-                peor / std::max(mediana, 1e-6));
+    std::printf("idle menu frame: median %.3f ms, %.2f heap allocations per frame (%zu in %d frames)\n", mediana,
+                allocsPorCuadro, allocsQuieto, kQuieto);
+    std::printf("menu-to-level transition: longest frame %.3f ms = %.1fx the median idle menu frame (%s)\n", peor,
+                peor / std::max(mediana, 1e-6), fasePeor);
     std::printf("play pressed to the first note's frame: %.2f s simulated (%d frames; the level clock started "
                 "%.2f s after the press: 2 s delay, in-animation, 0.7 s hold, out-animation)\n",
                 hastaNota, cuadrosHastaNota, relojArranca - pulsado);

@@ -1,11 +1,13 @@
 // A whole level in the window against the smallest SDL + OpenGL program, in the same run:
 //
-//     window_level [campaign level=0] [seconds of level clock: whole level] [runs=3]
+//     window_level [campaign level=0] [seconds of level clock: whole level] [runs=3] [other game program]
 //
 // Runs `rieles play --campaign N --autoplay --frame-stats` and `minimal_window` on a private Xvfb (unless
 // DISPLAY is set), each `runs` times, and prints for both the time from start to the first presented frame
 // and the peak resident memory (medians over the runs), with the ratios game / minimal; and the game's frame
-// times over the level (median, 99.9th percentile, worst, texture uploads), as it prints them.
+// times over the level (median, 99.9th percentile, worst, texture uploads), as it prints them. Then the
+// start-up of a headless command (`rieles --help`): the shared libraries it loads and its time to exit. With
+// another game program (an older build, say), the same figures for it in the same run, and the ratios.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -85,21 +87,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "window_level: no display: %s\n", error.empty() ? "Xvfb is not installed" : error.c_str());
         return 1;
     }
-    std::vector<double> juegoInicio, juegoPico, minInicio, minPico;
+    const std::string otro = argc > 4 ? argv[4] : "";
+    std::vector<double> juegoInicio, juegoPico, minInicio, minPico, otroInicio, otroPico;
     std::string ultimaSalida;
+    auto jugar = [&](const std::string& programa) {
+        std::vector<std::string> args = {programa, "play", "--campaign", nivel, "--autoplay", "--frame-stats"};
+        if (!segundos.empty()) args.insert(args.end(), {"--quit-at", segundos});
+        return Correr(args);
+    };
     for (int i = 0; i < corridas; ++i) {
         const Corrida m = Correr({RIELES_MINIMAL_WINDOW, "2"});
-        std::vector<std::string> args = {RIELES_GAME, "play", "--campaign", nivel, "--autoplay", "--frame-stats"};
-        if (!segundos.empty()) args.insert(args.end(), {"--quit-at", segundos});
-        const Corrida j = Correr(args);
-        if (m.codigo != 0 || j.codigo != 0 || m.primerCuadroMs < 0.0 || j.primerCuadroMs < 0.0) {
-            std::fprintf(stderr, "window_level: a run failed (minimal %d, game %d)\n%s", m.codigo, j.codigo, j.lineas.c_str());
+        const Corrida j = jugar(RIELES_GAME);
+        const Corrida o = otro.empty() ? j : jugar(otro);
+        if (m.codigo != 0 || j.codigo != 0 || o.codigo != 0 || m.primerCuadroMs < 0.0 || j.primerCuadroMs < 0.0 ||
+            o.primerCuadroMs < 0.0) {
+            std::fprintf(stderr, "window_level: a run failed (minimal %d, game %d, other %d)\n%s", m.codigo, j.codigo,
+                         o.codigo, j.lineas.c_str());
             return 1;
         }
         minInicio.push_back(m.primerCuadroMs);
         minPico.push_back(m.picoMiB);
         juegoInicio.push_back(j.primerCuadroMs);
         juegoPico.push_back(j.picoMiB);
+        otroInicio.push_back(o.primerCuadroMs);
+        otroPico.push_back(o.picoMiB);
         ultimaSalida = j.lineas;
     }
     const double mi = Mediana(minInicio), mp = Mediana(minPico), ji = Mediana(juegoInicio), jp = Mediana(juegoPico);
@@ -107,6 +118,34 @@ int main(int argc, char** argv) {
                 segundos.empty() ? " (whole level)" : (" (" + segundos + " s of clock)").c_str(), corridas);
     std::printf("first frame    game %8.1f ms   minimal SDL+GL %8.1f ms   ratio %.2fx\n", ji, mi, mi > 0 ? ji / mi : 0.0);
     std::printf("peak RSS       game %8.1f MiB  minimal SDL+GL %8.1f MiB  ratio %.2fx\n", jp, mp, mp > 0 ? jp / mp : 0.0);
+    const double oi = Mediana(otroInicio), op = Mediana(otroPico);
+    if (!otro.empty()) {
+        std::printf("first frame    other %7.1f ms   ratio to minimal %.2fx   game / other %.2fx\n", oi, mi > 0 ? oi / mi : 0.0,
+                    oi > 0 ? ji / oi : 0.0);
+        std::printf("peak RSS       other %7.1f MiB  game / other %.2fx\n", op, op > 0 ? jp / op : 0.0);
+    }
+    // A headless command's start-up: the libraries the loader maps for it, and its time to exit.
+    auto arranque = [&](const std::string& programa, int* bibliotecas) {
+        setenv("LD_TRACE_LOADED_OBJECTS", "1", 1);
+        const Corrida lista = Correr({programa, "--help"});
+        unsetenv("LD_TRACE_LOADED_OBJECTS");
+        *bibliotecas = static_cast<int>(std::count(lista.lineas.begin(), lista.lineas.end(), '\n'));
+        std::vector<double> ms;
+        for (int i = 0; i < std::max(corridas, 9); ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            const Corrida c = Correr({programa, "--help"});
+            if (c.codigo == 0) ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        return Mediana(ms);
+    };
+    int libsJuego = 0, libsOtro = 0;
+    const double hj = arranque(RIELES_GAME, &libsJuego);
+    std::printf("headless start game %8.1f ms  %d libraries\n", hj, libsJuego);
+    if (!otro.empty()) {
+        const double ho = arranque(otro, &libsOtro);
+        std::printf("headless start other %7.1f ms  %d libraries   game / other %.2fx time, %.2fx libraries\n", ho, libsOtro,
+                    ho > 0 ? hj / ho : 0.0, libsOtro > 0 ? static_cast<double>(libsJuego) / libsOtro : 0.0);
+    }
     // The game's own figures (the last run): frame times and uploads.
     std::size_t at = ultimaSalida.find("frames ");
     while (at != std::string::npos && at > 0 && ultimaSalida[at - 1] != '\n') at = ultimaSalida.find("frames ", at + 1);

@@ -41,6 +41,14 @@ void EscenaDeCancion::Registrar(const std::string& nombreDeEscena) {
         Opciones o;
         o.autoplay = GlobalManager::Opciones().autoplay;
         o.segundosBotEnFinal = GlobalManager::Opciones().segundosBotEnFinal;
+        // The builder runs in a frame of its own while the transition holds the covered screen: reading the
+        // level's notes here keeps that work out of the frame the scene wakes in.
+        if (const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual(); nivel && !GlobalData::nivelDeUsuario) {
+            if (auto texto = nivel->NivelJson()) {
+                o.nivelPreparado = LevelData::CrearFromJSON(*texto, nullptr, nullptr);
+                o.nivelDe = o.nivelPreparado ? nivel : nullptr;
+            }
+        }
         go->AddComponent<EscenaDeCancion>(std::move(o));
     });
 }
@@ -70,6 +78,9 @@ void EscenaDeCancion::Awake() {
     // then the scene is built with their doors.
     juego_ = GameObject::Create("Gameplay", &transform())->AddComponent<EscenaGameplayComponente>(config);
     EscenaGameplay& escena = *juego_->Escena();
+    // Before anything asks the manager for its level (the renderer and the display do).
+    escena.gameplay.nivelPreparado = std::exchange(opciones.nivelPreparado, nullptr);
+    escena.gameplay.nivelPreparadoDe = opciones.nivelDe;
     playfield_ = std::make_unique<EscenaPlayfield>();
     rieles_ = GameObject::Create("GameRielesRenderer", &transform())
                   ->AddComponent<GameRielesRendererComponente>(*juego_, *playfield_);

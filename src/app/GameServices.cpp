@@ -66,8 +66,12 @@ GameServices::GameServices() {
 
     auto* quality = GameObject::Create("QualityManager");
     quality->SetActive(false);
-    quality->AddComponent<QualityManager>()->apply = [](GraphicsQuality q) {
-        Log::Debug("graphics quality {}", static_cast<int>(q));
+    auto* qm = quality->AddComponent<QualityManager>();
+    qm->scriptableRendering = QualityManager::LoadLevels(Paths::AssetsDir() / "graphics_quality.json");
+    qm->apply = [](GraphicsQuality q) {
+        const RenderPipelineSettings& r = QualitySettings::Active();
+        Log::Debug("graphics quality {}: render scale {}, particles {}", static_cast<int>(q), r.renderScale,
+                   r.particleFraction);
     };
     quality->SetActive(true);
 

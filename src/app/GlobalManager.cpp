@@ -1,6 +1,7 @@
 #include "app/GlobalManager.h"
 #include "content/SongImporter.h"
 
+#include "app/AjustesGuardados.h"
 #include "app/EscenaDeCancion.h"
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
@@ -246,6 +247,8 @@ void GlobalManager::RegistrarEscenas() {
 }
 
 bool GlobalManager::StartManager(std::string* error) {
+    // Stored settings out of their ranges go back to their defaults before anything reads them.
+    ComprobarAjustesGuardados(AjustesDelJuego());
     // The account service, the save system and analytics, in that order, then the other services.
     services_ = std::make_unique<GameServices>();
 

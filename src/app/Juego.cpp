@@ -2,14 +2,10 @@
 
 #include "app/EnlacesDelJuego.h"
 #include "app/GlobalManager.h"
-#include "engine/backend/sdl/SdlClipboard.h"
 #include "sharing/LinkAnalyticsManager.h"
 #include "app/Guion.h"
+#include "app/Ventana.h"
 #include "engine/backend/headless/HeadlessBackend.h"
-#include "engine/backend/sdl/SdlBackend.h"
-#include "engine/backend/sdl/SdlTextRasterizer.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
-#include "engine/backend/sdl/audio/SdlAudioDevice.h"
 #include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
@@ -46,12 +42,7 @@ int CorrerJuego(const OpcionesDeEjecucion& o) {
         return Fallo("--headless needs a --script (nobody would play)");
     }
 
-    std::unique_ptr<sdl::VirtualDisplay> pantalla;
-    if (o.modo == Modo::PantallaVirtual) {
-        pantalla = std::make_unique<sdl::VirtualDisplay>();
-        std::string error;
-        if (!pantalla->Start(&error, std::max(o.ancho, 640), std::max(o.alto, 480))) return Fallo(error);
-    } else if (o.modo == Modo::Ventana && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    if (o.modo == Modo::Ventana && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
         return Fallo("no display found (--virtual-display draws into a private Xvfb, --headless needs none)");
     }
 
@@ -67,8 +58,7 @@ int CorrerJuego(const OpcionesDeEjecucion& o) {
     } limpieza;
 
     std::unique_ptr<HeadlessBackend> headless;
-    std::unique_ptr<sdl::SdlBackend> ventana;
-    std::shared_ptr<AudioDevice> sonido;
+    PedidoDeVentanaDelJuego pedido{&o, &engine, nullptr, {}};
     OpcionesDelJuego juego;
     juego.autoplay = o.autoplay;
     juego.pantalla = {o.ancho, o.alto};
@@ -76,21 +66,12 @@ int CorrerJuego(const OpcionesDeEjecucion& o) {
         headless = std::make_unique<HeadlessBackend>(engine);
         juego.sinPublicidad = true;
     } else {
-        sdl::WindowOptions wo;
-        wo.width = o.ancho;
-        wo.height = o.alto;
-        wo.fullscreen = o.pantallaCompleta;
-        wo.vsync = !o.sinVsync;
-        // The bot plans each frame from the length of the last one, so it plays best at a steady rate.
-        const double tope = o.topeFps > 0.0 || !o.autoplay ? o.topeFps : 60.0;
-        ventana = std::make_unique<sdl::SdlBackend>(engine, wo, tope);
-        if (!ventana->ok()) return Fallo(ventana->error());
-        sonido = sdl::StartAudio();  // the silent device stays when no sound card opens
-        std::string sinFuente;
-        if (!sdl::SdlTextRasterizer::Install(&sinFuente)) Log::Warning("interface text without a font: {}", sinFuente);
-        const glm::ivec2 size = ventana->window().DrawableSize();
-        juego.pantalla = size;
+        // The window, its sound and its text come from the window part, loaded now.
+        if (EnVentana("rieles_ventana_juego", &pedido) != 0 || !pedido.ventana)
+            return pedido.error.empty() ? 1 : Fallo(pedido.error);
+        juego.pantalla = pedido.ventana->TamanoDibujable();
     }
+    VentanaDelJuego* ventana = pedido.ventana.get();
 
     GlobalManager global(juego);
     std::string error;
@@ -99,8 +80,9 @@ int CorrerJuego(const OpcionesDeEjecucion& o) {
     // Level links: handed over by later starts (in a window), and the one this start was given.
     auto* enlaces = GameObject::Create("ReceptorDeEnlaces")->AddComponent<ReceptorDeEnlaces>();
     if (ventana) {
-        ReceptorDeEnlaces::portapapeles = [](const std::string& s) { return sdl::CopyToClipboard(s); };
-        ControlNivelesUsuario::leerPortapapeles = [] { return sdl::ClipboardText(); };
+        ReceptorDeEnlaces::portapapeles = [ventana](const std::string& s) { return ventana->CopiarAlPortapapeles(s); };
+        ControlNivelesUsuario::leerPortapapeles = [ventana] { return ventana->LeerPortapapeles(); };
+        InputField::leerPortapapeles = [ventana] { return ventana->LeerPortapapeles().value_or(std::string()); };
         std::string sinEscucha;
         if (!enlaces->Escuchar(&sinEscucha)) Log::Debug("links are not handed to this game: {}", sinEscucha);
     }
@@ -112,9 +94,8 @@ int CorrerJuego(const OpcionesDeEjecucion& o) {
         guion->acciones = std::move(acciones);
         guion->archivo = o.guion;
         if (ventana) {
-            sdl::SdlBackend* v = ventana.get();
-            guion->capturar = [v](const std::filesystem::path& p, std::function<void(bool)> done) {
-                v->ScreenshotNextFrame(p, [done = std::move(done)](bool ok, const std::filesystem::path& f) {
+            guion->capturar = [ventana](const std::filesystem::path& p, std::function<void(bool)> done) {
+                ventana->CapturarProximoCuadro(p, [done = std::move(done)](bool ok, const std::filesystem::path& f) {
                     if (ok) std::printf("rieles: screenshot written to %s\n", f.c_str());
                     done(ok);
                 });
@@ -125,9 +106,16 @@ int CorrerJuego(const OpcionesDeEjecucion& o) {
     }
 
     if (headless) {
-        while (!engine.QuitRequested()) headless->RunFrame();
+        while (!engine.QuitRequested()) {
+            headless->RunFrame();
+            if (o.despuesDeCadaCuadro) o.despuesDeCadaCuadro();
+        }
     } else {
-        ventana->Run();
+        ventana->Correr();
+        // The clipboard goes with the window.
+        ReceptorDeEnlaces::portapapeles = nullptr;
+        ControlNivelesUsuario::leerPortapapeles = nullptr;
+        InputField::leerPortapapeles = nullptr;
     }
     if (o.antesDeCerrar) o.antesDeCerrar();
     return guion ? guion->codigo : 0;

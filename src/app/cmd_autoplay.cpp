@@ -1,27 +1,20 @@
-// `rieles autoplay`: plays a level headlessly through the real input path with the bot and prints the result.
+// `rieles autoplay`: plays a level headlessly through the real input path with the bot and prints the result;
+// `--record FILE` keeps the run as a replay.
 #include "app/Commands.h"
 
-#include "engine/Engine.h"
+#include "app/PartidaSinVentana.h"
+#include "engine/core/Files.h"
 #include "engine/core/Log.h"
-#include "engine/core/Time.h"
-#include "engine/scene/GameObject.h"
-#include "engine/backend/headless/HeadlessBackend.h"
-#include "gameplay/ComponentesDeGameplay.h"
-#include "gameplay/EscenaGameplay.h"
-#include "app/PreparacionDeNivel.h"
-#include "progress/GlobalData.h"
+#include "gameplay/replay/GrabadorDeRepeticion.h"
 
-#include <chrono>
 #include <cstdio>
+#include <memory>
 
 namespace rieles::app {
 namespace {
 
 struct OpcionesAutoplay {
-    std::string archivo;
-    int campania = -1;
-    std::string cancion;
-    int rieles = 0;
+    EleccionDeNivel nivel;
     bool humano = false;
     double sigma = 0.03;
     uint64_t semilla = 1;
@@ -30,60 +23,53 @@ struct OpcionesAutoplay {
     bool json = false;
     double offsetAudioMs = 0.0;
     double offsetVisualMs = 0.0;
+    std::string grabar;
 };
 
 int Ejecutar(const OpcionesAutoplay& o) {
-    Engine engine;
-    Time::Reset();
+    PartidaSinVentana p;
+    p.nivel = o.nivel;
+    p.paso = 1.0 / o.fps;
+    p.anticipo = p.retraso = o.ventana;
+    p.desfases = Desfases{o.offsetAudioMs, o.offsetVisualMs};  // not the player's: runs repeat anywhere
+    p.bot = BotAutoplay::Opciones{.perfecto = !o.humano, .sigma = o.sigma, .semilla = o.semilla};
+    auto grabador = std::make_shared<GrabadorDeRepeticion>();
+    std::string bytes;
+    if (!o.grabar.empty()) {
+        p.alConstruir = [&](EscenaGameplay& escena, std::string*) {
+            Repeticion cabecera;
+            cabecera.campania = o.nivel.archivo.empty() ? o.nivel.campania : -1;
+            cabecera.archivo = o.nivel.archivo;
+            cabecera.cancion = o.nivel.cancion;
+            cabecera.rieles = o.nivel.rieles;
+            cabecera.pasoFijo = p.paso;
+            grabador->Empezar(escena, std::move(cabecera));
+            return true;
+        };
+        p.alTerminar = [&](EscenaGameplay& escena) { bytes = grabador->Terminar(escena).Escribir(); };
+    }
+    ResultadoDePartida r;
     std::string error;
-    if (!PrepararJuegoYNivel({o.archivo, o.campania, o.cancion, o.rieles}, &error)) {
+    if (!JugarSinVentana(p, &r, &error)) {
         std::fprintf(stderr, "rieles autoplay: %s\n", Log::Escaped(error).c_str());
-        GlobalData::nivelDeUsuario.reset();
         return 1;
     }
-
-    // The engine's own frame loop: the bot's touches go through the input injector and the dispatcher.
-    HeadlessBackend headless(engine, 1.0 / o.fps);
-    MngInputBasicoComponente::Inicializar();
-    EscenaGameplayComponente::Config config;
-    config.anticipoPermitido = config.retrasoPermitido = o.ventana;
-    config.guardarNivelDeUsuario = false;  // playing a file leaves the player's level folder alone
-    config.desfases = Desfases{o.offsetAudioMs, o.offsetVisualMs};  // not the player's: runs repeat anywhere
-    config.bot = BotAutoplay::Opciones{.perfecto = !o.humano, .sigma = o.sigma, .semilla = o.semilla};
-    auto* comp = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
-    comp->Construir();
-    EscenaGameplay& escena = *comp->Escena();
-    if (!escena.gameplay.errorDeCarga.empty()) {
-        std::fprintf(stderr, "rieles autoplay: the level cannot be played: %s\n", escena.gameplay.errorDeCarga.c_str());
-        GlobalData::nivelDeUsuario.reset();
+    if (!o.grabar.empty() && !Files::WriteFileAtomic(o.grabar, bytes, &error)) {
+        std::fprintf(stderr, "rieles autoplay: the replay cannot be written: %s\n", Log::Escaped(error).c_str());
         return 1;
     }
-    const auto inicio = std::chrono::steady_clock::now();
-    const int64_t limite = static_cast<int64_t>((escena.reloj.Duration() + 60.0) * o.fps) + 1000;
-    int64_t cuadros = 0;
-    while (cuadros < limite && !escena.gameplay.ganaste && escena.eventosPerder == 0) {
-        headless.RunFrame();
-        ++cuadros;
-    }
-    const double dt = 1.0 / o.fps;
-    const double pared = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-    auto r = escena.Resultado();
-    r.cuadros = cuadros;
-    r.segundosDeJuego = static_cast<double>(cuadros) * dt;
-    r.cuadrosPorSegundo = pared > 0.0 ? static_cast<double>(cuadros) / pared : 0.0;
     const std::string out = o.json ? r.ToJSON() + "\n" : r.ToTexto();
     std::fputs(out.c_str(), stdout);
-    GlobalData::nivelDeUsuario.reset();
     return r.gano ? 0 : 2;
 }
 
 CommandRegistrar autoplay(300, [](CLI::App& cli, int* exitCode) {
     auto o = std::make_shared<OpcionesAutoplay>();
     auto* cmd = cli.add_subcommand("autoplay", "Play a level headlessly with the bot and print the result");
-    auto* file = cmd->add_option("level", o->archivo, "Level file (level JSON form)");
-    auto* camp = cmd->add_option("--campaign", o->campania, "Campaign level index (from 0)")->excludes(file);
-    cmd->add_option("--song", o->cancion, "Song of the level file (default: its songId)");
-    cmd->add_option("--rails", o->rieles, "Rail count for the level file")->check(CLI::Range(2, 6));
+    auto* file = cmd->add_option("level", o->nivel.archivo, "Level file (level JSON form)");
+    auto* camp = cmd->add_option("--campaign", o->nivel.campania, "Campaign level index (from 0)")->excludes(file);
+    cmd->add_option("--song", o->nivel.cancion, "Song of the level file (default: its songId)");
+    cmd->add_option("--rails", o->nivel.rieles, "Rail count for the level file")->check(CLI::Range(2, 6));
     cmd->add_flag("--human", o->humano, "Play like a person: normal timing errors");
     cmd->add_option("--sigma", o->sigma, "Standard deviation of the timing errors, seconds")->check(CLI::Range(0.0, 1.0));
     cmd->add_option("--seed", o->semilla, "Seed of the timing errors");
@@ -103,6 +89,7 @@ CommandRegistrar autoplay(300, [](CLI::App& cli, int* exitCode) {
         "MS");
     cmd->add_option("--audio-offset", o->offsetAudioMs, "Audio offset, ms (the bot hears the song that late)")->check(desfase);
     cmd->add_option("--visual-offset", o->offsetVisualMs, "Visual offset, ms")->check(desfase);
+    cmd->add_option("--record", o->grabar, "Write the run's replay to FILE (play it with `rieles replay`)");
     cmd->callback([o, exitCode, file, camp] {
         if (file->count() == 0 && camp->count() == 0) {
             std::fputs("rieles autoplay: give a level file or --campaign N\n", stderr);

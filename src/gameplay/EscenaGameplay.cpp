@@ -135,21 +135,19 @@ void EscenaGameplay::PasoDeCuadro(EntradaDeCuadro e) {
     // 2. Input dispatch: every record of the frame (touches or the mouse, the bot's presses, rail keys going
     //    down or up) in the order it happened, each judged at its own stamp inside the step just taken; a
     //    release frees its rail before a later press on it is judged.
+    if (fuenteDeEntrada) fuenteDeEntrada(e);
     if (bot_ && !botPorElMotor) {
         auto toques = bot_->Cuadro(gameplay, tDesde, reloj.Time(), realDesde, e.tiempo);
         e.toques.insert(e.toques.end(), toques.begin(), toques.end());
     }
-    struct Suceso {
-        double tiempo;
-        const MngInputBasico::Registro* registro;
-        const EntradaDeCuadro::CambioDeTecla* tecla;
-    };
+    using Suceso = SucesoDeEntrada;
     const auto registros = MngInputBasico::RegistrosDelCuadro(e.toques, e.mouse, e.deltaTime, e.tiempo);
     std::vector<Suceso> sucesos;
     sucesos.reserve(registros.size() + e.teclas.size());
     for (const auto& r : registros) sucesos.push_back({r.toque.time, &r, nullptr});
     for (const auto& k : e.teclas) sucesos.push_back({k.tiempo, nullptr, &k});
     std::stable_sort(sucesos.begin(), sucesos.end(), [](const Suceso& a, const Suceso& b) { return a.tiempo < b.tiempo; });
+    if (alDespachar) alDespachar(e, sucesos);
     for (const Suceso& s : sucesos) {
         gameplay.CompletarNotasLargasHasta(s.tiempo);  // what happened before this record counts first
         if (s.registro) {

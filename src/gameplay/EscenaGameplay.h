@@ -17,7 +17,9 @@
 #include "gameplay/TecladoRieles.h"
 
 #include <memory>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -67,6 +69,13 @@ struct EntradaDeCuadro {
     float deltaTime = 0.0f;              // the frame's real step
 };
 
+// One input record of a frame as it is dispatched: a touch record or a rail key change.
+struct SucesoDeEntrada {
+    double tiempo;
+    const MngInputBasico::Registro* registro;
+    const EntradaDeCuadro::CambioDeTecla* tecla;
+};
+
 class EscenaGameplay {
 public:
     struct Opciones {
@@ -107,6 +116,13 @@ public:
     // Press / release of rail r by a finger at the next frame, stamped at real time `tiempo`.
     void TocarRiel(int riel, int fingerId, double tiempo);
     void SoltarRiel(int riel, int fingerId, double tiempo);
+
+    // Replaces each frame's input before anything reads it (a replay being played).
+    std::function<void(EntradaDeCuadro&)> fuenteDeEntrada;
+    // Sees each frame's input records in the order they are about to be dispatched (a replay being made).
+    std::function<void(const EntradaDeCuadro&, std::span<const SucesoDeEntrada>)> alDespachar;
+    // The real time at which the scene was built (replays stamp their events from it).
+    double InicioReal() const { return inicioReal_; }
 
     void UsarBot(BotAutoplay::Opciones opciones);
     BotAutoplay* Bot() { return bot_.get(); }

@@ -192,9 +192,14 @@ void MngGameplay::CargarLevelData(bool nivelVacio) {
         }
     } else {
         const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual();
-        const std::string texto = nivel ? nivel->NivelJson().value_or(std::string()) : std::string();
         std::string error;
-        levelData = LevelData::CrearFromJSON(texto, nullptr, &error);
+        if (nivelPreparado && nivel == nivelPreparadoDe) {
+            levelData = std::make_shared<LevelData>(*nivelPreparado);
+            for (NotaPtr& n : levelData->notasLevel) n = std::make_shared<Nota>(*n);
+        } else {
+            const std::string texto = nivel ? nivel->NivelJson().value_or(std::string()) : std::string();
+            levelData = LevelData::CrearFromJSON(texto, nullptr, &error);
+        }
         if (!levelData) {
             // A broken level text plays as an empty level rather than taking the scene down.
             errorDeCarga = nivel ? error : "there is no campaign level";

@@ -35,7 +35,7 @@ LinkAnalyticsManager::Sink LinkAnalyticsManager::RegistroDeEventos(const std::fi
     auto log = std::make_shared<platform::EventLog>(file);
     auto warned = std::make_shared<bool>(false);
     return [log, warned](const EventoAnalitico& e) {
-        if (Settings::GetInt("AnalyticsLog", 1) == 0) return;
+        if (Settings::GetInt(kAnalyticsLogSetting, 1) == 0) return;
         nlohmann::json params = nlohmann::json::object();
         for (const auto& p : e.parametros) std::visit([&](const auto& v) { params[p.nombre] = v; }, p.valor);
         std::string why;

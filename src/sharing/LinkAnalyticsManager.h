@@ -65,6 +65,8 @@ public:
     static constexpr const char* COMPARTIR_NIVELCUSTOM = "NivelCustomCompartido";
     static constexpr const char* JUGAR_NIVELCUSTOM = "NivelCustomJugado";
 
+    // The stored setting that switches the event log on (1, the default) and off (0).
+    static constexpr const char* kAnalyticsLogSetting = "AnalyticsLog";
     using Sink = std::function<void(const EventoAnalitico&)>;
     // The desktop's sink: each event as a JSON line of the event log `file` (rotated at 1 MiB, three files
     // kept), while the setting "AnalyticsLog" is on (the default).

@@ -14,12 +14,15 @@
 #include "progress/GlobalData.h"
 #include "progress/LevelResult.h"
 #include "progress/SaveManager.h"
+#include "sharing/LinkAnalyticsManager.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace rieles {
 namespace {
@@ -92,6 +95,63 @@ TEST(JuegoCompleto, ACampaignWinIsStoredAndTheNextStartIsOnTheNextLevel) {
     EXPECT_EQ(segunda.indice, 1);
     EXPECT_EQ(segunda.nivelEnfocado, 1);
     EXPECT_TRUE(segunda.completado);
+}
+
+std::vector<nlohmann::json> LeerRegistroDeEventos() {
+    std::vector<nlohmann::json> eventos;
+    std::ifstream in(Paths::DataDir() / "analytics.jsonl");
+    for (std::string linea; std::getline(in, linea);) eventos.push_back(nlohmann::json::parse(linea, nullptr, false));
+    return eventos;
+}
+
+// The event log over one whole game (boot, menu, the bot wins level 1, back in the menu): every line a JSON
+// record of time, name and parameters; the level's start with its parameters, once; nothing of the player's
+// account. With the switch off, a run adds nothing.
+TEST(JuegoCompleto, TheEventLogHoldsTheRunsEvents) {
+    NuevoProceso();
+    Settings::DeleteAll();
+    for (const char* f : {"save.dat", "save.dat.bak", "cloud", "analytics.jsonl"})
+        std::filesystem::remove_all(Paths::DataDir() / f);
+    test::TempDir dir;
+    const std::string guion =
+        "wait-scene MenuScene\nkey Return\nwait-scene GameplayTrenDeMedianoche\nwait-scene MenuScene\nwait 1\nquit\n";
+    int codigo = -1;
+    Correr(Guion(dir, guion), &codigo);
+    ASSERT_EQ(codigo, 0);
+    const auto eventos = LeerRegistroDeEventos();
+    std::vector<std::string> nombres;
+    for (const auto& e : eventos) {
+        ASSERT_TRUE(e.is_object()) << "every line is one JSON record";
+        ASSERT_TRUE(e.contains("time") && e["time"].is_string() && e["time"].get<std::string>().ends_with("Z")) << e;
+        ASSERT_TRUE(e.contains("event") && e["event"].is_string()) << e;
+        ASSERT_TRUE(e.contains("params") && e["params"].is_object()) << e;
+        nombres.push_back(e["event"].get<std::string>());
+        const std::string texto = e.dump();
+        for (const char* secreto : {"@", "token", "Pass", "Email"}) EXPECT_EQ(texto.find(secreto), std::string::npos) << texto;
+    }
+    auto buscar = [&](const std::string& nombre, std::size_t desde) {
+        for (std::size_t i = desde; i < eventos.size(); ++i)
+            if (nombres[i] == nombre) return i;
+        return eventos.size();
+    };
+    // (The level's end is reported by the end-of-level screens, which the stand-in pop-up does not do.)
+    const std::size_t inicio = buscar("level_start", 0), zInicio = buscar("z_level_start_1", inicio);
+    ASSERT_LT(zInicio, eventos.size()) << "the level's start, in order, among: " << ::testing::PrintToString(nombres);
+    const auto& p0 = eventos[inicio]["params"];
+    EXPECT_EQ(p0.value("NivelNum", ""), "Level_1");
+    EXPECT_FALSE(p0.value("level_name", "").empty());
+    EXPECT_TRUE(p0.value("DifNum", "").starts_with("Dif_"));
+    EXPECT_EQ(eventos[zInicio]["params"].size(), 0u);
+    EXPECT_EQ(buscar("level_start", inicio + 1), eventos.size()) << "one level played, one start";
+    EXPECT_EQ(buscar("LevelLost", 0), eventos.size()) << "the bot does not lose";
+
+    // Switched off in the options: the next run writes nothing.
+    NuevoProceso();
+    Settings::SetInt(LinkAnalyticsManager::kAnalyticsLogSetting, 0);
+    Correr(Guion(dir, guion), &codigo);
+    EXPECT_EQ(codigo, 0);
+    EXPECT_EQ(LeerRegistroDeEventos().size(), eventos.size());
+    Settings::DeleteAll();
 }
 
 // Scripts are checked before the game starts: every bad line names its line.

@@ -12,6 +12,9 @@
 #include "progress/GlobalData.h"
 #include "services/audio/AudioManager.h"
 
+#include "engine/render/Quality.h"
+#include "sharing/LinkAnalyticsManager.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -38,6 +41,7 @@ protected:
             "settings_high": {"en": "High", "es": "Alta"},
             "settings_ultra": {"en": "Ultra", "es": "Ultra"},
             "settings_language": {"en": "Language", "es": "Idioma"},
+            "settings_event_log": {"en": "Event log", "es": "Registro de eventos"},
             "settings_confirm_logout": {"en": "Log out?", "es": "¿Salir?"}})");
         audio = GameObject::Create("Audio")->AddComponent<AudioManager>();
         auto* qgo = GameObject::Create("Quality");
@@ -59,6 +63,7 @@ protected:
         PopupOptions::cuenta = {};
         LanguageManager::dicTranslation.clear();
         Audio::Install(nullptr);
+        QualitySettings::SetActive({});
     }
 
     std::optional<int> idioma = 0;
@@ -135,6 +140,16 @@ TEST_F(Options, ButtonsApplyAndStoreTheirSettings) {
         EXPECT_EQ(opciones->qualityButtonText->text(), c.texto);
     }
     EXPECT_EQ(aplicadas.size(), 4u);
+    EXPECT_FLOAT_EQ(QualitySettings::Active().renderScale, 0.5f) << "Low's render settings are in force";
+    EXPECT_FLOAT_EQ(QualitySettings::Active().particleFraction, 0.25f);
+
+    // The event log's switch: on by default, stored at once.
+    EXPECT_EQ(opciones->eventLogButtonText->text(), "Event log: On");
+    opciones->ToggleEventLog();
+    EXPECT_EQ(Settings::GetInt(LinkAnalyticsManager::kAnalyticsLogSetting, 1), 0);
+    EXPECT_EQ(opciones->eventLogButtonText->text(), "Event log: Off");
+    opciones->ToggleEventLog();
+    EXPECT_EQ(Settings::GetInt(LinkAnalyticsManager::kAnalyticsLogSetting, 0), 1);
 
     EXPECT_EQ(opciones->soundButtonText->text(), "Sound: On");
     opciones->ToggleSounds();

@@ -4,6 +4,8 @@
 #include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/render/Particles.h"
+#include "engine/render/Quality.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,10 @@ TEST(QualityManager, LevelByProcessorFrequency) {
 }
 
 struct QualityFixture : ::testing::Test {
+    ~QualityFixture() override {
+        QualitySettings::SetActive({});
+        QualitySettings::SetLevel(0);
+    }
     Engine engine;
     HeadlessBackend headless{engine};
     std::optional<int> stored;
@@ -57,11 +63,76 @@ TEST_F(QualityFixture, FirstStartStoresTheDefaultAndTheNextReadsItWithoutTheProc
     EXPECT_EQ(applied.size(), 2u);
 }
 
-TEST_F(QualityFixture, StoredValueOutsideTheLevelsChangesNothing) {
+TEST_F(QualityFixture, StoredValueOutsideTheLevelsChangesNothingWithOneWarning) {
     stored = 7;
+    QualitySettings::SetActive({0.8f, 0.6f});
+    int warnings = 0;
+    auto previous = Log::SetSink([&](LogLevel level, std::string_view) { warnings += level == LogLevel::Warning; });
     Start(3000);
+    Log::SetSink(previous);
     EXPECT_TRUE(applied.empty());
     EXPECT_EQ(stored, 7);
+    EXPECT_EQ(warnings, 1);
+    EXPECT_FLOAT_EQ(QualitySettings::Active().renderScale, 0.8f);  // the engine keeps its own settings
+}
+
+// Each level as the game applies it: the 3D scene's size for a 1920x1080 window and the particles that a
+// thousand asked-for ones (in bursts of 3, so the shares' fractions carry over) become.
+TEST_F(QualityFixture, EachLevelSetsTheRenderScaleAndTheParticleShare) {
+    struct Case {
+        int level;
+        glm::ivec2 scene;
+        std::size_t particles;
+    } cases[] = {{0, {960, 540}, 250}, {1, {1440, 810}, 500}, {2, {1920, 1080}, 750}, {3, {1920, 1080}, 1000}};
+    for (const Case& c : cases) {
+        stored = c.level;
+        QualityManager* q = Start(1000);
+        EXPECT_EQ(QualitySettings::Level(), c.level);
+        EXPECT_EQ(QualitySettings::ScaledSize({1920, 1080}), c.scene) << c.level;
+        ParticleSettings ps;
+        ps.lifetime = 10.0f;
+        ps.maxParticles = 5000;
+        ParticleSystem particles(ps);
+        for (int i = 0; i < 333; ++i) particles.Emit({0, 0, 0}, 3);
+        particles.Emit({0, 0, 0}, 1);
+        EXPECT_EQ(particles.AliveCount(), c.particles) << c.level;
+        // A system's cap shrinks with the share too.
+        ps.maxParticles = 100;
+        ParticleSystem capped(ps);
+        capped.Emit({0, 0, 0}, 1000);
+        EXPECT_EQ(capped.AliveCount(), c.particles / 10) << c.level;
+        Destroy(q->gameObject());
+        headless.RunFrame();
+    }
+    // Changing the level (the options pop-up) applies it at once.
+    QualityManager* q = Start(1000);
+    q->SetGraphicsSettings(GraphicsQuality::Low);
+    EXPECT_FLOAT_EQ(QualitySettings::Active().renderScale, 0.5f);
+    EXPECT_EQ(stored, 0);
+}
+
+TEST(QualityManager, LevelsComeFromTheDataFileAndABadOneIsRefusedByName) {
+    const auto shipped = QualityManager::LoadLevels(test::SourceDir() / "assets" / "graphics_quality.json");
+    EXPECT_FLOAT_EQ(shipped[0].renderScale, 0.5f);
+    EXPECT_FLOAT_EQ(shipped[3].particleFraction, 1.0f);
+    struct Case {
+        const char* json;
+        const char* why;
+    } cases[] = {
+        {"{\"levels\": []}", "levels: expected 4 levels"},
+        {"{\"levels\": [{\"renderScale\": 0.1, \"particles\": 1}, {}, {}, {}]}", "levels[0].renderScale: expected a scale"},
+        {"{\"levels\": [{\"renderScale\": 1, \"particles\": 2}, {}, {}, {}]}", "levels[0].particles: expected a share"},
+        {"{\"levels\": [{\"renderScale\": \"x\", \"particles\": 1}, {}, {}, {}]}", "levels[0].renderScale: expected"},
+        {"[1, 2]", "expected an object"},
+        {"{levels", "not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(QualityManager::ParseLevels(c.json, &why)) << c.json;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.json << " -> " << why;
+    }
+    // A file that cannot be read leaves the built-in levels.
+    EXPECT_FLOAT_EQ(QualityManager::LoadLevels("/nonexistent/graphics_quality.json")[1].renderScale, 0.75f);
 }
 
 TEST(QualityManager, ReadsTheFastestCoreFromCpuInfo) {

@@ -152,6 +152,9 @@ public:
     RenderQueue queue;
     std::string fadeVector = "_DepthFadeRieles";  // read by ShaderKind::Rieles
     bool depthTest = true;                         // false: drawn over whatever lies in front (markers)
+    // Drawn at the window's own resolution whatever the render scale of the quality level (the interface;
+    // the overlay queue always is).
+    bool fullResolution = false;
 };
 
 // Per-draw overrides; an empty block changes nothing.

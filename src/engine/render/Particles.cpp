@@ -1,5 +1,7 @@
 #include "engine/render/Particles.h"
 
+#include "engine/render/Quality.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,9 +11,21 @@ ParticleSystem::ParticleSystem(ParticleSettings s, std::uint32_t seed) : setting
 
 void ParticleSystem::Emit(glm::vec3 position, int count) { Emit(position, count, settings.startColor); }
 
+std::size_t ParticleSystem::Cap() const {
+    const float k = QualitySettings::Active().particleFraction;
+    return static_cast<std::size_t>(std::floor(static_cast<double>(settings.maxParticles) * k));
+}
+
 void ParticleSystem::Emit(glm::vec3 position, int count, Color color) {
+    if (count <= 0) return;
+    // The quality level's share of the asked count; the fractions carry over, so a burst of 1 at a share of
+    // one half makes a particle every other time.
+    carry_ += static_cast<double>(count) * QualitySettings::Active().particleFraction;
+    const int made = static_cast<int>(std::floor(carry_));
+    carry_ -= made;
+    const std::size_t cap = Cap();
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    for (int i = 0; i < count && particles_.size() < settings.maxParticles; ++i) {
+    for (int i = 0; i < made && particles_.size() < cap; ++i) {
         const float azimuth = unit(rng_) * 6.2831853f;
         const float up = unit(rng_);
         const float side = std::sqrt(std::max(0.0f, 1.0f - up * up));

@@ -29,11 +29,15 @@ public:
 
     ParticleSettings settings;
 
+    // Makes the graphics quality's share of `count` particles (QualitySettings::Active().particleFraction),
+    // up to that share of `settings.maxParticles` alive.
     void Emit(glm::vec3 position, int count);
     void Emit(glm::vec3 position, int count, Color color);
     // Ages and moves every particle by dt seconds; dead ones are removed.
     void Update(float dt);
     std::size_t AliveCount() const { return particles_.size(); }
+    // How many may be alive at once at the quality in force.
+    std::size_t Cap() const;
     void Clear() { particles_.clear(); }
 
     // Rebuilds the quad mesh facing a viewer whose right and up directions are given, and submits it.
@@ -49,6 +53,7 @@ private:
     };
     std::vector<Particle> particles_;
     std::mt19937 rng_;
+    double carry_ = 0.0;  // the part of a particle the quality's share left over
     Mesh mesh_{"Particles"};
 };
 

@@ -253,6 +253,7 @@ void Canvas::Draw() {
                        {px * drawScale_, px * drawScale_, 1.0f});
     }
     material_.depthTest = false;
+    material_.fullResolution = true;  // the interface stays sharp at any render scale
     material_.queue = queue;
     for (std::size_t i = 0; i < batchesUsed_; ++i) {
         Batch& b = *batches_[i];

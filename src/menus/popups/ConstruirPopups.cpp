@@ -81,8 +81,8 @@ PopupsManager* ConstruirPopups(const OpcionesPopups& o) {
         rt->gameObject()->SetActive(false);
     }
 
-    {  // Options: name, sound, quality, language, account, the store page and the version, top to bottom.
-        const Armazon a = Marco(T, "PopupOptions", {640.0f, 920.0f});
+    {  // Options: name, sound, quality, language, event log, account, the store page and the version, top to bottom.
+        const Armazon a = Marco(T, "PopupOptions", {640.0f, 1020.0f});
         auto* p = a.raiz->AddComponent<PopupOptions>();
         p->panel = a.panel;
         p->version = RIELES_VERSION;
@@ -108,9 +108,10 @@ PopupsManager* ConstruirPopups(const OpcionesPopups& o) {
         Button* sonido = fila("Sonido", -276.0f, UiShape::Speaker, &p->soundButtonText, [p] { p->ToggleSounds(); });
         fila("Calidad", -376.0f, UiShape::Star, &p->qualityButtonText, [p] { p->ToggleQuality(); });
         fila("Idioma", -476.0f, UiShape::Globe, &p->languageButtonText, [p] { p->ToggleLanguage(); });
-        p->accountText = etiqueta("EtiquetaCuenta", -586.0f);
+        fila("RegistroDeEventos", -576.0f, UiShape::Tick, &p->eventLogButtonText, [p] { p->ToggleEventLog(); });
+        p->accountText = etiqueta("EtiquetaCuenta", -686.0f);
         {
-            auto* rt = Rect(P, "Logueo", {0.5f, 1.0f}, {ancho, alto}, {0.0f, -630.0f});
+            auto* rt = Rect(P, "Logueo", {0.5f, 1.0f}, {ancho, alto}, {0.0f, -730.0f});
             p->logueoThings = rt->gameObject();
             EstiloBoton e;
             Boton(&rt->transform(), "Login", {0.0f, 0.5f}, {272.0f, alto}, {0.0f, 0.0f}, " ", e, &p->logInButtonText)
@@ -120,7 +121,7 @@ PopupsManager* ConstruirPopups(const OpcionesPopups& o) {
                 ->onClick.AddListener([p] { p->Register(); });
         }
         {
-            auto* rt = Rect(P, "Deslogueo", {0.5f, 1.0f}, {ancho, alto}, {0.0f, -630.0f});
+            auto* rt = Rect(P, "Deslogueo", {0.5f, 1.0f}, {ancho, alto}, {0.0f, -730.0f});
             p->deslogueoThings = rt->gameObject();
             auto* trt = Rect(&rt->transform(), "Conectado", {0.0f, 0.5f}, {320.0f, alto});
             p->textLogeado = Texto(trt, "", kTextoMinimo, TextAnchor::MiddleLeft, kTextoSuave);
@@ -134,7 +135,7 @@ PopupsManager* ConstruirPopups(const OpcionesPopups& o) {
             EstiloBoton e;
             e.icono = UiShape::Gem;
             e.fondo = {0.22f, 0.30f, 0.52f, 0.96f};
-            Button* b = Boton(P, "Tienda", {0.5f, 1.0f}, {ancho, alto}, {0.0f, -748.0f}, " ", e, &p->storeButtonText);
+            Button* b = Boton(P, "Tienda", {0.5f, 1.0f}, {ancho, alto}, {0.0f, -848.0f}, " ", e, &p->storeButtonText);
             b->gameObject()->AddComponent<BtnKorvStore>();
         }
         {

@@ -6,6 +6,7 @@
 #include "progress/BackendManager.h"
 #include "progress/GlobalData.h"
 #include "services/audio/AudioManager.h"
+#include "sharing/LinkAnalyticsManager.h"
 #include "sharing/Validators.h"
 
 namespace rieles {
@@ -20,6 +21,8 @@ void Poner(Text* t, const std::string& s) {
 }
 
 const std::string& T(std::string_view key) { return LanguageManager::Trad(key); }
+
+bool EventLogOn() { return Settings::GetInt(LinkAnalyticsManager::kAnalyticsLogSetting, 1) != 0; }
 
 bool SfxOn() {
     if (AudioManager* a = AudioManager::Instance()) return a->GetSfxState();
@@ -82,6 +85,7 @@ void PopupOptions::ChangeText() {
     UpdateLanguageText();
     UpdateQualityText();
     UpdateSoundText();
+    UpdateEventLogText();
 }
 
 void PopupOptions::OpenPopup() {
@@ -142,6 +146,16 @@ void PopupOptions::UpdateQualityText() {
 void PopupOptions::ToggleLanguage() {
     Sonar(AudioId::SettingsButton);
     LanguageManager::ChangeLanguage();  // its listeners refresh every text, this pop-up's too
+}
+
+void PopupOptions::ToggleEventLog() {
+    Sonar(AudioId::SettingsButton);
+    Settings::SetInt(LinkAnalyticsManager::kAnalyticsLogSetting, EventLogOn() ? 0 : 1);
+    UpdateEventLogText();
+}
+
+void PopupOptions::UpdateEventLogText() {
+    Poner(eventLogButtonText, T("settings_event_log") + ": " + T(EventLogOn() ? "settings_on" : "settings_off"));
 }
 
 void PopupOptions::UpdateLanguageText() {

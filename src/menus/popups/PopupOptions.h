@@ -1,6 +1,6 @@
 #pragma once
-// The options pop-up (author name, sound effects, graphics quality, language, account, the maker's store
-// page and the version), the settings button that opens it and the store-page button.
+// The options pop-up (author name, sound effects, graphics quality, language, the event log switch, account,
+// the maker's store page and the version), the settings button that opens it and the store-page button.
 
 #include "engine/core/Event.h"
 #include "menus/popups/PopupsManager.h"
@@ -28,7 +28,7 @@ public:
     Text *soundButtonText = nullptr, *qualityButtonText = nullptr, *languageButtonText = nullptr,
          *logInButtonText = nullptr, *registerButtonText = nullptr, *accountText = nullptr, *authorText = nullptr,
          *titleText = nullptr, *versionText = nullptr, *textLogeado = nullptr, *logOutButtonText = nullptr,
-         *storeButtonText = nullptr;
+         *storeButtonText = nullptr, *eventLogButtonText = nullptr;
     Text* placeHolderText = nullptr;
     InputField* inputText = nullptr;
     GameObject* logueoThings = nullptr;    // register and log in
@@ -48,6 +48,8 @@ public:
     void ToggleSounds();
     void ToggleQuality();
     void ToggleLanguage();
+    // The analytics event log in the data folder on or off (the setting "AnalyticsLog").
+    void ToggleEventLog();
     void Register();
     void Login();
     void Logout();
@@ -55,6 +57,7 @@ public:
     void UpdateSoundText();
     void UpdateQualityText();
     void UpdateLanguageText();
+    void UpdateEventLogText();
     void ChangeText() override;
 
     // The level after `q` on the quality button: Low, Medium, High, Ultra and round again.

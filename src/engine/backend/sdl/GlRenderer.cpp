@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "engine/render/Quality.h"
 
 namespace rieles::sdl {
 namespace {
@@ -140,6 +141,33 @@ struct GlRenderer::Impl {
     std::vector<Instance> instances;
     std::vector<float> scratch;
     std::vector<std::uint8_t> upload;
+    std::vector<std::size_t> groupFirst;  // each group's first instance
+    Color background = Colors::Black;     // of the last Clear
+    glm::ivec2 viewport{0, 0};
+    // The smaller picture the 3D scene is drawn into below a render scale of 1.
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    glm::ivec2 sceneSize{0, 0};
+
+    void SceneTarget(glm::ivec2 size) {
+        if (sceneFbo && size == sceneSize) return;
+        if (!sceneFbo) {
+            glGenFramebuffers(1, &sceneFbo);
+            glGenRenderbuffers(1, &sceneColor);
+            glGenRenderbuffers(1, &sceneDepth);
+        }
+        sceneSize = size;
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            Log::Error("the scaled scene picture ({}x{}) cannot be drawn into", size.x, size.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
 
     ~Impl() {
         for (auto& [id, m] : meshes) {
@@ -150,6 +178,9 @@ struct GlRenderer::Impl {
         for (auto& [id, t] : textures) glDeleteTextures(1, &t.tex);
         if (whiteTex) glDeleteTextures(1, &whiteTex);
         if (instanceVbo) glDeleteBuffers(1, &instanceVbo);
+        if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+        if (sceneColor) glDeleteRenderbuffers(1, &sceneColor);
+        if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
         if (program) glDeleteProgram(program);
     }
 
@@ -314,6 +345,8 @@ bool GlRenderer::Init(std::string* error) {
 }
 
 void GlRenderer::Clear(Color background, int width, int height) {
+    impl_->background = background;
+    impl_->viewport = {width, height};
     glViewport(0, 0, width, height);
     glDepthMask(GL_TRUE);
     glClearColor(background.r, background.g, background.b, background.a);
@@ -400,61 +433,91 @@ void GlRenderer::Render(const DrawList& list, const Camera& camera) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
 
-    std::size_t first = 0;
+    d.groupFirst.clear();
+    for (std::size_t i = 0, n = 0; i < d.groups.size(); n += d.groups[i].draws.size(), ++i) d.groupFirst.push_back(n);
+    // The 3D scene: below a render scale of 1 into the smaller picture, which is then stretched over the
+    // drawable; the interface follows at full size.
+    auto atFullSize = [](const Group& g) { return g.material->fullResolution || g.material->queue == RenderQueue::Overlay; };
+    const glm::ivec2 full = d.viewport;
+    const glm::ivec2 scene = QualitySettings::ScaledSize(full);
+    const bool scaled = scene != full && full.x > 0 && full.y > 0 &&
+                        std::any_of(d.groups.begin(), d.groups.end(), [&](const Group& g) { return !atFullSize(g); });
+    stats_.sceneWidth = scaled ? scene.x : full.x;
+    stats_.sceneHeight = scaled ? scene.y : full.y;
     bool overlay = false;
-    for (const Group& g : d.groups) {
-        const std::size_t count = g.draws.size();
-        GpuMesh& gm = d.Upload(*g.mesh);
-        if (!overlay && g.material->queue == RenderQueue::Overlay) {
-            overlay = true;  // everything before is a flat picture to the overlay
-            glDepthMask(GL_TRUE);
-            glClear(GL_DEPTH_BUFFER_BIT);
-        }
-        // Flat pictures drawn over the overlay (an interface layer without depth) blend like transparent ones.
-        const bool transparent = g.material->queue == RenderQueue::Transparent ||
-                                 (g.material->queue == RenderQueue::Overlay && !g.material->depthTest);
-        if (transparent) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            glDepthMask(GL_FALSE);
-        } else {
-            glDisable(GL_BLEND);
-            glDepthMask(GL_TRUE);
-        }
-        if (g.material->depthTest) glEnable(GL_DEPTH_TEST);
-        else glDisable(GL_DEPTH_TEST);
-        const bool rails = g.material->shader == ShaderKind::Rieles;
-        // Rails share their top faces with the notes and buttons lying on them: push them back a little.
-        if (rails) {
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(1.0f, 4.0f);
-        } else {
-            glDisable(GL_POLYGON_OFFSET_FILL);
-        }
-        glUniform1i(d.uMode, g.material->shader == ShaderKind::Unlit ? 1 : rails ? 2 : 0);
-        glm::vec4 fade(0.0f);
-        if (rails)
-            if (auto v = ShaderGlobals::GetVector(g.material->fadeVector)) fade = *v;
-        glUniform4f(d.uFade, fade.x, fade.y, fade.z, fade.w);
-        glBindTexture(GL_TEXTURE_2D, d.TextureFor(g.texture, stats_));
+    auto drawGroups = [&](bool scenePass) {
+        for (std::size_t gi = 0; gi < d.groups.size(); ++gi) {
+            const Group& g = d.groups[gi];
+            if (scaled && atFullSize(g) == scenePass) continue;
+            const std::size_t count = g.draws.size();
+            const std::size_t first = d.groupFirst[gi];
+            GpuMesh& gm = d.Upload(*g.mesh);
+            if (!overlay && g.material->queue == RenderQueue::Overlay) {
+                overlay = true;  // everything before is a flat picture to the overlay
+                glDepthMask(GL_TRUE);
+                glClear(GL_DEPTH_BUFFER_BIT);
+            }
+            // Flat pictures drawn over the overlay (an interface layer without depth) blend like transparent ones.
+            const bool transparent = g.material->queue == RenderQueue::Transparent ||
+                                     (g.material->queue == RenderQueue::Overlay && !g.material->depthTest);
+            if (transparent) {
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+                glDepthMask(GL_FALSE);
+            } else {
+                glDisable(GL_BLEND);
+                glDepthMask(GL_TRUE);
+            }
+            if (g.material->depthTest) glEnable(GL_DEPTH_TEST);
+            else glDisable(GL_DEPTH_TEST);
+            const bool rails = g.material->shader == ShaderKind::Rieles;
+            // Rails share their top faces with the notes and buttons lying on them: push them back a little.
+            if (rails) {
+                glEnable(GL_POLYGON_OFFSET_FILL);
+                glPolygonOffset(1.0f, 4.0f);
+            } else {
+                glDisable(GL_POLYGON_OFFSET_FILL);
+            }
+            glUniform1i(d.uMode, g.material->shader == ShaderKind::Unlit ? 1 : rails ? 2 : 0);
+            glm::vec4 fade(0.0f);
+            if (rails)
+                if (auto v = ShaderGlobals::GetVector(g.material->fadeVector)) fade = *v;
+            glUniform4f(d.uFade, fade.x, fade.y, fade.z, fade.w);
+            glBindTexture(GL_TEXTURE_2D, d.TextureFor(g.texture, stats_));
 
-        glBindVertexArray(gm.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
-        const GLsizei stride = sizeof(Instance);
-        const std::size_t base = first * sizeof(Instance);
-        for (GLuint col = 0; col < 4; ++col)
-            glVertexAttribPointer(4 + col, 4, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const void*>(base + col * sizeof(glm::vec4)));
-        glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(base + offsetof(Instance, color)));
-        if (gm.indexCount > 0) {
-            glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
-            ++stats_.drawCalls;
-            stats_.vertices += g.mesh->vertices.size() * count;
-            stats_.triangles += static_cast<std::size_t>(gm.indexCount / 3) * count;
+            glBindVertexArray(gm.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, d.instanceVbo);
+            const GLsizei stride = sizeof(Instance);
+            const std::size_t base = first * sizeof(Instance);
+            for (GLuint col = 0; col < 4; ++col)
+                glVertexAttribPointer(4 + col, 4, GL_FLOAT, GL_FALSE, stride,
+                                      reinterpret_cast<const void*>(base + col * sizeof(glm::vec4)));
+            glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(base + offsetof(Instance, color)));
+            if (gm.indexCount > 0) {
+                glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+                ++stats_.drawCalls;
+                stats_.vertices += g.mesh->vertices.size() * count;
+                stats_.triangles += static_cast<std::size_t>(gm.indexCount / 3) * count;
+            }
         }
-        first += count;
+    };
+    if (scaled) {
+        d.SceneTarget(scene);
+        glBindFramebuffer(GL_FRAMEBUFFER, d.sceneFbo);
+        glViewport(0, 0, scene.x, scene.y);
+        glDepthMask(GL_TRUE);
+        glClearColor(d.background.r, d.background.g, d.background.b, d.background.a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawGroups(true);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, full.x, full.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, full.x, full.y);
+        overlay = false;
     }
+    drawGroups(false);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);

@@ -5,6 +5,10 @@
 // world matrix and its colour (the property block's "_BaseColor" over the material's). Opaque groups draw
 // first with depth writes; transparent groups follow, blended, without depth writes, each group in the order
 // of its first submission. Needs a current GL context.
+//
+// Below a render scale of 1 (QualitySettings) the 3D scene is drawn into a smaller picture that is then
+// stretched over the drawable; the interface (materials drawn at full resolution, and the overlay queue)
+// is drawn over it at the drawable's own size.
 
 #include <cstdint>
 #include <memory>
@@ -22,6 +26,9 @@ struct GlFrameStats {
     std::size_t triangles = 0;
     std::size_t textureUploads = 0;  // textures made or changed in place
     std::size_t textureUploadBytes = 0;
+    // The pixel size the 3D scene was drawn at (the drawable's own unless the quality's render scale is below 1).
+    int sceneWidth = 0;
+    int sceneHeight = 0;
 };
 
 class GlRenderer {
@@ -36,7 +43,7 @@ public:
 
     // Viewport in pixels of the drawable.
     void Clear(Color background, int width, int height);
-    // Draws `list` as seen by `camera` into the current viewport.
+    // Draws `list` as seen by `camera` into the viewport of the last Clear.
     void Render(const DrawList& list, const Camera& camera);
     const GlFrameStats& stats() const { return stats_; }
     void ResetStats() { stats_ = {}; }
