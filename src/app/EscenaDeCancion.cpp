@@ -46,7 +46,7 @@ void EscenaDeCancion::Registrar(const std::string& nombreDeEscena) {
         if (const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual(); nivel && !GlobalData::nivelDeUsuario) {
             if (auto texto = nivel->NivelJson()) {
                 o.nivelPreparado = LevelData::CrearFromJSON(*texto, nullptr, nullptr);
-                o.nivelDe = nivel;
+                o.nivelDe = o.nivelPreparado ? nivel : nullptr;
             }
         }
         go->AddComponent<EscenaDeCancion>(std::move(o));
@@ -78,6 +78,9 @@ void EscenaDeCancion::Awake() {
     // then the scene is built with their doors.
     juego_ = GameObject::Create("Gameplay", &transform())->AddComponent<EscenaGameplayComponente>(config);
     EscenaGameplay& escena = *juego_->Escena();
+    // Before anything asks the manager for its level (the renderer and the display do).
+    escena.gameplay.nivelPreparado = std::exchange(opciones.nivelPreparado, nullptr);
+    escena.gameplay.nivelPreparadoDe = opciones.nivelDe;
     playfield_ = std::make_unique<EscenaPlayfield>();
     rieles_ = GameObject::Create("GameRielesRenderer", &transform())
                   ->AddComponent<GameRielesRendererComponente>(*juego_, *playfield_);
@@ -106,9 +109,6 @@ void EscenaDeCancion::Awake() {
     // Over the display: the messages of the end screens, then the flight of the coins they pay.
     ConstruirPopups();
     ConstruirEfectoDeMonedas();
-    if (opciones.nivelPreparado && opciones.nivelDe == GlobalData::NivelDeCampaniaActual() && !GlobalData::nivelDeUsuario)
-        escena.gameplay.nivelPreparado = std::exchange(opciones.nivelPreparado, nullptr);
-    opciones.nivelPreparado.reset();
     PuertasDeGameplay puertas;
     puertas.UIgameplay = hud_;
     puertas.gameRielesRenderer = &rieles_->Rieles();
@@ -169,9 +169,9 @@ void EscenaDeCancion::Encuadrar(glm::ivec2 size) {
     EscenaGameplay* e = Escena();
     if (!e || !playfield_ || size.x <= 0 || size.y <= 0) return;
     encuadrado_ = size;
-    playfield_->EncuadrarCamara(e->gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)), longitud_, size.x, size.y);
-    // Portrait windows see the rails more from above.
-    playfield_->camara.fieldOfView = size.y > size.x ? 65.0f : 50.0f;
+    // Portrait windows keep the phone framing; wider ones get wider rails (touches follow the same width).
+    e->gameplay.anchoTotal =
+        playfield_->Encuadrar(e->gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)), longitud_, size.x, size.y);
     e->camara = playfield_->camara;  // touches are placed with the camera that draws
 }
 

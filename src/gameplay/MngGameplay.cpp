@@ -210,8 +210,9 @@ void MngGameplay::CargarLevelData(bool nivelVacio) {
     } else {
         const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual();
         std::string error;
-        if (nivelPreparado) {
-            levelData = std::exchange(nivelPreparado, nullptr);
+        if (nivelPreparado && nivel == nivelPreparadoDe) {
+            levelData = std::make_shared<LevelData>(*nivelPreparado);
+            for (NotaPtr& n : levelData->notasLevel) n = std::make_shared<Nota>(*n);
         } else {
             const std::string texto = nivel ? nivel->NivelJson().value_or(std::string()) : std::string();
             levelData = LevelData::CrearFromJSON(texto, nullptr, &error);

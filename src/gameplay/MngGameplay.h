@@ -31,6 +31,7 @@
 namespace rieles {
 
 class MngVidaYPuntos;
+class NivelDeCampania;
 enum class TypeOfObjective : int32_t;
 
 enum class ModoDeJuego : int32_t { Jugando = 0, Editando = 1 };
@@ -81,10 +82,11 @@ public:
     // Whether loading a user level saves its working copy to the player's level folder (headless tools that
     // play a file turn it off).
     bool guardarNivelDeUsuario = true;
-    // The campaign level already read from its text (the scene's builder reads it while the transition
-    // covers the screen, so the frame the scene wakes in does not parse it); taken once, in place of reading
-    // the current campaign level's text.
-    std::shared_ptr<LevelData> nivelPreparado;
+    // The campaign level `nivelPreparadoDe` already read from its text (the scene's builder reads it while the
+    // transition covers the screen, so the frame the scene wakes in does not parse it): while that level is
+    // the one to play, every load takes a copy of it that shares nothing, as a new reading of the text would.
+    std::shared_ptr<const LevelData> nivelPreparado;
+    const NivelDeCampania* nivelPreparadoDe = nullptr;
 
     static inline ModoDeJuego elegirModoDeJuego = ModoDeJuego::Jugando;
 

@@ -73,8 +73,9 @@ void RielesDeGameplay::LateUpdate() {
 }
 
 void RielesDeGameplay::DibujarEscenario() {
-    const Camera* cam = gameplay_.puertas.camara ? gameplay_.puertas.camara : Camera::Main();
+    Camera* cam = gameplay_.puertas.camara ? gameplay_.puertas.camara : Camera::Main();
     if (!cam) return;
+    cam->backgroundColor = escenario.paleta.cielo;  // the sky beyond the horizon's band
     escenario.calmo = QualityManager::currentSettings == GraphicsQuality::Low;
     escenario.longitud = renderer.longitudTotal;
     Escenario::Cuadro c;
