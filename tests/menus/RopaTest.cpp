@@ -21,6 +21,7 @@
 #include "services/LanguageManager.h"
 #include "support/TestSupport.h"
 #include "wardrobe/MngCurrency.h"
+#include "wardrobe/PersonajeVosk.h"
 #include "wardrobe/SkinUpdater.h"
 
 #include <gtest/gtest.h>
@@ -227,8 +228,11 @@ TEST_F(Ropa, LeavingOrChangingCategoryPutsTheWornGarmentsBackOn) {
 }
 
 TEST_F(Ropa, TheStoredCategoryIsTheFaceByDefaultAndTheCameraFollowsIt) {
+    EXPECT_FALSE(selector->gameObject()->ActiveInHierarchy()) << "nothing of the wardrobe runs on the home screen";
+    EXPECT_NE(FindObjectOfType<PersonajeVosk>()->Estado(), "vestuario");
     EXPECT_EQ(selector->IndiceCategoriaActual(), 3);
     AbrirVestuario();
+    EXPECT_EQ(FindObjectOfType<PersonajeVosk>()->Estado(), "vestuario") << "the character turns to show its clothes";
     EXPECT_EQ(carrusel->CategoriaActual(), Categoria::Face);
     EXPECT_EQ(m.ropa.puesto->camara.GetInteger("posicion"), 3);
     EXPECT_EQ(Enfocada(), "face_empty");

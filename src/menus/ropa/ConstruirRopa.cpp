@@ -259,8 +259,9 @@ PantallaDeRopa ConstruirRopa(Transform* pantalla, Canvas* canvasDelMenu, Persona
         v->iconos.push_back(Imagen(irt, UiShape::Coin, Colors::White));
     }
     out.vuelo = v;
+    // Hidden until its screen shows (the menu hides every screen but home when it starts).
+    contenido->gameObject()->SetActive(false);
     raiz->SetActive(true);
-    f->Seguir();
     return out;
 }
 
