@@ -196,7 +196,8 @@ void EscenaDeCancion::Update() {
     UIPuntajeFinal* win = g.ganaste ? hud_->popupWin : nullptr;
     if (Input::GetKeyDown(KeyCode::Escape)) {
         hud_->NavegarAtras();
-    } else if (Input::GetKeyDown(KeyCode::Return)) {
+    } else if (Input::GetKeyDown(KeyCode::Return) && !UiFocus::Current()) {
+        // The end screens put the focus on what Return should press; this is for a screen without one.
         if (win && win->popPremioExtra && win->popPremioExtra->gameObject()->ActiveSelf()) win->popPremioExtra->Tocar();
         else if (win && win->OfertaAbierta()) win->NoDuplicarValor();
         else if (g.ganaste && !GlobalData::nivelDeUsuario) hud_->GoToNextLevel();
