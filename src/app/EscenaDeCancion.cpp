@@ -114,6 +114,8 @@ void EscenaDeCancion::Awake() {
     puertas.gameRielesRenderer = &rieles_->Rieles();
     puertas.audio = &sonidos_;
     puertas.cameraShake = feedback.shake;
+    // The editor's grid starts at quarter beats (its division button and keys change it).
+    if (escena.gameplay.Editando()) escena.gameplay.establecerDivisorDeBeats = true;
     juego_->Construir(puertas);
     Encuadrar(size);
     if (!escena.gameplay.errorDeCarga.empty()) return Fallar(escena.gameplay.errorDeCarga);
@@ -229,6 +231,7 @@ void EscenaDeCancion::Update() {
     EscenaGameplay* e = Escena();
     if (!e || !opciones.teclas || !error_.empty() || TransicionManager::Bloqueado()) return;
     auto& g = e->gameplay;
+    if (g.Probando()) return;  // a test-play's keys are the editor's (T or Esc go back)
     const bool termino = g.ganaste || e->eventosPerder > 0;
     if (!termino) {
         if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::P) || Input::GetKeyDown(KeyCode::GamepadStart)) {
@@ -245,7 +248,8 @@ void EscenaDeCancion::Update() {
     UIPuntajeFinal* win = g.ganaste ? hud_->popupWin : nullptr;
     if (Input::GetKeyDown(KeyCode::Escape)) {
         hud_->NavegarAtras();
-    } else if (Input::GetKeyDown(KeyCode::Return)) {
+    } else if (Input::GetKeyDown(KeyCode::Return) && !UiFocus::Current()) {
+        // The end screens put the focus on what Return should press; this is for a screen without one.
         if (win && win->popPremioExtra && win->popPremioExtra->gameObject()->ActiveSelf()) win->popPremioExtra->Tocar();
         else if (win && win->OfertaAbierta()) win->NoDuplicarValor();
         else if (g.ganaste && !GlobalData::nivelDeUsuario) hud_->GoToNextLevel();
