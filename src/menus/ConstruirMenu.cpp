@@ -55,15 +55,16 @@ RectTransform* Centrado(Transform* padre, std::string nombre, glm::vec2 anchor, 
     return rt;
 }
 
-void Placeholder(Transform* pantalla, std::string_view titulo, UiShape icono, std::string_view texto) {
+void Placeholder(Transform* pantalla, const char* clave, const char* titulo, UiShape icono, const char* claveTexto,
+                 const char* texto) {
     auto* panel = Centrado(pantalla, "Placeholder", {0.5f, 0.55f}, {560.0f, 420.0f});
     Imagen(panel, UiShape::RoundedPanel, kPanel)->borderScale = 1.4f;
     auto* irt = Centrado(&panel->transform(), "Icono", {0.5f, 0.72f}, {120.0f, 120.0f});
     Imagen(irt, icono, kPanelBorde);
     auto* trt = Centrado(&panel->transform(), "Titulo", {0.5f, 0.38f}, {500.0f, 80.0f});
-    Texto(trt, titulo, 56.0f);
+    TextoTraducido(trt, clave, titulo, 56.0f);
     auto* srt = Centrado(&panel->transform(), "Texto", {0.5f, 0.18f}, {500.0f, 50.0f});
-    Texto(srt, texto, 30.0f, TextAnchor::MiddleCenter, kTextoSuave);
+    TextoTraducido(srt, claveTexto, texto, 30.0f, TextAnchor::MiddleCenter, kTextoSuave);
 }
 
 // One card of the carousel.
@@ -232,8 +233,7 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
         else if (i == kPantallaMisNiveles)
             ConstruirMisNiveles(&p->transform(), kAltoBarra + 24.0f, kAltoTabs, o.pantalla);
         else if (i != MainMenuManager::kPantallaHome && i != MainMenuManager::kPantallaRopa)
-            Placeholder(&p->transform(), pm->titulo, defs[i].icono,
-                        Etiqueta("rankings_soon", "Coming soon"));
+            Placeholder(&p->transform(), defs[i].clave, defs[i].respaldo, defs[i].icono, "rankings_soon", "Coming soon");
     }
     mgr->_activoInicial = mgr->_activarDesactivarEstos[MainMenuManager::kPantallaHome];
 
@@ -252,7 +252,7 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
             if (PopupsManager* p = PopupsManager::Instance()) p->OpenPopUpMusic();
         });
         auto* lrt = Centrado(home, "TextoMusica", {0.0f, 1.0f}, {112.0f, 36.0f}, {56.0f, -222.0f});
-        Texto(lrt, Etiqueta("menu_music", "Music"), kTextoMinimo, TextAnchor::MiddleCenter, kTextoSuave);
+        TextoTraducido(lrt, "menu_music", "Music", kTextoMinimo, TextAnchor::MiddleCenter, kTextoSuave);
     }
     auto* titulo = Centrado(home, "Titulo", {0.5f, 1.0f}, {640.0f, 110.0f}, {0.0f, -kAltoBarra - 90.0f});
     Text* t = Texto(titulo, "RIELES", 96.0f, TextAnchor::MiddleCenter, kTexto);
@@ -331,7 +331,7 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
         estado->cambioDeColor = true;
         estado->colorEstados = {{0.62f, 0.60f, 0.72f, 1.0f}, kAcento};
         auto* lrt = Centrado(&tab->transform(), "Texto", {0.5f, 0.22f}, {140.0f, 40.0f});
-        Texto(lrt, Etiqueta(defs[i].clave, defs[i].respaldo), 28.0f, TextAnchor::MiddleCenter, kTextoSuave);
+        TextoTraducido(lrt, defs[i].clave, defs[i].respaldo, 28.0f, TextAnchor::MiddleCenter, kTextoSuave);
         mgr->_screenSelectors.push_back(estado);
         mgr->_botonesSelectores.push_back(boton);
     }

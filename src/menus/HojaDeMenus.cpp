@@ -1,5 +1,6 @@
 #include "menus/HojaDeMenus.h"
 
+#include "engine/core/Event.h"
 #include "services/LanguageManager.h"
 
 #include <algorithm>
@@ -9,6 +10,38 @@ namespace rieles::menus {
 std::string Etiqueta(std::string_view clave, std::string_view respaldo) {
     const std::string& s = LanguageManager::Trad(clave);
     return s.empty() || s == LanguageManager::kNoWord ? std::string(respaldo) : s;
+}
+
+namespace {
+
+// Keeps its text the table's word for its key in the language of the moment.
+class EtiquetaTraducida final : public Component {
+public:
+    std::string clave, respaldo;
+    Text* texto = nullptr;
+
+protected:
+    void Awake() override {
+        idioma_ = LanguageManager::onChangeLanguage.Subscribe([this] { Poner(); });
+        Poner();
+    }
+
+private:
+    void Poner() {
+        if (texto) texto->SetText(Etiqueta(clave, respaldo));
+    }
+    Subscription idioma_;
+};
+
+}  // namespace
+
+Text* TextoTraducido(RectTransform* rt, std::string clave, std::string respaldo, float size, TextAnchor a, Color c) {
+    Text* t = Texto(rt, Etiqueta(clave, respaldo), size, a, c);
+    auto* e = rt->gameObject()->AddComponent<EtiquetaTraducida>();
+    e->clave = std::move(clave);
+    e->respaldo = std::move(respaldo);
+    e->texto = t;
+    return t;
 }
 
 RectTransform* Rect(Transform* padre, std::string nombre, glm::vec2 anchor, glm::vec2 size, glm::vec2 offset) {

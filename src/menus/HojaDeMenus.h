@@ -35,6 +35,10 @@ RectTransform* Lleno(Transform* padre, std::string nombre, float inset = 0.0f);
 Image* Imagen(RectTransform* rt, UiShape forma, Color c, bool recibePunteros = false);
 // A text that shrinks (down to half) to fit its rectangle, with the display's soft shadow.
 Text* Texto(RectTransform* rt, std::string_view s, float size, TextAnchor a = TextAnchor::MiddleCenter, Color c = kTexto);
+// The same for a fixed label of the table (`clave`, or `respaldo` while the table has none): it follows every
+// change of language.
+Text* TextoTraducido(RectTransform* rt, std::string clave, std::string respaldo, float size,
+                     TextAnchor a = TextAnchor::MiddleCenter, Color c = kTexto);
 
 struct EstiloBoton {
     Color fondo = kPanelClaro;

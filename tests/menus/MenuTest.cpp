@@ -9,6 +9,7 @@
 #include "progress/GlobalData.h"
 #include "progress/SaveData.h"
 #include "progress/SaveManager.h"
+#include "services/LanguageManager.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,36 @@ TEST_F(Menu, ALockedFocusedLevelIgnoresTheTap) {
     m.carrusel->NavegarSegunOffet(Slot(2));
     EXPECT_TRUE(m.carrusel->enabled());
     EXPECT_EQ(m.carrusel->BotonEn(2)->EstadoActual(), Estado::Enfocado);
+}
+
+TEST_F(Menu, TheTabsFollowAChangeOfLanguage) {
+    std::optional<int> idioma = 0;
+    LanguageManager::StartManager({[&] { return idioma; }, [&](int v) { idioma = v; }}, "en", R"({
+        "menu_shop": {"en": "Shop", "es": "Tienda"},
+        "menu_wardrobe": {"en": "Wardrobe", "es": "Vestuario"}})");
+    auto textos = [&] {
+        std::vector<std::string> out;
+        std::function<void(Transform&)> juntar = [&](Transform& t) {
+            for (Text* x : t.gameObject()->GetComponents<Text>()) out.push_back(x->text());
+            for (Transform* c : t.Children()) juntar(*c);
+        };
+        juntar(m.menu->transform());
+        return out;
+    };
+    auto tiene = [&](const std::string& s) {
+        auto v = textos();
+        return std::find(v.begin(), v.end(), s) != v.end();
+    };
+    LanguageManager::ChangeLanguage();  // to Spanish
+    headless.RunFrame();
+    EXPECT_TRUE(tiene("Tienda"));
+    EXPECT_TRUE(tiene("Vestuario"));
+    EXPECT_FALSE(tiene("Shop"));
+    LanguageManager::ChangeLanguage();
+    headless.RunFrame();
+    EXPECT_TRUE(tiene("Shop"));
+    EXPECT_FALSE(tiene("Tienda"));
+    LanguageManager::dicTranslation.clear();
 }
 
 TEST_F(Menu, TheBackgroundBandFollowsTheTabs) {
