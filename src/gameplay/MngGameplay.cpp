@@ -138,6 +138,7 @@ void MngGameplay::Tiempo(double t) {
     if (!puertas.director) return;
     puertas.director->Time(std::clamp(t, 0.0, puertas.director->Duration()));
     puertas.director->Evaluate();
+    if (Editando()) SincronizarMetronomo();
 }
 
 double MngGameplay::TiempoNormalizado() const {

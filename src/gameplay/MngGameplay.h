@@ -295,6 +295,7 @@ private:
     void ReconstruirNotasPorRiel();
     void EdicionesCuadro();
     void TickMetronomo(double t0, double t);
+    void SincronizarMetronomo();  // after a jump of the clock: the beats it skipped give no tick
     void NotasCambiaron();
     void CancelarEdiciones();
     void Mensaje(const std::string& clave, const std::string& argumento = {});
