@@ -1,5 +1,5 @@
 // The whole game in a real window (Xvfb, Mesa's software OpenGL), driven by a script: the loading scene's logo,
-// the home screen and the carousel after a step are saved as pictures at a wide and a phone-shaped size (into
+// the home screen and the carousel after a step are saved as pictures at 720p, 1080p, 4K and a phone-shaped size (into
 // build/test-output, where the README's picture comes from) and their pixels checked where the layout puts
 // the logo, the currency bar, the focused card and the tab bar.
 
@@ -81,7 +81,9 @@ TEST_P(JuegoVentana, LoadingSceneHomeScreenAndCarousel) {
     EXPECT_GT(distintos, 500);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ventanas, JuegoVentana, ::testing::Values(glm::ivec2{1280, 720}, glm::ivec2{450, 800}),
+INSTANTIATE_TEST_SUITE_P(Ventanas, JuegoVentana,
+                         ::testing::Values(glm::ivec2{1280, 720}, glm::ivec2{1920, 1080}, glm::ivec2{3840, 2160},
+                                           glm::ivec2{450, 800}),
                          [](const ::testing::TestParamInfo<glm::ivec2>& p) { return std::to_string(p.param.x) + "x" + std::to_string(p.param.y); });
 
 }  // namespace
