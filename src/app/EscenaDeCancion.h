@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <memory>
 #include <string>
 
 namespace rieles {
@@ -30,6 +31,10 @@ class EscenaPlayfield;
 class LevelData;
 class GameRielesRendererComponente;
 class UIGameplay;
+}
+
+namespace rieles {
+class GrabadorDeRepeticion;
 }
 
 namespace rieles::app {
@@ -88,6 +93,10 @@ private:
     double finEn_ = -1.0;
     bool botVolvio_ = false;
     std::string error_;
+    // The run's replay, kept in the data folder when the run ends or the scene goes.
+    std::unique_ptr<GrabadorDeRepeticion> grabador_;
+    Subscription ganoRepeticion_;
+    void GuardarRepeticion(bool record);
 };
 
 }  // namespace rieles::app

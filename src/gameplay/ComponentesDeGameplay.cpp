@@ -80,7 +80,7 @@ void EscenaGameplayComponente::Update() {
     e.mouse = MngInputBasicoComponente::LeerMouse();
     const int rieles = escena_->gameplay.CantidadSeccionesRiel();
     const auto& teclas = escena_->teclado.Teclas(rieles);
-    const auto& mando = TecladoRieles::BotonesDeMando(rieles);
+    const auto& mando = escena_->teclado.Botones(rieles);
     for (const Input::KeyChange& c : Input::KeyChanges()) {
         const bool deRiel = std::find(teclas.begin(), teclas.end(), c.key) != teclas.end() ||
                             std::any_of(mando.begin(), mando.end(), [&](const std::vector<KeyCode>& b) {
