@@ -37,6 +37,7 @@ int Ejecutar(const OpcionesReplay& o) {
     p.anticipo = d.anticipo;
     p.retraso = d.retraso;
     p.desfases = Desfases{d.desfaseAudioMs, d.desfaseVisualMs};
+    p.ritmo = d.ritmo;
     p.cuadrosMaximos = d.cuadros;
     p.alConstruir = [reproductor](EscenaGameplay& escena, std::string* why) { return reproductor->Empezar(escena, why); };
     p.antesDelCuadro = [&d, reproductor](int64_t k, double* paso) {

@@ -106,6 +106,7 @@ void GrabadorDeRepeticion::Empezar(EscenaGameplay& escena, Repeticion cabecera, 
     rep_.retraso = escena.gameplay.retrasoPermitido;
     rep_.desfaseAudioMs = escena.gameplay.desfaseAudio * 1000.0;
     rep_.desfaseVisualMs = escena.gameplay.desfaseVisual * 1000.0;
+    rep_.ritmo = escena.gameplay.ritmo;
     rep_.cuadros = 0;
     rep_.pasos.clear();
     rep_.eventos.clear();
@@ -204,6 +205,8 @@ bool ReproductorDeRepeticion::Empezar(EscenaGameplay& escena, std::string* why) 
     g.anticipoPermitido = rep_.anticipo;
     g.retrasoPermitido = rep_.retraso;
     Desfases{rep_.desfaseAudioMs, rep_.desfaseVisualMs}.Aplicar(g);
+    g.ritmo = rep_.ritmo;
+    escena.reloj.PlaybackSpeed(rep_.ritmo);
     // A screen point on no rail, for touches that pressed none.
     for (glm::vec2 p : {glm::vec2(0.0f), glm::vec2(-1e5f), glm::vec2(1e5f, -1e5f)}) {
         fuera_ = p;
