@@ -99,11 +99,13 @@ int Correr() {
 
     // The idle menu: nothing changes.
     for (int i = 0; i < 60; ++i) cuadro();
-    std::vector<double> quieto;
-    const std::size_t a0 = gAllocs.load();
     constexpr int kQuieto = 600;
+    std::vector<double> quieto;
+    quieto.reserve(kQuieto);  // the bench's own bookkeeping allocates nothing while it counts
+    const std::size_t a0 = gAllocs.load();
     for (int i = 0; i < kQuieto; ++i) quieto.push_back(cuadro());
-    const double allocsPorCuadro = static_cast<double>(gAllocs.load() - a0) / kQuieto;
+    const std::size_t allocsQuieto = gAllocs.load() - a0;
+    const double allocsPorCuadro = static_cast<double>(allocsQuieto) / kQuieto;
     const double mediana = Mediana(quieto);
 
     // Play: Return on the focused card, then the transition to the level and its first note.
@@ -136,7 +138,8 @@ int Correr() {
     std::printf("start-up to the first menu frame: %.1f ms wall (%d frames, %.2f s of simulated clock, the logos' "
                 "fades included)\n",
                 arranqueMs, cuadrosArranque, arranqueSimulado);
-    std::printf("idle menu frame: median %.3f ms, %.2f heap allocations per frame\n", mediana, allocsPorCuadro);
+    std::printf("idle menu frame: median %.3f ms, %.2f heap allocations per frame (%zu in %d frames)\n", mediana,
+                allocsPorCuadro, allocsQuieto, kQuieto);
     std::printf("menu-to-level transition: longest frame %.3f ms = %.1fx the median idle menu frame (%s)\n", peor,
                 peor / std::max(mediana, 1e-6), fasePeor);
     std::printf("play pressed to the first note's frame: %.2f s simulated (%d frames; the level clock started "

@@ -3,30 +3,13 @@
 // makes none; a key that moves the focus gathers the controls once.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "engine/Engine.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/ui/Focus.h"
 #include "menus/popups/ConstruirPopups.h"
 
-namespace {
-std::atomic<std::size_t> gAllocs{0};
-}  // namespace
-
-// Counting replacements of the global allocation functions (malloc and free underneath, as the default ones).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    gAllocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "ContarAsignaciones.h"
 
 namespace rieles {
 namespace {
@@ -50,13 +33,13 @@ struct Mundo {
 
 void Medir(benchmark::State& state, Mundo& w, const std::function<void(int)>& antes) {
     int i = 0;
-    const std::size_t a0 = gAllocs.load();
+    const std::size_t a0 = bench::gAllocs.load();
     for (auto _ : state) {
         if (antes) antes(i++);
         w.headless.RunFrame();
     }
     state.counters["allocs/frame"] =
-        static_cast<double>(gAllocs.load() - a0) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        static_cast<double>(bench::gAllocs.load() - a0) / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 // Baseline: an engine frame with nothing in it.

@@ -18,6 +18,9 @@ namespace {
 std::atomic<std::size_t> gAllocs{0};
 }  // namespace
 
+// Heap allocations so far (every benchmark of this program counts with it).
+std::size_t AsignacionesDelBench() { return gAllocs.load(); }
+
 // Counting replacements of the global allocation functions (malloc and free underneath, as the default ones).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

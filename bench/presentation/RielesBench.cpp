@@ -17,6 +17,9 @@
 #include "presentation/EscenaPlayfield.h"
 #include "presentation/FuenteDeRielesFija.h"
 #include "presentation/GameRielesRenderer.h"
+#include "presentation/Escenario.h"
+
+std::size_t AsignacionesDelBench();  // HudBench.cpp counts them
 
 namespace rieles {
 namespace {
@@ -61,6 +64,10 @@ struct Playfield {
     EscenaPlayfield escena;
     FuenteDeRielesFija fuente;
     GameRielesRenderer<NotaPtr> renderer;
+    // The stage behind the rails (drawn first when on), paced by a 128 bpm beat grid.
+    Escenario escenario;
+    bool conEscenario = false;
+    std::vector<double> beats;
     Playfield(int notas, double span) {
         fuente.notas = Notas(notas, span);
         escena.Configurar(renderer);
@@ -68,6 +75,8 @@ struct Playfield {
         escena.EncuadrarCamara(glm::mat4(1.0f), 12.0f, 1280, 720);
         Camera::SetMain(&escena.camara);
         renderer.ClipStart();
+        for (double b = 0.0; b < span + 10.0; b += 60.0 / 128.0) beats.push_back(b);
+        escenario.paleta = PaletaDeEscenario::DeNombre("tren_de_medianoche");
     }
     ~Playfield() { Camera::SetMain(nullptr); }
     // The clock steps 1/60 s per frame through [desde, hasta), wrapping round.
@@ -76,12 +85,22 @@ struct Playfield {
         if (fuente.tiempo >= hasta) fuente.tiempo = desde;
         renderer.TiempoEntregado(fuente.tiempo);
         Graphics::Pending().Clear();
+        if (conEscenario) {
+            Escenario::Cuadro c;
+            c.tiempo = fuente.tiempo;
+            c.beats = &beats;
+            c.tiempoFuturo = fuente.TiempoFuturoMostrado();
+            c.combo = {1.0f, 0.26f, 0.5f, 1.0f};
+            escena.camara.backgroundColor = escenario.paleta.cielo;
+            escenario.Dibujar(escena.camara, glm::mat4(1.0f), c);
+        }
         renderer.Dibujar();
     }
 };
 
 // notas < 0: an empty frame (clear and present only).
-void Frame(benchmark::State& state, int notas, double span, double desde, double hasta) {
+void Frame(benchmark::State& state, int notas, double span, double desde, double hasta, bool conEscenario = false,
+           bool calmo = false) {
     auto& v = Ventana::Get();
     if (!v.window) {
         state.SkipWithError(v.error.c_str());
@@ -90,10 +109,18 @@ void Frame(benchmark::State& state, int notas, double span, double desde, double
     std::unique_ptr<Playfield> p;
     if (notas >= 0) p = std::make_unique<Playfield>(notas, span);
     if (p) p->fuente.tiempo = desde;
+    if (p) p->conEscenario = conEscenario;
+    if (p) p->escenario.calmo = calmo;
+    if (p) p->Avanzar(desde, hasta);  // the first frame makes what later frames reuse
+    std::size_t a0 = AsignacionesDelBench(), asignaciones = 0;
+    benchmark::IterationCount vueltas = 0;
     const Camera cam = p ? p->escena.camara : Camera{};
     std::size_t submissions = 0, drawCalls = 0, vertices = 0, triangles = 0;
     for (auto _ : state) {
+        a0 = AsignacionesDelBench();
         if (p) p->Avanzar(desde, hasta);
+        asignaciones += AsignacionesDelBench() - a0;  // the playfield's own work (the GL side is the backend's)
+        ++vueltas;
         v.gl.ResetStats();
         v.gl.Clear(cam.backgroundColor, 1280, 720);
         if (p) v.gl.Render(Graphics::Pending(), cam);
@@ -108,6 +135,7 @@ void Frame(benchmark::State& state, int notas, double span, double desde, double
     state.counters["gl_draws"] = static_cast<double>(drawCalls);
     state.counters["vertices"] = static_cast<double>(vertices);
     state.counters["triangles"] = static_cast<double>(triangles);
+    state.counters["allocs/frame"] = static_cast<double>(asignaciones) / static_cast<double>(std::max<benchmark::IterationCount>(vueltas, 1));
 }
 
 void BM_FrameVacio(benchmark::State& s) { Frame(s, -1, 0, 0, 0); }
@@ -115,10 +143,15 @@ void BM_Frame420Notas(benchmark::State& s) { Frame(s, 420, 180.0, 0.0, 181.0); }
 void BM_Frame5000EnVista(benchmark::State& s) { Frame(s, 5000, 4.0, 0.98, 1.02); }
 // Notes half a width apart: each is drawn (the far ones with fewer vertices).
 void BM_Frame400Separadas(benchmark::State& s) { Frame(s, 400, 4.0, 0.98, 1.02); }
+// The 420-note song with the stage behind the rails: its cost is the ratio to BM_Frame420Notas.
+void BM_Frame420NotasConEscenario(benchmark::State& s) { Frame(s, 420, 180.0, 0.0, 181.0, true); }
+void BM_Frame420NotasEscenarioCalmo(benchmark::State& s) { Frame(s, 420, 180.0, 0.0, 181.0, true, true); }
 BENCHMARK(BM_FrameVacio)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_Frame420Notas)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_Frame5000EnVista)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_Frame400Separadas)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_Frame420NotasConEscenario)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_Frame420NotasEscenarioCalmo)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 // The renderer's own work without OpenGL: scans and submissions.
 void BM_Submissions(benchmark::State& state) {
@@ -160,6 +193,14 @@ public:
             if (!it) continue;
             std::printf("%-22s wall %.2fx   cpu %.2fx   the empty frame\n", name, it->first / base->first,
                         base->second > 0 ? it->second / base->second : 0.0);
+        }
+        const auto sin = Median("BM_Frame420Notas");
+        for (auto [nombre, texto] : {std::pair{"BM_Frame420NotasConEscenario", "stage behind the rails"},
+                                     std::pair{"BM_Frame420NotasEscenarioCalmo", "calm stage (Low)"}}) {
+            const auto con = Median(nombre);
+            if (sin && con && sin->first > 0)
+                std::printf("%-22s wall %.2fx   cpu %.2fx   the same frame without the stage (goal: at most 1.30x)\n", texto,
+                            con->first / sin->first, sin->second > 0 ? con->second / sin->second : 0.0);
         }
     }
 

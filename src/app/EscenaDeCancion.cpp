@@ -49,7 +49,7 @@ void EscenaDeCancion::Registrar(const std::string& nombreDeEscena) {
         if (const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual(); nivel && !GlobalData::nivelDeUsuario) {
             if (auto texto = nivel->NivelJson()) {
                 o.nivelPreparado = LevelData::CrearFromJSON(*texto, nullptr, nullptr);
-                o.nivelDe = nivel;
+                o.nivelDe = o.nivelPreparado ? nivel : nullptr;
             }
         }
         go->AddComponent<EscenaDeCancion>(std::move(o));
@@ -81,6 +81,9 @@ void EscenaDeCancion::Awake() {
     // then the scene is built with their doors.
     juego_ = GameObject::Create("Gameplay", &transform())->AddComponent<EscenaGameplayComponente>(config);
     EscenaGameplay& escena = *juego_->Escena();
+    // Before anything asks the manager for its level (the renderer and the display do).
+    escena.gameplay.nivelPreparado = std::exchange(opciones.nivelPreparado, nullptr);
+    escena.gameplay.nivelPreparadoDe = opciones.nivelDe;
     playfield_ = std::make_unique<EscenaPlayfield>();
     rieles_ = GameObject::Create("GameRielesRenderer", &transform())
                   ->AddComponent<GameRielesRendererComponente>(*juego_, *playfield_);
@@ -109,14 +112,13 @@ void EscenaDeCancion::Awake() {
     // Over the display: the messages of the end screens, then the flight of the coins they pay.
     ConstruirPopups();
     ConstruirEfectoDeMonedas();
-    if (opciones.nivelPreparado && opciones.nivelDe == GlobalData::NivelDeCampaniaActual() && !GlobalData::nivelDeUsuario)
-        escena.gameplay.nivelPreparado = std::exchange(opciones.nivelPreparado, nullptr);
-    opciones.nivelPreparado.reset();
     PuertasDeGameplay puertas;
     puertas.UIgameplay = hud_;
     puertas.gameRielesRenderer = &rieles_->Rieles();
     puertas.audio = &sonidos_;
     puertas.cameraShake = feedback.shake;
+    // The editor's grid starts at quarter beats (its division button and keys change it).
+    if (escena.gameplay.Editando()) escena.gameplay.establecerDivisorDeBeats = true;
     juego_->Construir(puertas);
     Encuadrar(size);
     if (!escena.gameplay.errorDeCarga.empty()) return Fallar(escena.gameplay.errorDeCarga);
@@ -190,9 +192,9 @@ void EscenaDeCancion::Encuadrar(glm::ivec2 size) {
     EscenaGameplay* e = Escena();
     if (!e || !playfield_ || size.x <= 0 || size.y <= 0) return;
     encuadrado_ = size;
-    playfield_->EncuadrarCamara(e->gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)), longitud_, size.x, size.y);
-    // Portrait windows see the rails more from above.
-    playfield_->camara.fieldOfView = size.y > size.x ? 65.0f : 50.0f;
+    // Portrait windows keep the phone framing; wider ones get wider rails (touches follow the same width).
+    e->gameplay.anchoTotal =
+        playfield_->Encuadrar(e->gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)), longitud_, size.x, size.y);
     e->camara = playfield_->camara;  // touches are placed with the camera that draws
 }
 
@@ -200,6 +202,7 @@ void EscenaDeCancion::Update() {
     EscenaGameplay* e = Escena();
     if (!e || !opciones.teclas || !error_.empty() || TransicionManager::Bloqueado()) return;
     auto& g = e->gameplay;
+    if (g.Probando()) return;  // a test-play's keys are the editor's (T or Esc go back)
     const bool termino = g.ganaste || e->eventosPerder > 0;
     if (!termino) {
         if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::P) || Input::GetKeyDown(KeyCode::GamepadStart)) {
@@ -216,7 +219,8 @@ void EscenaDeCancion::Update() {
     UIPuntajeFinal* win = g.ganaste ? hud_->popupWin : nullptr;
     if (Input::GetKeyDown(KeyCode::Escape)) {
         hud_->NavegarAtras();
-    } else if (Input::GetKeyDown(KeyCode::Return)) {
+    } else if (Input::GetKeyDown(KeyCode::Return) && !UiFocus::Current()) {
+        // The end screens put the focus on what Return should press; this is for a screen without one.
         if (win && win->popPremioExtra && win->popPremioExtra->gameObject()->ActiveSelf()) win->popPremioExtra->Tocar();
         else if (win && win->OfertaAbierta()) win->NoDuplicarValor();
         else if (g.ganaste && !GlobalData::nivelDeUsuario) hud_->GoToNextLevel();

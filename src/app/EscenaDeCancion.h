@@ -29,6 +29,7 @@ class EscenaGameplay;
 class EscenaGameplayComponente;
 class EscenaPlayfield;
 class LevelData;
+class NivelDeCampania;
 class GameRielesRendererComponente;
 class UIGameplay;
 }
@@ -48,9 +49,9 @@ public:
         bool teclas = true;                 // Esc / P pause, and the end-of-level keys
         bool guardarNivelDeUsuario = true;  // a user level is written to the player's level folder
         // The campaign level `nivelDe` read ahead (by the scene's builder, while the transition covers the
-        // screen); used when it is still the level to play.
-        std::shared_ptr<LevelData> nivelPreparado;
-        const void* nivelDe = nullptr;
+        // screen); the manager uses it while that is the level to play.
+        std::shared_ptr<const LevelData> nivelPreparado;
+        const NivelDeCampania* nivelDe = nullptr;
         // Where the display's back, replay and next-level actions go (default: a transition to the scene).
         std::function<void(const std::string& escena)> transicion;
     };

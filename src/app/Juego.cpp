@@ -82,6 +82,7 @@ int CorrerJuego(const OpcionesDeEjecucion& o) {
     if (ventana) {
         ReceptorDeEnlaces::portapapeles = [ventana](const std::string& s) { return ventana->CopiarAlPortapapeles(s); };
         ControlNivelesUsuario::leerPortapapeles = [ventana] { return ventana->LeerPortapapeles(); };
+        InputField::leerPortapapeles = [ventana] { return ventana->LeerPortapapeles().value_or(std::string()); };
         std::string sinEscucha;
         if (!enlaces->Escuchar(&sinEscucha)) Log::Debug("links are not handed to this game: {}", sinEscucha);
     }
@@ -105,12 +106,16 @@ int CorrerJuego(const OpcionesDeEjecucion& o) {
     }
 
     if (headless) {
-        while (!engine.QuitRequested()) headless->RunFrame();
+        while (!engine.QuitRequested()) {
+            headless->RunFrame();
+            if (o.despuesDeCadaCuadro) o.despuesDeCadaCuadro();
+        }
     } else {
         ventana->Correr();
         // The clipboard goes with the window.
         ReceptorDeEnlaces::portapapeles = nullptr;
         ControlNivelesUsuario::leerPortapapeles = nullptr;
+        InputField::leerPortapapeles = nullptr;
     }
     if (o.antesDeCerrar) o.antesDeCerrar();
     return guion ? guion->codigo : 0;

@@ -29,6 +29,8 @@ struct OpcionesDeEjecucion {
     std::string enlace;       // a level link to open once the game is up (rieles open)
     // Called once the run has ended, while the scenes and objects are still there (tests look at them).
     std::function<void()> antesDeCerrar;
+    // Headless: called after every frame (tests watch the game as it runs).
+    std::function<void()> despuesDeCadaCuadro;
 };
 
 // Runs the game until it quits; returns the exit status (1 when it could not start or a script failed). In a

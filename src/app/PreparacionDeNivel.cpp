@@ -88,7 +88,7 @@ bool PrepararJuegoYNivel(const EleccionDeNivel& o, std::string* error) {
         }
         auto nivel = LevelData::CrearFromJSON(*text, song, &why);
         if (!nivel) return fail(o.archivo + " is not a level: " + why);
-        if (nivel->notasLevel.empty()) return fail(o.archivo + " has no notes: there is nothing to play");
+        if (nivel->notasLevel.empty() && !o.sinNotas) return fail(o.archivo + " has no notes: there is nothing to play");
         if (o.rieles > 0) nivel->cantRielesBase = o.rieles;
         GlobalData::nivelDeUsuario = nivel;
         return true;

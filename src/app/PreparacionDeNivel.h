@@ -12,6 +12,7 @@ struct EleccionDeNivel {
     int campania = -1;     // campaign level index, when no file is given
     std::string cancion;   // the file's song (by id); empty: the file's songId
     int rieles = 0;        // the file's rail count; 0: the file's own
+    bool sinNotas = false; // a file without notes is taken too (the editor opens it)
 };
 
 // Creates the global state object (when none exists) and gives it the shipped data: scoring rules,

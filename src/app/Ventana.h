@@ -15,6 +15,7 @@ struct OpcionesPlay {
     std::string cancion;
     int rieles = 0;
     bool autoplay = false;
+    bool editar = false;  // --edit: the level file opens in the editor
     std::vector<std::string> captura;  // SECONDS FILE
     double salirEn = -1.0;
     int ancho = 1280;

@@ -17,6 +17,8 @@ CommandRegistrar play(200, [](CLI::App& cli, int* exitCode) {
     cmd->add_option("--song", o->cancion, "Song of the level file (default: its songId)");
     cmd->add_option("--rails", o->rieles, "Rail count for the level file")->check(CLI::Range(2, 6));
     cmd->add_flag("--autoplay", o->autoplay, "Let the bot play");
+    cmd->add_flag("--edit", o->editar, "Open the level file in the editor (saving writes it to the player's level folder)")
+        ->excludes(camp);
     cmd->add_option("--screenshot-at", o->captura, "Write the frame at this clock time as a PNG: SECONDS FILE")
         ->expected(2);
     cmd->add_option("--quit-at", o->salirEn, "Quit when the level clock reaches this time (seconds)")

@@ -82,12 +82,16 @@ void EscenaGameplayComponente::Update() {
     const int rieles = escena_->gameplay.CantidadSeccionesRiel();
     const auto& teclas = escena_->teclado.Teclas(rieles);
     const auto& mando = escena_->teclado.Botones(rieles);
+    // In the editor (and its test-play) its own keys come too.
+    const bool editor = escena_->gameplay.Editando() || escena_->gameplay.Probando();
+    const auto& delEditor = TecladoEditor::Teclas();
     for (const Input::KeyChange& c : Input::KeyChanges()) {
         const bool deRiel = std::find(teclas.begin(), teclas.end(), c.key) != teclas.end() ||
                             std::any_of(mando.begin(), mando.end(), [&](const std::vector<KeyCode>& b) {
                                 return std::find(b.begin(), b.end(), c.key) != b.end();
                             });
-        if (deRiel) e.teclas.push_back({c.key, c.down, c.time});
+        const bool deEditor = editor && std::find(delEditor.begin(), delEditor.end(), c.key) != delEditor.end();
+        if (deRiel || deEditor) e.teclas.push_back({c.key, c.down, c.time});
     }
     UiFocus::PadUsedByGame();  // the controller plays the lanes; it does not move the interface's focus
     e.tiempo = Time::UnscaledTime();
@@ -118,6 +122,10 @@ void EscenaGameplayComponente::LateUpdate() {
             default: break;  // a finger that stays down is reported by the engine itself
         }
     }
+}
+
+void EscenaGameplayComponente::OnApplicationQuit() {
+    if (escena_ && escena_->Construida()) escena_->gameplay.AlSalirDeLaAplicacion();
 }
 
 void EscenaGameplayComponente::OnDestroy() {

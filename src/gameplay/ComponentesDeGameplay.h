@@ -66,6 +66,8 @@ protected:
     void Update() override;
     void LateUpdate() override;
     void OnDestroy() override;
+    // The editor's rule for a level left when the app quits (an unnamed or empty one loses its file).
+    void OnApplicationQuit() override;
 
 private:
     std::unique_ptr<EscenaGameplay> escena_;

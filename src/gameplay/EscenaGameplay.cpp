@@ -153,6 +153,9 @@ void EscenaGameplay::PasoDeCuadro(EntradaDeCuadro e) {
         gameplay.CompletarNotasLargasHasta(s.tiempo);  // what happened before this record counts first
         if (s.registro) {
             s.registro->Despachar();
+        } else if ((gameplay.Editando() || gameplay.Probando()) &&
+                   tecladoEditor.Tecla(gameplay, teclado, s.tecla->tecla, s.tecla->abajo, s.tecla->tiempo)) {
+            // the editor's own key (play, scrub, undo, ...)
         } else if (s.tecla->abajo) {
             teclado.TeclaAbajo(gameplay, s.tecla->tecla, s.tecla->tiempo);
         } else {

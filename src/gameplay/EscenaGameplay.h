@@ -15,6 +15,7 @@
 #include "gameplay/RelojDeNivel.h"
 #include "gameplay/ResultadoFinal.h"
 #include "gameplay/TecladoRieles.h"
+#include "gameplay/editor/TecladoEditor.h"
 
 #include <memory>
 #include <functional>
@@ -64,7 +65,7 @@ struct EntradaDeCuadro {
     };
     std::vector<Touch> toques;           // every touch record of the frame; a finger may have several
     EstadoMouse mouse;                   // read when there are no touches
-    std::vector<CambioDeTecla> teclas;   // rail keys that went down or up
+    std::vector<CambioDeTecla> teclas;   // rail keys (and in editing mode the editor's) that went down or up
     double tiempo = 0.0;                 // the frame's real time: held fingers, buttons and keys hold then
     float deltaTime = 0.0f;              // the frame's real step
 };
@@ -137,6 +138,7 @@ public:
     MngGameplay gameplay;
     MngVidaYPuntos vidaYPuntos;
     TecladoRieles teclado;
+    TecladoEditor tecladoEditor;
     EstadoMouse mouse;
     int eventosGanar = 0;
     int eventosPerder = 0;

@@ -63,7 +63,11 @@ void MngGameplay::Awake() {
     if (singleton_ != nullptr && singleton_ != this) Log::Error("singleton ya con algo que no soy yo?");
     singleton_ = this;
     despierto_ = true;
+    historial.Limpiar();
+    borrandoNotas_ = false;
     CargarLevelData(false);
+    if (Editando() && notasDescartadasAlCargar > 0)
+        Mensaje("editor_notes_dropped", std::to_string(notasDescartadasAlCargar));
     suscripciones_.push_back(MngInputBasico::alDown.Subscribe([this](const Touch& t) { Down(t); }));
     suscripciones_.push_back(MngInputBasico::alHold.Subscribe([this](const Touch& t) { Hold(t); }));
     if (puertas.director) {
@@ -100,16 +104,19 @@ void MngGameplay::OnDestroy() {
     despierto_ = false;
     if (singleton_ == this) singleton_ = nullptr;
     suscripciones_.clear();
+    CancelarEdiciones();
     while (!escuchas_.empty()) Liberar(*escuchas_.back());
 }
 
 void MngGameplay::Update() {
+    if (terminarPrueba_) CerrarPrueba();
     if (framesDeInicio_ == 1) {
         // Second frame of the first-frames routine: the player goes back to the start until StartGame.
         framesDeInicio_ = 0;
         if (puertas.director) puertas.director->Stop();
     }
     ActualizarIndicesEnLaZona();
+    if (Editando()) EdicionesCuadro();
     ChequearObjetivosCumplidos();
     if (puertas.director && puertas.director->Time() >= puertas.director->Duration()) {
         Pause();
@@ -185,6 +192,9 @@ void MngGameplay::CargarLevelData(bool nivelVacio) {
     const auto song = GlobalData::CurrentSong();
     trackBeatTimes = song ? ConvertTimeListToInternalBeatMode(song->SongBeats(), DivisionDeBeats())
                           : std::vector<double>{};
+    beatsDeCancion_ = song ? song->SongBeats() : std::vector<double>{};
+    finDeCancion_ = beatsDeCancion_.empty() ? 0.0 : beatsDeCancion_.back();
+    notasDescartadasAlCargar = 0;
     indiceMenorEnLaZona = 0;
     dificultad = DefinicionDificultad::DificultadVacia();
     errorDeCarga.clear();
@@ -195,15 +205,23 @@ void MngGameplay::CargarLevelData(bool nivelVacio) {
         // saved at once, so a level opened from a link becomes a file of the player's level folder.
         levelData = MngFormats::Clonar(*usuario);
         levelData->Song(usuario->Song());
-        if (guardarNivelDeUsuario) {
+        // The editor opens a level without the notes it cannot hold (past the song's end, overlapping, over
+        // the cap); a file that lost notes so is rewritten only when the player saves.
+        if (Editando()) notasDescartadasAlCargar = SanearParaEditar(*levelData);
+        const bool conservarArchivo = notasDescartadasAlCargar > 0 && !levelData->strFileName.empty() &&
+                                      MngFiles::ExisteNivelEnDisco(levelData->strFileName);
+        if (guardarNivelDeUsuario && !conservarArchivo) {
             std::string error;
             if (!MngFiles::GuardarEnDisco(*levelData, &error)) Log::Error("The user level could not be saved: {}", error);
+            // The record keeps the file it now has, so a reload writes the same file.
+            if (usuario->strFileName.empty()) usuario->strFileName = levelData->strFileName;
         }
     } else {
         const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual();
         std::string error;
-        if (nivelPreparado) {
-            levelData = std::exchange(nivelPreparado, nullptr);
+        if (nivelPreparado && nivel == nivelPreparadoDe) {
+            levelData = std::make_shared<LevelData>(*nivelPreparado);
+            for (NotaPtr& n : levelData->notasLevel) n = std::make_shared<Nota>(*n);
         } else {
             const std::string texto = nivel ? nivel->NivelJson().value_or(std::string()) : std::string();
             levelData = LevelData::CrearFromJSON(texto, nullptr, &error);
@@ -228,6 +246,7 @@ void MngGameplay::PrepararLevelData(std::shared_ptr<LevelData> levelDataNuevo) {
     if (!levelData) return;
     levelData->RepartirNotasEnRielesYEliminarColisiones(CantidadSeccionesRiel());
     indiceMayorEnLaZona = 0;
+    if (Editando()) PrepararEdicion();
 }
 
 // --- Flow --------------------------------------------------------------------------------------------------
@@ -282,6 +301,7 @@ void MngGameplay::PasoRebobinado(float dtReal) {
 
 void MngGameplay::Ganar() {
     if (perdiste || ganaste) return;
+    if (probando_) return TerminarPrueba();
     if (!Editando()) ganaste = true;
     if (puertas.cameraShake) puertas.cameraShake->shakeAmount = 0.0f;
     MostrarRenderer(false);
@@ -291,6 +311,7 @@ void MngGameplay::Ganar() {
 
 void MngGameplay::Perder(bool porObjetivos) {
     if (perdiste || ganaste) return;
+    if (probando_) return TerminarPrueba();
     perdiste = true;
     const auto info = NivelDeCampaniaEnJuego();
     const auto objetivo = info ? info->objetivo : TypeOfObjective::None;
@@ -346,7 +367,8 @@ void MngGameplay::Revivir() {
 }
 
 void MngGameplay::DirectorPlay() {
-    if (goingBackwards && puertas.director) puertas.director->Pause();
+    // While rewinding, and in the editor's erase mode, the song stays stopped.
+    if ((goingBackwards || (Editando() && borrandoNotas_)) && puertas.director) puertas.director->Pause();
 }
 
 void MngGameplay::DirectorStopped() {
@@ -401,6 +423,7 @@ void MngGameplay::ActualizarIndicesEnLaZona() {
     if (Editando()) {
         indiceCabezalEditando =
             BuscarIndiceBeatActualRecursivo(trackBeatTimes, indiceCabezalEditando, t, t > t0 ? 1 : -1);
+        TickMetronomo(t0, t);
         return;
     }
     if (!(t > t0) || !levelData) return;
@@ -447,16 +470,22 @@ glm::mat4 LocalAMundo(const std::optional<glm::mat4>& marcador, const Camera* ca
 
 }  // namespace
 
-int32_t MngGameplay::BotonMasCercano(float x, float y) const {
-    if (!puertas.camara) return -1;
+std::optional<glm::vec3> MngGameplay::PuntoEnDestino(float x, float y) const {
+    if (!puertas.camara) return std::nullopt;
     const Ray ray = puertas.camara->ScreenPointToRay(glm::vec2(x, y));
     const Plane plano = PlanoInputEnMundo();
     // The point where the ray meets the plane's surface, taken as it comes (a ray leaving the plane behind
-    // gives a point behind the camera, which the depth and width tests then reject or accept).
+    // gives a point behind the camera, which the callers' depth and width tests then reject or accept).
     const float denom = glm::dot(plano.normal, ray.direction);
     const float enter = denom == 0.0f ? 0.0f : -(glm::dot(plano.normal, ray.origin) + plano.distance) / denom;
     const glm::vec3 mundo = ray.GetPoint(enter);
-    const glm::vec4 local = glm::inverse(LocalAMundo(posicionTiempoCero, puertas.camara)) * glm::vec4(mundo, 1.0f);
+    return glm::vec3(glm::inverse(LocalAMundo(posicionTiempoCero, puertas.camara)) * glm::vec4(mundo, 1.0f));
+}
+
+int32_t MngGameplay::BotonMasCercano(float x, float y) const {
+    const std::optional<glm::vec3> punto = PuntoEnDestino(x, y);
+    if (!punto) return -1;
+    const glm::vec3 local = *punto;
     if (local.z > largoRielTocable) return -1;
     const float w = anchoTotal;
     const int32_t n = const_cast<MngGameplay*>(this)->CantidadSeccionesRiel();
@@ -531,12 +560,17 @@ void MngGameplay::Down(const Touch& touch) {
 
 void MngGameplay::PresionarEnPantalla(float x, float y, int fingerId, double tiempoReal) {
     if (perdiste || ganaste) return;
-    if (Editando()) return;  // the editing handlers live with the editor
-    DownJugando(x, y, fingerId, tiempoReal);
+    if (!Editando()) return DownJugando(x, y, fingerId, tiempoReal);
+    if (borrandoNotas_) DownBorrandoNota(x, y, fingerId);
+    else DownEditando(x, y, fingerId, tiempoReal);
 }
 
-void MngGameplay::Hold(const Touch&) {
-    // Only the editor's erase mode scrolls with a held touch.
+void MngGameplay::Hold(const Touch& touch) {
+    // Only the editor's erase mode scrolls with a held touch: one that pressed the playfield (a drag on a
+    // control, such as the song slider, scrolls nothing).
+    if (perdiste || ganaste || !Editando() || !borrandoNotas_) return;
+    if (!EsDedoDeScroll(touch.fingerId)) return;
+    Tiempo(Tiempo() + static_cast<double>(touch.deltaPosition.y * touch.deltaTime * escalaScrollBorraNotas));
 }
 
 void MngGameplay::DownJugando(float x, float y, int fingerId, double tiempoReal) {

@@ -15,6 +15,7 @@
 #include "gameplay/Puertos.h"
 #include "gameplay/RelojDeNivel.h"
 #include "gameplay/VentanaDeGolpe.h"
+#include "gameplay/editor/HistorialDeEdicion.h"
 #include "level/DefinicionDePuntajesCombosEtc.h"
 #include "level/DefinicionDificultad.h"
 #include "level/LevelData.h"
@@ -30,6 +31,7 @@
 namespace rieles {
 
 class MngVidaYPuntos;
+class NivelDeCampania;
 enum class TypeOfObjective : int32_t;
 
 enum class ModoDeJuego : int32_t { Jugando = 0, Editando = 1 };
@@ -86,10 +88,11 @@ public:
     // Whether loading a user level saves its working copy to the player's level folder (headless tools that
     // play a file turn it off).
     bool guardarNivelDeUsuario = true;
-    // The campaign level already read from its text (the scene's builder reads it while the transition
-    // covers the screen, so the frame the scene wakes in does not parse it); taken once, in place of reading
-    // the current campaign level's text.
-    std::shared_ptr<LevelData> nivelPreparado;
+    // The campaign level `nivelPreparadoDe` already read from its text (the scene's builder reads it while the
+    // transition covers the screen, so the frame the scene wakes in does not parse it): while that level is
+    // the one to play, every load takes a copy of it that shares nothing, as a new reading of the text would.
+    std::shared_ptr<const LevelData> nivelPreparado;
+    const NivelDeCampania* nivelPreparadoDe = nullptr;
 
     static inline ModoDeJuego elegirModoDeJuego = ModoDeJuego::Jugando;
 
@@ -119,6 +122,23 @@ public:
     bool goingBackwards = false;
     // Why the chosen level could not be read (it then plays as an empty level); empty when it loaded.
     std::string errorDeCarga;
+
+    // --- Editing state (editing mode only).
+    // Per rail, the level's notes of that rail in ascending segundo: the same note objects as notasLevel.
+    std::vector<std::vector<NotaPtr>> notasPorRiel;
+    // Per rail, the edit in progress (a press being followed), or null when the rail is free.
+    struct EdicionDeRiel;
+    std::vector<std::shared_ptr<EdicionDeRiel>> notasSiendoEditadaPorRiel;
+    // The level as loaded (after its damaged notes were dropped), for undoing every change.
+    std::shared_ptr<LevelData> levelDataOriginal;
+    // The level's name when prepared (the save dialog's default).
+    std::string customLevelName;
+    // What loading dropped from the level (notes past the song's end, overlapping or over the cap).
+    int32_t notasDescartadasAlCargar = 0;
+    // Step-by-step history of the edits (undo / redo).
+    HistorialDeEdicion historial;
+    // The metronome: a tick on every beat the clock passes while the song plays in the editor.
+    bool metronomo = false;
 
     // --- Events.
     Event<> AlGanar;
@@ -187,6 +207,46 @@ public:
     void ChequearObjetivosCumplidos();
     bool ObjetivoFueConseguido() const;
 
+    // --- Editing mode (src/gameplay/editor/MngGameplayEditando.cpp).
+    void DownEditando(float x, float y, int fingerId, double tiempoReal = -1.0);
+    void DownBorrandoNota(float x, float y, int fingerId);
+    bool BorrandoNotas() const { return borrandoNotas_; }
+    void BorrandoNotas(bool v);
+    void BorrarNota(const NotaPtr& nota);
+    void LimpiarNivel();
+    void DeshacerCambiosNivel();
+    // One step of the history back or forward; false when there is none.
+    bool Deshacer();
+    bool Rehacer();
+    void SaveAndBack(const std::string& nombre);
+    void DontSaveAndBack();
+    void SaveAndPlay(const std::string& nombre);
+    void EditLevel();
+    // The editor's transport: play / pause (erase mode off first), and steps of the clock along the grid or
+    // the song's beats.
+    void AlternarReproduccion();
+    void SaltarEnGrilla(int pasos);
+    void SaltarDeBeat(int pasos);
+    // Test-play: the level as it stands is played from a little before the clock (the notes before that
+    // point are left out); losing, winning, or ending the test (TerminarPrueba) brings the editor back with
+    // the notes and the clock where they were, at the start of the next update (never inside a note's
+    // handlers).
+    void ProbarDesdeAqui();
+    void TerminarPrueba();
+    bool Probando() const { return probando_; }
+    double segundosAntesDeProbar = 2.0;
+    // The share control: the level as it stands, as a short link.
+    void CompartirNivel();
+    // The app is quitting: an unnamed or empty level that was never saved as created loses its file.
+    void AlSalirDeLaAplicacion();
+    // The grid's division of a beat (1, 2, 3, 4, 6, 8; 0 for the fine internal grid): the grid is rebuilt
+    // and the playhead index found again.
+    void CambiarDivisionDeBeats(int32_t division);
+    // Song seconds of the grid's last time and of the song's last beat (notes end there at the latest).
+    double FinDeCancion() const { return finDeCancion_; }
+    // The note count over which a press on an empty spot makes no note.
+    static constexpr size_t kMaxNotas = LevelData::MAX_NOTAS_CUSTOM;
+
     // --- Window and judgement.
     void ActualizarIndicesEnLaZona();
     // Moves the window to clock time t and loses the notes it passes (t after the last update or move).
@@ -199,6 +259,8 @@ public:
     // The press entry shared by touches and keys, past the user-interface check.
     void PresionarEnPantalla(float x, float y, int fingerId, double tiempoReal);
     int32_t BotonMasCercano(float x, float y) const;
+    // A screen point placed on the input plane, in the zero-time marker's local space.
+    std::optional<glm::vec3> PuntoEnDestino(float x, float y) const;
     glm::vec3 BotonEnMundo(int32_t riel) const;
     // The screen point of a rail's touch area centre.
     glm::vec2 BotonEnPantalla(int32_t riel) const;
@@ -234,6 +296,32 @@ public:
     size_t EscuchasActivas() const;
 
 private:
+    // --- Editing mode.
+    void PrepararEdicion();
+    void ReconstruirNotasPorRiel();
+    void EdicionesCuadro();
+    void TickMetronomo(double t0, double t);
+    void NotasCambiaron();
+    void CancelarEdiciones();
+    void Mensaje(const std::string& clave, const std::string& argumento = {});
+    int32_t SanearParaEditar(LevelData& nivel);
+    void RegistrarPaso();
+    bool PasoDeHistorial(bool adelante);
+    // Names the level, marks it as made and writes it; false (the player told why) when it cannot.
+    bool GuardarConNombre(const std::string& nombre);
+    bool EsDedoDeScroll(int fingerId) const;
+    struct Borrado;
+    std::vector<std::shared_ptr<Borrado>> borrados_;
+    bool borrandoNotas_ = false;
+    bool probando_ = false;
+    bool terminarPrueba_ = false;
+    void CerrarPrueba();
+    double puntoDePrueba_ = 0.0;
+    EstadoDeNotas notasDePrueba_;
+    double finDeCancion_ = 0.0;
+    std::vector<double> beatsDeCancion_;
+    int32_t indiceMetronomo_ = 0;
+
     struct Escucha;
     void Liberar(Escucha& e);
     void MoverVentanaEntre(double t);

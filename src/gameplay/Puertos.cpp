@@ -1,9 +1,14 @@
 #include "gameplay/Puertos.h"
 
+#include "services/Popups.h"
 #include "services/audio/AudioManager.h"
 #include "sharing/LinkAnalyticsManager.h"
 
 namespace rieles {
+
+void IUIGameplay::MostrarMensaje(const std::string& texto) {
+    Popups::Instance().OpenPopUpMessage(texto, {}, true, Popups::kTriggerGeneral);
+}
 
 void AudioDelAudioManager::PlaySound(AudioId id) {
     if (AudioManager* m = AudioManager::Instance()) m->PlaySound(id);

@@ -6,6 +6,8 @@
 
 #include "services/audio/AudioData.h"
 
+#include <glm/glm.hpp>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -23,12 +25,32 @@ public:
     virtual void ActualizarNotasPerdidas(int32_t cuentaMiss) = 0;
     virtual void DesactivarBtnPausa() = 0;
     virtual void ActivarBtnPausa() = 0;
+    // The editor's ways out: back to the menu, or the scene again (for the level chosen now).
+    virtual void NavegarAtras() {}
+    virtual void Replay() {}
+    // A message for the player (already in their language); by default the pop-up door's message.
+    virtual void MostrarMensaje(const std::string& texto);
 };
 
 class IRielesRenderer {
 public:
     virtual ~IRielesRenderer() = default;
     virtual void SetVisible(bool visible) = 0;
+    // What the editor's erase mode reads: the range of note indices in view (false when there is none),
+    // the notes' radius, and where a moment of a rail is drawn, in the zero-line marker's space.
+    virtual bool IndicesVisibles(int32_t& menor, int32_t& mayor) const {
+        (void)menor;
+        (void)mayor;
+        return false;
+    }
+    virtual float RadioNotas() const { return 0.0f; }
+    virtual glm::vec3 PosicionEnDestino(double segundo, int32_t riel) const {
+        (void)segundo;
+        (void)riel;
+        return glm::vec3(0.0f);
+    }
+    // The notes changed under the renderer: it finds the range in view again.
+    virtual void InvalidarVisibles() {}
 };
 
 // A text parameter of an analytics event.

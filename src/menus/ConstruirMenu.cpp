@@ -241,7 +241,7 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
     Transform* home = &pantallas[MainMenuManager::kPantallaHome]->transform();
     {
         EstiloBoton e;
-        e.icono = UiShape::Ring;
+        e.icono = UiShape::Gear;
         e.fondo = kPanel;
         Button* ajustes = Boton(home, "BtnSettings", {0.0f, 1.0f}, {80.0f, 80.0f}, {16.0f, -24.0f}, "", e);
         ajustes->gameObject()->AddComponent<BtnSettings>();
@@ -283,7 +283,8 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
     if (out.ropa.puesto) mgr->zonasSinArrastre.push_back(out.ropa.puesto->zonaDeGiro);
 
     auto* linea = Centrado(home, "Linea", {0.5f, 0.0f}, {4000.0f, 6.0f}, {0.0f, kAltoTabs + 300.0f});
-    Imagen(linea, UiShape::None, {0.55f, 0.45f, 0.95f, 0.55f});
+    // Faint: it shows through the faded cards beside the focused one.
+    Imagen(linea, UiShape::None, {0.55f, 0.45f, 0.95f, 0.22f});
     auto* carrusel = NewUiObject("Carrusel", home);
     carrusel->anchorMin = {0.5f, 0.0f};
     carrusel->anchorMax = {0.5f, 0.0f};

@@ -26,6 +26,7 @@ void PuestoDelPersonaje::OnDisable() {
     if (personaje && !personaje->IsDestroyed()) personaje->visible = false;
     dedo_ = -2;
     arrastrando_ = false;
+    giro_ = velocidad_ = 0.0f;  // back in view, it faces the camera
 }
 
 void PuestoDelPersonaje::Presionar(int dedo, glm::vec2 pantalla) {

@@ -2,6 +2,8 @@
 
 #include "presentation/MallasPlayfield.h"
 
+#include <algorithm>
+
 namespace rieles {
 
 EscenaPlayfield::EscenaPlayfield()
@@ -26,6 +28,37 @@ void EscenaPlayfield::EncuadrarCamara(const glm::mat4& destino, float longitud, 
     camara.pixelHeight = pixelHeight;
     camara.position = local({0.0f, 1.35f, -1.05f});
     camara.LookAt(local({0.0f, 0.0f, longitud * 0.28f}), glm::vec3(destino[1]));
+}
+
+EscenaPlayfield::Encuadre EscenaPlayfield::EncuadreDeVentana(int pixelWidth, int pixelHeight, float longitud) {
+    Encuadre e;
+    e.zMirada = longitud * 0.28f;
+    if (pixelWidth <= 0 || pixelHeight <= 0) return e;
+    const float aspecto = static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight);
+    if (aspecto <= 1.0f) {
+        // Portrait: the phone framing (a square window gets the narrower view of wide screens).
+        e.campoVertical = pixelHeight > pixelWidth ? 65.0f : 42.0f;
+        return e;
+    }
+    // 0 at a square window, 1 at 16:9 and wider.
+    const float t = std::clamp((aspecto - 1.0f) / (16.0f / 9.0f - 1.0f), 0.0f, 1.0f);
+    const auto mezcla = [t](float a, float b) { return a + (b - a) * t; };
+    e.anchoTotal = mezcla(1.0f, 3.0f);
+    e.posicion = {0.0f, mezcla(1.35f, 2.0f), mezcla(-1.05f, -2.0f)};
+    e.zMirada = mezcla(longitud * 0.28f, longitud * 0.25f);
+    e.campoVertical = 42.0f;
+    return e;
+}
+
+float EscenaPlayfield::Encuadrar(const glm::mat4& destino, float longitud, int pixelWidth, int pixelHeight) {
+    const Encuadre e = EncuadreDeVentana(pixelWidth, pixelHeight, longitud);
+    const auto local = [&](glm::vec3 p) { return glm::vec3(destino * glm::vec4(p, 1.0f)); };
+    camara.pixelWidth = pixelWidth;
+    camara.pixelHeight = pixelHeight;
+    camara.fieldOfView = e.campoVertical;
+    camara.position = local(e.posicion);
+    camara.LookAt(local({0.0f, 0.0f, e.zMirada}), glm::vec3(destino[1]));
+    return e.anchoTotal;
 }
 
 const Material* EscenaPlayfield::MaterialDeBonus(const std::string& nombre, Color color) {

@@ -31,6 +31,22 @@ public:
     // Places the camera behind and above the zero line of rails `longitud` long (local z forward).
     void EncuadrarCamara(const glm::mat4& destino, float longitud, int pixelWidth, int pixelHeight);
 
+    // The framing of a window: the rails' total width and the camera that shows them. A window at least as
+    // tall as wide keeps the phone framing (rails one unit wide, a steep view); a wider one gets wider rails
+    // and a camera further back and higher, reaching at 16:9 three units, so that the rails fill more than
+    // half the width at the hit line and most of the height, and a far note of six rails stays some twenty
+    // pixels wide at 720 lines. Between the two the framing moves smoothly.
+    struct Encuadre {
+        float anchoTotal = 1.0f;
+        glm::vec3 posicion{0.0f, 1.35f, -1.05f};  // camera, local to the zero line
+        float zMirada = 3.36f;                     // the local depth it looks at (on the rails' plane)
+        float campoVertical = 65.0f;               // degrees
+    };
+    static Encuadre EncuadreDeVentana(int pixelWidth, int pixelHeight, float longitud = 12.0f);
+    // Frames the camera for the window and returns the rails' total width to use (the gameplay manager's
+    // anchoTotal, which also maps touches to rails).
+    float Encuadrar(const glm::mat4& destino, float longitud, int pixelWidth, int pixelHeight);
+
     // The notes' material of a combo bonus step, by its name and tint (made on first use, one per name);
     // none for a step without a material name.
     const Material* MaterialDeBonus(const std::string& nombre, Color color);

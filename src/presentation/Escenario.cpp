@@ -11,7 +11,9 @@ namespace rieles {
 namespace {
 
 constexpr int kFilasCielo = 40;
-constexpr int kFilasSuelo = 16;
+// The horizon's band, as fractions of the view's height under and over the horizon.
+constexpr float kBajoHorizonte = 0.06f;
+constexpr float kSobreHorizonte = 0.16f;
 
 Color Mezcla(Color a, Color b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
@@ -65,21 +67,16 @@ PaletaDeEscenario PaletaDeEscenario::DeNombre(std::string_view nombre) {
 
 Escenario::Escenario()
     : cielo_(Tira("EscenarioCielo", kFilasCielo, 1)),
-      suelo_(Tira("EscenarioSuelo", kFilasSuelo, 2)),
-      haz_(Tira("EscenarioHaz", 1, 1)),
-      linea_(Tira("EscenarioLinea", 1, 2)) {
-    // A beam fades upwards; a beat line fades towards its two ends.
-    haz_.colors = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 0}, {1, 1, 1, 0}};
-    haz_.MarkChanged();
-    for (int i = 0; i < static_cast<int>(linea_.vertices.size()); ++i) linea_.colors[static_cast<std::size_t>(i)] = {1, 1, 1, 1};
-    linea_.MarkChanged();
+      luces_("EscenarioLuces") {
+    // Room for every light of a frame, made once.
+    const std::size_t vertices = static_cast<std::size_t>(kLineasMax + kHacesMax) * 4;
+    luces_.vertices.reserve(vertices);
+    luces_.colors.reserve(vertices);
+    luces_.indices.reserve(vertices / 4 * 6);
     materialLuz_.SetColor("_BaseColor", Colors::White);
     materialFondo_.SetColor("_BaseColor", Colors::White);
     // The sky and the floor carry their colours in their vertices; the blocks only tint them.
     bloqueCielo_.SetColor("_BaseColor", Colors::White);
-    bloqueSuelo_.SetColor("_BaseColor", Colors::White);
-    for (auto& b : bloquesHaz_) b.SetColor("_BaseColor", Colors::White);
-    for (auto& b : bloquesLinea_) b.SetColor("_BaseColor", Colors::White);
 }
 
 float Escenario::Pulso(const std::vector<double>& beats, double tiempo) {
@@ -95,24 +92,19 @@ float Escenario::Pulso(const std::vector<double>& beats, double tiempo) {
 }
 
 void Escenario::ColorearCielo(float horizonteY) {
-    // Rows from the bottom of the view (0) to its top (1); the glow peaks at the horizon's row.
+    // The band's rows from its foot to its top, as fractions of the view's height; the glow peaks at the
+    // horizon's row and both edges are the sky's own colour (the camera's clear colour beyond the band).
+    const float b0 = horizonteY - kBajoHorizonte, b1 = horizonteY + kSobreHorizonte;
     for (int f = 0; f <= kFilasCielo; ++f) {
-        const float v = static_cast<float>(f) / static_cast<float>(kFilasCielo);
+        const float v = b0 + (b1 - b0) * static_cast<float>(f) / static_cast<float>(kFilasCielo);
         const float d = v - horizonteY;
-        Color c = d >= 0.0f ? Mezcla(paleta.horizonte, paleta.cielo, std::sqrt(std::min(d / 0.35f, 1.0f)))
-                            : Mezcla(paleta.horizonte, paleta.suelo, -d / 0.25f);
-        const float brillo = std::exp(-(d * d) / (0.04f * 0.04f)) * 0.16f;
+        Color c = d >= 0.0f ? Mezcla(paleta.horizonte, paleta.cielo, std::sqrt(d / kSobreHorizonte))
+                            : Mezcla(paleta.horizonte, paleta.cielo, std::sqrt(-d / kBajoHorizonte));
+        const float brillo = std::exp(-(d * d) / (0.03f * 0.03f)) * 0.16f;
         c = Mezcla(c, paleta.linea, brillo);
         for (int i = 0; i < 2; ++i) cielo_.colors[static_cast<std::size_t>(f * 2 + i)] = glm::vec4(c.r, c.g, c.b, 1.0f);
     }
     cielo_.MarkChanged();
-    // The floor: dark near the player, the horizon's colour where it meets the sky.
-    for (int f = 0; f <= kFilasSuelo; ++f) {
-        const float t = static_cast<float>(f) / static_cast<float>(kFilasSuelo);
-        const Color c = Mezcla(paleta.suelo, paleta.horizonte, t * t * t);
-        for (int i = 0; i < 2; ++i) suelo_.colors[static_cast<std::size_t>(f * 2 + i)] = glm::vec4(c.r, c.g, c.b, 1.0f);
-    }
-    suelo_.MarkChanged();
     horizonteColoreado_ = horizonteY;
     paletaColoreada_ = paleta;
 }
@@ -135,25 +127,31 @@ void Escenario::Dibujar(const Camera& camara, const glm::mat4& destino, const Cu
                               paleta.suelo != paletaColoreada_.suelo || paleta.linea != paletaColoreada_.linea;
     if (horizonte != horizonteColoreado_ || paletaCambio) ColorearCielo(horizonte);
 
-    // The sky: a rectangle filling the view just inside the far clipping plane.
+    // The horizon's band: a strip across the view just inside the far clipping plane, from a little under
+    // the horizon to some way over it (the rest of the view is the camera's clear colour, the sky's own: a
+    // full-screen layer would cost the software renderer a whole frame's fill).
     const float d = camara.farClipPlane * 0.9f;
-    const float h = 2.0f * d * std::tan(glm::radians(camara.fieldOfView) * 0.5f) * 1.04f;
+    const float h = 2.0f * d * std::tan(glm::radians(camara.fieldOfView) * 0.5f);
     glm::mat4 m = camara.LocalToWorld();
-    m = glm::translate(m, glm::vec3(0.0f, 0.0f, d));
-    m = glm::scale(m, glm::vec3(h * camara.Aspect() * 1.02f, h, 1.0f));
-    m = glm::translate(m, glm::vec3(0.0f, -0.5f, 0.0f));
+    m = glm::translate(m, glm::vec3(0.0f, h * (horizonte - kBajoHorizonte - 0.5f), d));
+    m = glm::scale(m, glm::vec3(h * camara.Aspect() * 1.04f, h * (kBajoHorizonte + kSobreHorizonte), 1.0f));
     const float brillo = 1.0f + 0.10f * pulso;
     bloqueCielo_.SetColor("_BaseColor", Color(tinte.r * brillo, tinte.g * brillo, tinte.b * brillo, 1.0f));
-    draw(cielo_, m, materialFondo_, &bloqueCielo_);
+    if (horizonte - kBajoHorizonte < 1.0f && horizonte + kSobreHorizonte > 0.0f) draw(cielo_, m, materialFondo_, &bloqueCielo_);
 
-    // The floor under the rails, out to the horizon.
-    const float zSuelo = -3.0f;
-    glm::mat4 f = destino * glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -0.02f, zSuelo)) *
-                  glm::scale(glm::mat4(1.0f), glm::vec3(anchoSuelo * 2.0f, 1.0f, finSuelo - zSuelo));
-    bloqueSuelo_.SetColor("_BaseColor", tinte);
-    draw(suelo_, f, materialFondo_, &bloqueSuelo_);
-
-    // Beat lines on the floor, where the notes of those beats are: they reach the hit line on the beat.
+    // The lights, one mesh in one draw (a draw each would cost more than their pixels): the beat lines on the
+    // floor, where the notes of those beats are (they reach the hit line on the beat), and the beams behind
+    // the far end, fanning out and flaring on the beat. The mesh keeps its storage from frame to frame.
+    luces_.vertices.clear();
+    luces_.colors.clear();
+    luces_.indices.clear();
+    lineas_ = 0;
+    const auto quad = [&](glm::vec3 a, glm::vec3 b, glm::vec3 cc, glm::vec3 dd, glm::vec4 abajo, glm::vec4 arriba) {
+        const auto base = static_cast<std::uint32_t>(luces_.vertices.size());
+        for (glm::vec3 p : {a, b, cc, dd}) luces_.vertices.push_back(p);
+        for (glm::vec4 k : {abajo, abajo, arriba, arriba}) luces_.colors.push_back(k);
+        for (std::uint32_t k : {base, base + 2, base + 1, base, base + 3, base + 2}) luces_.indices.push_back(k);
+    };
     if (c.beats && !c.beats->empty() && c.tiempoFuturo > 0.0) {
         const double v = c.tiempoFuturo;
         const float zMax = longitud * 1.8f;
@@ -163,8 +161,7 @@ void Escenario::Dibujar(const Camera& camara, const glm::mat4& destino, const Cu
         };
         auto it = std::lower_bound(c.beats->begin(), c.beats->end(), c.tiempo - v * 0.15);
         const Color base = Mezcla(paleta.linea, c.combo, 0.35f);
-        int n = 0;
-        for (; it != c.beats->end() && n < kLineasMax; ++it) {
+        for (; it != c.beats->end() && lineas_ < kLineasMax; ++it) {
             const float z = zDe(*it);
             if (z > zMax) break;
             const auto indice = static_cast<std::size_t>(it - c.beats->begin());
@@ -172,27 +169,27 @@ void Escenario::Dibujar(const Camera& camara, const glm::mat4& destino, const Cu
             // Fainter far away and behind the player; brighter on the bar's first beat.
             const float cerca = 1.0f - std::clamp((z - c.zDestino) / (zMax - c.zDestino), 0.0f, 1.0f);
             const float a = (fuerte ? 0.40f : 0.20f) * (0.35f + 0.65f * cerca) * (z < c.zDestino ? 0.5f : 1.0f);
-            MaterialPropertyBlock& b = bloquesLinea_[static_cast<std::size_t>(n++)];
-            b.SetColor("_BaseColor", Color(base.r, base.g, base.b, a));
-            const float grosor = fuerte ? 0.09f : 0.05f;
-            const glm::mat4 x = destino * glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -0.01f, z - grosor * 0.5f)) *
-                                glm::scale(glm::mat4(1.0f), glm::vec3(anchoSuelo * 2.0f, 1.0f, grosor));
-            draw(linea_, x, materialLuz_, &b);
+            const float g = (fuerte ? 0.09f : 0.05f) * 0.5f, w = anchoSuelo;
+            const glm::vec4 k(base.r, base.g, base.b, a);
+            quad({-w, -0.01f, z - g}, {w, -0.01f, z - g}, {w, -0.01f, z + g}, {-w, -0.01f, z + g}, k, k);
+            zLineas_[static_cast<std::size_t>(lineas_++)] = z;
         }
     }
-
-    // Beams behind the far end, fanning out; they flare on the beat.
-    if (calmo) return;
-    const int nh = std::clamp(haces, 0, static_cast<int>(bloquesHaz_.size()));
-    const Color cHaz = Mezcla(paleta.linea, c.combo, 0.5f);
-    for (int i = 0; i < nh; ++i) {
-        const float k = static_cast<float>(i) - static_cast<float>(nh - 1) * 0.5f;
-        MaterialPropertyBlock& b = bloquesHaz_[static_cast<std::size_t>(i)];
-        b.SetColor("_BaseColor", Color(cHaz.r, cHaz.g, cHaz.b, 0.05f + 0.12f * pulso));
-        const glm::mat4 x = destino * glm::translate(glm::mat4(1.0f), glm::vec3(k * 2.6f, -0.02f, longitud + 6.0f)) *
-                            glm::rotate(glm::mat4(1.0f), glm::radians(-k * 9.0f), glm::vec3(0, 0, 1)) *
-                            glm::scale(glm::mat4(1.0f), glm::vec3(0.9f, 14.0f, 1.0f));
-        draw(haz_, x, materialLuz_, &b);
+    if (!calmo) {
+        const int nh = std::clamp(haces, 0, kHacesMax);
+        const Color cHaz = Mezcla(paleta.linea, c.combo, 0.5f);
+        const glm::vec4 abajo(cHaz.r, cHaz.g, cHaz.b, 0.05f + 0.12f * pulso), arriba(cHaz.r, cHaz.g, cHaz.b, 0.0f);
+        for (int i = 0; i < nh; ++i) {
+            const float k = static_cast<float>(i) - static_cast<float>(nh - 1) * 0.5f;
+            const float ang = glm::radians(-k * 9.0f);
+            const glm::vec3 pie(k * 2.6f, -0.02f, longitud + 6.0f), eje(std::sin(-ang) * 14.0f, std::cos(ang) * 14.0f, 0.0f),
+                lado(std::cos(ang) * 0.45f, std::sin(ang) * 0.45f, 0.0f);
+            quad(pie - lado, pie + lado, pie + lado + eje, pie - lado + eje, abajo, arriba);
+        }
+    }
+    if (!luces_.indices.empty()) {
+        luces_.MarkChanged();
+        draw(luces_, destino, materialLuz_, nullptr);
     }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
-// The stage behind the rails, made in code: a sky whose gradient rises from a glow at the horizon into the
-// dark in the level's palette, a floor that fades towards the horizon with lines that travel with the song's
-// beats (placed from the beat grid exactly as notes are, so they cross the hit line on the beat), and light
-// beams behind the rails' far end that flare on every beat and breathe with the combo multiplier's colour.
-// The calm form (`Low` quality) keeps the sky and the floor and leaves out the flares and the beams.
+// The stage behind the rails, made in code: a sky in the level's palette (the camera's clear colour, which the
+// stage sets) with a glowing band at the horizon, a floor of lines that travel with the song's beats (placed
+// from the beat grid exactly as notes are, so they cross the hit line on the beat), and light beams behind
+// the rails' far end that flare on every beat and take on the combo multiplier's colour. The calm form
+// (`Low` quality) keeps the sky and the lines and leaves out the flares and the beams.
 //
-// It is drawn before the rails in the same frame: the sky and the floor are opaque and lie behind everything,
-// the beams are blended behind the rails' far end. Everything stays dark where notes travel (the notes keep
+// It is drawn before the rails in the same frame: the horizon's band is opaque and lies behind everything,
+// the lines and beams are blended under and behind the rails. Everything stays dark where notes travel (the notes keep
 // their contrast). A frame allocates nothing: the meshes are made once, the per-draw blocks are kept.
 
 #include <glm/glm.hpp>
@@ -43,6 +43,7 @@ public:
     float finSuelo = 60.0f;          // local depth where the floor ends (it fades into the horizon's glow)
     int haces = 6;                   // beams behind the far end
     static constexpr int kLineasMax = 48;
+    static constexpr int kHacesMax = 8;
 
     // The frame's state: the clock, the beat grid, the seconds in view and the multiplier's colour (white:
     // none; it tints the glow and the beams).
@@ -60,19 +61,21 @@ public:
     static float Pulso(const std::vector<double>& beats, double tiempo);
     // Draws submitted by the last Dibujar.
     int Dibujos() const { return dibujos_; }
+    // The last frame's lights (beat lines, then beams: four vertices each) and the local depth of its beat lines.
+    const Mesh& Luces() const { return luces_; }
+    int Lineas() const { return lineas_; }
+    float ZDeLinea(int i) const { return zLineas_[static_cast<std::size_t>(i)]; }
 
 private:
     void ColorearCielo(float horizonteY);
 
     Mesh cielo_{"EscenarioCielo"};
-    Mesh suelo_{"EscenarioSuelo"};
-    Mesh haz_{"EscenarioHaz"};
-    Mesh linea_{"EscenarioLinea"};
+    Mesh luces_;  // this frame's beat lines and beams, blended in one draw
     Material materialFondo_{"EscenarioFondo", ShaderKind::Unlit};
     Material materialLuz_{"EscenarioLuz", ShaderKind::Unlit, RenderQueue::Transparent};
-    MaterialPropertyBlock bloqueCielo_, bloqueSuelo_;
-    std::array<MaterialPropertyBlock, 8> bloquesHaz_;
-    std::array<MaterialPropertyBlock, kLineasMax> bloquesLinea_;
+    MaterialPropertyBlock bloqueCielo_;
+    std::array<float, kLineasMax> zLineas_{};
+    int lineas_ = 0;
     float horizonteColoreado_ = -1e9f;
     PaletaDeEscenario paletaColoreada_;
     int dibujos_ = 0;

@@ -16,6 +16,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -63,6 +64,10 @@ public:
     virtual std::vector<NotaT>* Notas() = 0;
     // Whether the space bar is held (the lower end of the range then scans from one note earlier).
     virtual bool EspacioApretado() const { return false; }
+    // The editor's grid, drawn as lines across the rails: its times in order and how many parts a beat has
+    // (the lines on whole beats show brighter). None outside the editor.
+    virtual const std::vector<double>* TiemposDeGrilla() const { return nullptr; }
+    virtual int PartesPorBeat() const { return 1; }
 };
 
 template <class NotaT, class A = RielesGeometria::NotaAcceso<NotaT>>
@@ -100,6 +105,10 @@ public:
     float largoBotones = 1.0f;
     std::string parametroFadeShaderRieles = "_DepthFadeRieles";
     float factorComienzoTransparencia = 0.5f;
+    // The editor's grid lines: colours of whole beats and of their parts, and thickness along the rails.
+    Color colorLineaBeat{0.95f, 0.92f, 0.70f, 1.0f};
+    Color colorLineaParte{0.42f, 0.47f, 0.72f, 1.0f};
+    float grosorLineaBeat = 0.03f;
     bool invertirDebug = false;
     int layer = 0;
 
@@ -114,6 +123,7 @@ public:
     MaterialPropertyBlock mpbNotaPerdida;
     MaterialPropertyBlock mpbModoBorrar;
     MaterialPropertyBlock mpbSprite;
+    MaterialPropertyBlock mpbLineaBeat, mpbLineaParte;
     Mesh spritePuntoCeroMesh{"PuntoCero"};
     bool spriteMeshListo = false;
     glm::mat4 tempMatriz{1.0f};
@@ -175,6 +185,10 @@ public:
         mpbNotaPerdida.SetColor(parametroColorShader, colorNotaBloqueada);
         mpbModoBorrar.Clear();
         mpbModoBorrar.SetColor(parametroColorShader, colorModoBorrar);
+        mpbLineaBeat.Clear();
+        mpbLineaBeat.SetColor(parametroColorShader, colorLineaBeat);
+        mpbLineaParte.Clear();
+        mpbLineaParte.SetColor(parametroColorShader, colorLineaParte);
         levelData = gameplay->LevelData();
         notas = gameplay->Notas();
         if (!notas) return;
@@ -285,6 +299,8 @@ public:
             }
         }
 
+        DibujarGrilla(draw, matNota);
+
         if (!notas || notas->empty() || indiceMenorVisible > indiceMayorVisible) return;
         const bool invertir = Invertir();
         const double s = invertir ? -1.0 : 1.0;
@@ -352,6 +368,26 @@ public:
             tr = {1, zA, zB, pB == pA, block};
         }
         for (int i = 0; i < n; ++i) dibujarTramo(i, tramos[static_cast<std::size_t>(i)]);
+    }
+
+    // The editor's grid lines in view, across every rail just above them (after Dibujar set the sizes).
+    template <class Draw>
+    void DibujarGrilla(const Draw& draw, const Material* material) {
+        const std::vector<double>* grilla = gameplay->TiemposDeGrilla();
+        if (!grilla || grilla->empty() || !cuerpoDeNota) return;
+        const double v = TiempoFuturoMostrado();
+        const auto desde = std::lower_bound(grilla->begin(), grilla->end(), t - v);
+        const auto hasta = std::upper_bound(desde, grilla->end(), t + v);
+        const auto partes = static_cast<std::ptrdiff_t>(std::max(1, gameplay->PartesPorBeat()));
+        // Just over the rails' top face (their bodies are altoNotas high).
+        glm::mat4 m = glm::scale(glm::mat4(1.0f), glm::vec3(gameplay->AnchoTotal(), 0.001f, grosorLineaBeat));
+        m[3][1] = altoNotas + 0.002f;
+        for (auto it = desde; it != hasta; ++it) {
+            const float p = ProgresoDeTiempo(*it);
+            if (p < 0.0f || p > 1.0f) continue;
+            m[3][2] = RielesGeometria::ZDeProgreso(p, longitudTotal, zDestinoNotas) - grosorLineaBeat * 0.5f;
+            draw(cuerpoDeNota, m, material, (it - grilla->begin()) % partes == 0 ? &mpbLineaBeat : &mpbLineaParte);
+        }
     }
 
     // The level of detail of a note end at local x and z this frame (after Dibujar set the sizes): 0 full, 1 and

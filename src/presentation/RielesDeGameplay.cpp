@@ -5,11 +5,20 @@
 #include "progress/GlobalData.h"
 #include "services/QualityManager.h"
 
+#include "level/BeatGrid.h"
+
+#include <algorithm>
+
 namespace rieles {
 
 bool FuenteMngGameplay::RielTocado(int riel) const {
     const auto& tocados = g_.RielesTocados();
     return riel >= 0 && static_cast<std::size_t>(riel) < tocados.size() && tocados[static_cast<std::size_t>(riel)];
+}
+
+int FuenteMngGameplay::PartesPorBeat() const {
+    const int d = g_.DivisionDeBeats();
+    return d > 0 ? d : INTERNAL_BEAT_MODE;
 }
 
 double FuenteMngGameplay::TiempoFuturoMostrado() const {
@@ -40,6 +49,20 @@ RielesDeGameplay::RielesDeGameplay(MngGameplay& gameplay, MngVidaYPuntos* keeper
 
 RielesDeGameplay::~RielesDeGameplay() = default;
 
+bool RielesDeGameplay::IndicesVisibles(int32_t& menor, int32_t& mayor) const {
+    if (!renderer.notas || renderer.notas->empty()) return false;
+    const auto n = static_cast<int32_t>(renderer.notas->size());
+    menor = std::max(renderer.indiceMenorVisible, 0);
+    mayor = std::min(renderer.indiceMayorVisible, n - 1);
+    return menor <= mayor;
+}
+
+void RielesDeGameplay::InvalidarVisibles() {
+    // An empty range past the end: the next hand-in of the clock finds the range again from the start.
+    const auto n = renderer.notas ? static_cast<int32_t>(renderer.notas->size()) : 0;
+    renderer.indiceMenorVisible = renderer.indiceMayorVisible = n + 1;
+}
+
 void RielesDeGameplay::LateUpdate() {
     if (!renderer.notas) renderer.ClipStart();
     // What is drawn follows the visible clock (the display's offset applied), the stage too.
@@ -50,8 +73,9 @@ void RielesDeGameplay::LateUpdate() {
 }
 
 void RielesDeGameplay::DibujarEscenario() {
-    const Camera* cam = gameplay_.puertas.camara ? gameplay_.puertas.camara : Camera::Main();
+    Camera* cam = gameplay_.puertas.camara ? gameplay_.puertas.camara : Camera::Main();
     if (!cam) return;
+    cam->backgroundColor = escenario.paleta.cielo;  // the sky beyond the horizon's band
     escenario.calmo = QualityManager::currentSettings == GraphicsQuality::Low;
     escenario.longitud = renderer.longitudTotal;
     Escenario::Cuadro c;

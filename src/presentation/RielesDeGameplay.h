@@ -25,13 +25,15 @@ public:
     double Tiempo() const override { return g_.Tiempo(); }
     double RetrasoPermitido() const override { return g_.retrasoPermitido; }
     bool Editando() const override { return g_.Editando(); }
-    bool BorrandoNotas() const override { return false; }  // the editor's erase mode is not part of this build
+    bool BorrandoNotas() const override { return g_.BorrandoNotas(); }
     glm::vec3 OffsetCeroEditando() const override { return g_.offsetCeroEditando; }
     glm::mat4 DestinoLocalToWorld() const override { return g_.posicionTiempoCero.value_or(glm::mat4(1.0f)); }
     double TiempoFuturoMostrado() const override;
     const void* LevelData() const override { return g_.levelData.get(); }
     std::vector<NotaPtr>* Notas() override { return g_.levelData ? &g_.Notas() : nullptr; }
     bool EspacioApretado() const override { return Input::GetKey(KeyCode::Space); }
+    const std::vector<double>* TiemposDeGrilla() const override { return g_.Editando() ? &g_.trackBeatTimes : nullptr; }
+    int PartesPorBeat() const override;
 
 private:
     MngGameplay& g_;
@@ -46,6 +48,13 @@ public:
     RielesDeGameplay& operator=(const RielesDeGameplay&) = delete;
 
     void SetVisible(bool visible) override { visible_ = visible; }
+    // The editor's erase mode: the notes in view and where they are drawn.
+    bool IndicesVisibles(int32_t& menor, int32_t& mayor) const override;
+    float RadioNotas() const override { return renderer.RadioNotas(); }
+    glm::vec3 PosicionEnDestino(double segundo, int32_t riel) const override {
+        return renderer.Pos3DEnDestinoSpace(renderer.ProgresoDeTiempo(segundo), riel);
+    }
+    void InvalidarVisibles() override;
     bool visible() const { return visible_; }
 
     // The level's clip starts (loads the notes and the range in view).

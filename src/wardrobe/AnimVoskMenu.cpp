@@ -19,6 +19,18 @@ void AnimVoskMenu::Awake() {
     if (!animator) {
         if (auto* ref = gameObject()->GetComponentInChildren<AnimVoskReference>(true)) animator = ref->animatorRef;
     }
+    if (animator) {
+        // Every parameter this driver writes exists from the start, so that its first use (seconds into the
+        // idle menu) does not allocate.
+        auto declarar = [this](const auto& lista) {
+            for (const std::string& n : lista)
+                if (!animator->HasParameter(n)) animator->ResetTrigger(n);
+        };
+        declarar(animationNames);
+        declarar(animationIdles);
+        declarar(animationFestejos);
+        if (!animator->HasParameter("interrupt")) animator->SetBool("interrupt", false);
+    }
 }
 
 void AnimVoskMenu::OnDestroy() {

@@ -26,7 +26,7 @@ std::string Salida(const std::string& cmd, int* codigo) {
     return out;
 }
 
-TEST(Arranque, HeadlessCommandsLoadNoWindowLibrariesAndTheWindowPartLoadsWhenAsked) {
+TEST(Arranque, HeadlessCommandsLoadNoDisplayOrSoundLibrariesAndSoundLoadsItsPartWhenAsked) {
     const fs::path rieles = fs::path(RIELES_BUILD_DIR) / "src/app/rieles";
     if (!fs::is_regular_file(rieles)) GTEST_SKIP() << "the rieles program is not built";
     TempDir data;

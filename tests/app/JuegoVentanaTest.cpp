@@ -1,5 +1,5 @@
 // The whole game in a real window (Xvfb, Mesa's software OpenGL), driven by a script: the loading scene's logo,
-// the home screen and the carousel after a step are saved as pictures at a wide and a phone-shaped size (into
+// the home screen and the carousel after a step are saved as pictures at 720p, 1080p, 4K and a phone-shaped size (into
 // build/test-output, where the README's picture comes from) and their pixels checked where the layout puts
 // the logo, the currency bar, the focused card and the tab bar.
 
@@ -10,6 +10,7 @@
 #include "engine/render/Material.h"
 #include "progress/GlobalData.h"
 #include "progress/SaveManager.h"
+#include "support/Pixeles.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +22,6 @@ namespace rieles {
 namespace {
 
 class JuegoVentana : public ::testing::TestWithParam<glm::ivec2> {};
-
-// Pixels of a picture region (fractions of the picture, from the top left) that pass a test.
-template <typename F>
-int Contar(const Texture& t, glm::vec2 desde, glm::vec2 hasta, F&& pasa) {
-    const auto& px = t.pixels();
-    int n = 0;
-    for (int y = static_cast<int>(desde.y * static_cast<float>(t.height())); y < static_cast<int>(hasta.y * static_cast<float>(t.height())); ++y)
-        for (int x = static_cast<int>(desde.x * static_cast<float>(t.width())); x < static_cast<int>(hasta.x * static_cast<float>(t.width())); ++x) {
-            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width()) + static_cast<std::size_t>(x)) * 4;
-            n += pasa(int{px[i]}, int{px[i + 1]}, int{px[i + 2]}) ? 1 : 0;
-        }
-    return n;
-}
 
 TEST_P(JuegoVentana, LoadingSceneHomeScreenAndCarousel) {
     std::string error;
@@ -78,12 +66,12 @@ TEST_P(JuegoVentana, LoadingSceneHomeScreenAndCarousel) {
     const auto tc = leer(carga), th = leer(home), tk = leer(carrusel);
     ASSERT_TRUE(tc && th && tk);
     // The first logo is fading in, in the middle of a dark screen; the corners stay dark.
-    EXPECT_GT(Contar(*tc, {0.3f, 0.3f}, {0.7f, 0.7f}, [](int r, int g, int b) { return r + g + b > 150; }), 50);
-    EXPECT_EQ(Contar(*tc, {0.0f, 0.85f}, {0.15f, 1.0f}, [&](int r, int g, int b) { return !oscuro(r, g, b); }), 0);
+    EXPECT_GT(test::ContarPixeles(*tc, {0.3f, 0.3f}, {0.7f, 0.7f}, [](int r, int g, int b) { return r + g + b > 150; }), 50);
+    EXPECT_EQ(test::ContarPixeles(*tc, {0.0f, 0.85f}, {0.15f, 1.0f}, [&](int r, int g, int b) { return !oscuro(r, g, b); }), 0);
     // Home: the currency numbers at the top right, the focused card's ring in the middle, the tab labels below.
-    EXPECT_GT(Contar(*th, {0.55f, 0.0f}, {1.0f, 0.09f}, claro), 30);
-    EXPECT_GT(Contar(*th, {0.2f, 0.4f}, {0.8f, 0.9f}, verde), 200);
-    EXPECT_GT(Contar(*th, {0.0f, 0.9f}, {1.0f, 1.0f}, claro), 40);
+    EXPECT_GT(test::ContarPixeles(*th, {0.55f, 0.0f}, {1.0f, 0.09f}, claro), 30);
+    EXPECT_GT(test::ContarPixeles(*th, {0.2f, 0.4f}, {0.8f, 0.9f}, verde), 200);
+    EXPECT_GT(test::ContarPixeles(*th, {0.0f, 0.9f}, {1.0f, 1.0f}, claro), 40);
     // After a step the middle card shows another level: the picture there changed.
     const auto& a = th->pixels();
     const auto& b = tk->pixels();
@@ -93,7 +81,9 @@ TEST_P(JuegoVentana, LoadingSceneHomeScreenAndCarousel) {
     EXPECT_GT(distintos, 500);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ventanas, JuegoVentana, ::testing::Values(glm::ivec2{1280, 720}, glm::ivec2{450, 800}),
+INSTANTIATE_TEST_SUITE_P(Ventanas, JuegoVentana,
+                         ::testing::Values(glm::ivec2{1280, 720}, glm::ivec2{1920, 1080}, glm::ivec2{3840, 2160},
+                                           glm::ivec2{450, 800}),
                          [](const ::testing::TestParamInfo<glm::ivec2>& p) { return std::to_string(p.param.x) + "x" + std::to_string(p.param.y); });
 
 }  // namespace

@@ -8,6 +8,10 @@
 #include "engine/scene/Scene.h"
 #include "gameplay/MngGameplay.h"
 #include "level/LevelData.h"
+#include "menus/misniveles/ControlNivelesUsuario.h"
+#include "menus/popups/PopupsManager.h"
+#include "sharing/LinkAnalyticsManager.h"
+#include "sharing/MngFormats.h"
 #include "progress/GlobalData.h"
 #include "progress/SaveManager.h"
 #include "sharing/MngFiles.h"
@@ -26,6 +30,8 @@ struct Visto {
     std::string escena;
     bool editando = false;
     std::shared_ptr<LevelData> nivel;
+    bool mensaje = false;
+    std::vector<NivelesDelJugador::Entrada> listadoEnLaEscena;  // the player's levels while the song's scene ran
 };
 
 Visto Correr(const std::string& guion, int* codigo) {
@@ -40,6 +46,10 @@ Visto Correr(const std::string& guion, int* codigo) {
         if (Scene* s = SceneManager::GetActiveScene()) v.escena = s->name();
         v.editando = MngGameplay::elegirModoDeJuego == ModoDeJuego::Editando;
         v.nivel = GlobalData::nivelDeUsuario;
+        if (PopupsManager* p = PopupsManager::Instance()) v.mensaje = p->PopUpOpened();
+    };
+    o.despuesDeCadaCuadro = [&v] {
+        if (v.listadoEnLaEscena.empty() && MngGameplay::Singleton()) v.listadoEnLaEscena = NivelesDelJugador::Listar();
     };
     *codigo = app::CorrerJuego(o);
     return v;
@@ -77,13 +87,63 @@ TEST(MisNivelesJuego, NewLevelThroughTheDialogsOpensTheEditorAndWritesTheFile) {
     EXPECT_EQ(v.nivel->strAuthor, "Ana");
     EXPECT_EQ(v.nivel->cantRielesBase, LevelData::CantidadDeRielesPorDefecto());
     EXPECT_EQ(GlobalData::AuthorName(), "Ana");
-    // The gameplay screen wrote the new level when it loaded it: the list now holds it.
-    const auto lista = NivelesDelJugador::Listar();
+    // The gameplay screen wrote the new level when it loaded it (leaving the game unnamed removes it again).
+    const auto& lista = v.listadoEnLaEscena;
     ASSERT_EQ(lista.size(), 1u);
     EXPECT_EQ(lista[0].archivo, v.nivel->strFileName);
     ASSERT_FALSE(lista[0].Danado());
     EXPECT_EQ(lista[0].nivel->strAuthor, "Ana");
     MngGameplay::elegirModoDeJuego = ModoDeJuego::Jugando;
+    GlobalData::nivelDeUsuario.reset();
+    SaveManager::ResetState();
+    GlobalData::ResetState();
+}
+
+// "Paste link" takes the clipboard's link through the game's link path: a good one plays its level, a broken
+// one shows one message and the player stays in the menu.
+TEST(MisNivelesJuego, PasteLinkPlaysTheClipboardsLevel) {
+    LevelData n;
+    n.strName = "Del portapapeles";
+    n.songId = "tren_de_medianoche";
+    n.cantRielesBase = 4;
+    n.notasLevel.push_back(std::make_shared<Nota>(0.125f, 2.0f, 0.0f));
+    n.RepartirNotasEnRielesYEliminarColisiones(4);
+    const std::string link = MngFormats::LevelDataUri(n);
+    struct Caso {
+        std::string portapapeles;
+        std::string escena;
+        bool mensaje;
+    };
+    const Caso casos[] = {
+        {"rieles://level" + link.substr(link.find('?')) + "\n", "GameplayTrenDeMedianoche", false},
+        {"https://example.org/level?base64=%%%", "MenuScene", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.portapapeles);
+        SaveManager::ResetState();
+        GlobalData::ResetState();
+        LinkAnalyticsManager::MarcarNivelAbierto();
+        ControlNivelesUsuario::leerPortapapeles = [&c] { return std::optional<std::string>(c.portapapeles); };
+        int codigo = -1;
+        const Visto v = Correr(
+            "wait-scene MenuScene\n"
+            "tap 0.3 0.95\n"
+            "wait 0.6\n"
+            "tap 0.576 0.134\n"  // Paste link
+            "wait 2\n"
+            "wait-scene " + c.escena + "\n"
+            "quit\n",
+            &codigo);
+        ControlNivelesUsuario::leerPortapapeles = nullptr;
+        EXPECT_EQ(codigo, 0);
+        EXPECT_EQ(v.escena, c.escena);
+        EXPECT_EQ(v.mensaje, c.mensaje);
+        if (!c.mensaje) {
+            ASSERT_TRUE(v.nivel);
+            EXPECT_EQ(v.nivel->strName, "Del portapapeles");
+            EXPECT_FALSE(v.editando);
+        }
+    }
     GlobalData::nivelDeUsuario.reset();
     SaveManager::ResetState();
     GlobalData::ResetState();

@@ -333,6 +333,41 @@ TEST(UiControls, SliderFollowsTheDragAndTextFieldValidates) {
     EXPECT_FALSE(field->isFocused());
 }
 
+TEST(UiControls, CtrlVPastesTheClipboardsFirstLineThroughTheChecks) {
+    Engine engine;
+    HeadlessBackend headless(engine);
+    auto* canvas = GameObject::Create("Canvas")->AddComponent<Canvas>();
+    canvas->screenSize = {720, 1280};
+    auto* frt = NewUiObject("field", &canvas->transform());
+    Centred(frt, {400, 60}, {360, 600});
+    auto* field = frt->gameObject()->AddComponent<InputField>();
+    field->targetGraphic = frt->gameObject()->AddComponent<Image>();
+    field->characterLimit = 12;
+    field->onValidateInput = [](std::string_view, int, char32_t c) -> char32_t { return c == '!' ? 0 : c; };
+    std::string portapapeles = "ab!c de\tf\nsecond line";
+    InputField::leerPortapapeles = [&] { return portapapeles; };
+    headless.RunFrame();
+    headless.Tap(1, {360, 600});
+    headless.RunFrames(2);
+    ASSERT_TRUE(field->isFocused());
+    headless.KeyPress(KeyCode::V);  // without Ctrl: nothing is pasted
+    headless.RunFrames(2);
+    EXPECT_EQ(field->text(), "");
+    auto pegar = [&] {
+        headless.KeyDown(KeyCode::LeftControl);
+        headless.RunFrame();
+        headless.KeyPress(KeyCode::V);
+        headless.RunFrames(2);
+        headless.KeyUp(KeyCode::LeftControl);
+        headless.RunFrame();
+    };
+    pegar();
+    EXPECT_EQ(field->text(), "abc def") << "one line, the field's checks, no control characters";
+    pegar();
+    EXPECT_EQ(field->text(), "abc defabc d") << "up to the field's limit";
+    InputField::leerPortapapeles = nullptr;
+}
+
 TEST(UiControls, ATextWiderThanItsFieldShowsItsEndAfterAnEllipsis) {
     Engine engine;
     HeadlessBackend headless(engine);

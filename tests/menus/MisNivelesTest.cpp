@@ -152,6 +152,13 @@ TEST_F(MisNiveles, PagesOfFourAndTheEmptyScreen) {
     EXPECT_FALSE(Visible(c->botones[0]));
     EXPECT_TRUE(Visible(c->botones[5]));
     EXPECT_EQ(c->textoPagina->text(), "2 / 2");
+    // The keys turn the pages too; the focus goes to a row that shows.
+    UiFocus::Set(c->botones[4]->botonJugar);
+    Tecla(KeyCode::PageUp);
+    EXPECT_EQ(c->pagina(), 0);
+    EXPECT_EQ(UiFocus::Current(), c->botones[0]->botonJugar);
+    Tecla(KeyCode::PageDown);
+    EXPECT_EQ(c->pagina(), 1);
     // Rows on a page do not overlap.
     const UiRect a = c->botones[4]->gameObject()->GetComponent<RectTransform>()->WorldRect();
     const UiRect b = c->botones[5]->gameObject()->GetComponent<RectTransform>()->WorldRect();

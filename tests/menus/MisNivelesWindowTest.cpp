@@ -104,9 +104,8 @@ TEST_P(MisNivelesWindow, ListAndSongDialog) {
     m.menu->MoveTo(1, true);
     m.menu->ChangeActiveScreen(1);
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(backend.Step());
-    // The home screen's character keeps its last visibility once that screen is switched off (its stand is not
-    // this screen's to fix): hidden here so the picture shows this screen.
-    for (PersonajeVosk* v : FindObjectsOfType<PersonajeVosk>(true)) v->visible = false;
+    // The home screen's character stands only on its own screen.
+    for (PersonajeVosk* v : FindObjectsOfType<PersonajeVosk>(true)) EXPECT_FALSE(v->visible);
     ControlNivelesUsuario* c = ControlNivelesUsuario::Instance();
     ASSERT_TRUE(c);
     ASSERT_EQ(c->botones.size(), 4u);

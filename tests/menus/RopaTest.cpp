@@ -7,6 +7,7 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/core/Settings.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Focus.h"
 #include "menus/ConstruirMenu.h"
 #include "menus/PuestoDelPersonaje.h"
 #include "menus/popups/ConstruirPopups.h"
@@ -20,6 +21,7 @@
 #include "services/LanguageManager.h"
 #include "support/TestSupport.h"
 #include "wardrobe/MngCurrency.h"
+#include "wardrobe/PersonajeVosk.h"
 #include "wardrobe/SkinUpdater.h"
 
 #include <gtest/gtest.h>
@@ -226,8 +228,11 @@ TEST_F(Ropa, LeavingOrChangingCategoryPutsTheWornGarmentsBackOn) {
 }
 
 TEST_F(Ropa, TheStoredCategoryIsTheFaceByDefaultAndTheCameraFollowsIt) {
+    EXPECT_FALSE(selector->gameObject()->ActiveInHierarchy()) << "nothing of the wardrobe runs on the home screen";
+    EXPECT_NE(FindObjectOfType<PersonajeVosk>()->Estado(), "vestuario");
     EXPECT_EQ(selector->IndiceCategoriaActual(), 3);
     AbrirVestuario();
+    EXPECT_EQ(FindObjectOfType<PersonajeVosk>()->Estado(), "vestuario") << "the character turns to show its clothes";
     EXPECT_EQ(carrusel->CategoriaActual(), Categoria::Face);
     EXPECT_EQ(m.ropa.puesto->camara.GetInteger("posicion"), 3);
     EXPECT_EQ(Enfocada(), "face_empty");
@@ -238,6 +243,25 @@ TEST_F(Ropa, TheStoredCategoryIsTheFaceByDefaultAndTheCameraFollowsIt) {
     headless.KeyPress(KeyCode::RightArrow);
     Asentar();
     EXPECT_EQ(Enfocada(), "top_denim");
+    // Up leaves the carousel for the tabs; Return on a tab chooses its category, Down comes back.
+    carrusel->EnfocarBoton();
+    headless.RunFrame();
+    headless.KeyPress(KeyCode::UpArrow);
+    headless.RunFrames(2);
+    Selectable* tab = UiFocus::Current();
+    ASSERT_NE(tab, nullptr);
+    const auto& tabs = selector->_screenSelectors;
+    const auto it = std::find_if(tabs.begin(), tabs.end(), [&](UIEstadoGenerico* t) { return t->gameObject() == tab->gameObject(); });
+    ASSERT_NE(it, tabs.end()) << "the focus is on a category tab";
+    const int elegida = static_cast<int>(it - tabs.begin());
+    headless.KeyPress(KeyCode::Return);
+    Asentar();
+    EXPECT_EQ(static_cast<int>(carrusel->CategoriaActual()), elegida);
+    headless.KeyPress(KeyCode::DownArrow);
+    headless.RunFrames(2);
+    EXPECT_EQ(UiFocus::Current(), carrusel->BotonEnfocado()->boton) << "back on the focused garment";
+    selector->ActivarCategoria(0);
+    Asentar();
     // While the category change waits for the buttons to fade, taps are refused.
     selector->ActivarCategoria(2);
     ASSERT_TRUE(carrusel->cambiandoCategoria);
@@ -404,20 +428,35 @@ TEST_F(Ropa, DraggingTheCharacterTurnsItAndATapTouchesIt) {
     int toques = 0;
     p->tocado = [&] { ++toques; };
     const glm::vec2 medio = p->zonaDeGiro->WorldRect().Center() * m.canvas->ScaleFactor();
-    p->Presionar(0, medio);
-    p->Mover(0, medio + glm::vec2(40.0f, 0.0f));
-    p->Mover(0, medio + glm::vec2(100.0f, 0.0f));
-    EXPECT_GT(p->Giro(), 20.0f) << "a drag to the right turns it";
-    p->Soltar(0, medio + glm::vec2(100.0f, 0.0f));
+    // A finger dragged to the right across the figure turns it, and does not swipe the menu's screens.
+    headless.TouchBegin(0, medio);
+    headless.RunFrame();
+    for (int k = 1; k <= 5; ++k) {
+        headless.TouchMove(0, medio + glm::vec2(20.0f * static_cast<float>(k), 0.0f));
+        headless.RunFrame();
+    }
+    EXPECT_GT(p->Giro(), 20.0f);
+    headless.TouchEnd(0, medio + glm::vec2(100.0f, 0.0f));
+    Asentar();
     EXPECT_EQ(toques, 0);
+    EXPECT_EQ(m.menu->_actualScreenIndex, MainMenuManager::kPantallaRopa);
     headless.RunFrames(6 * 60);
     EXPECT_EQ(p->Giro(), 0.0f) << "it faces the camera again a while after";
-    // A press and release without moving is a touch; a press outside the figure does nothing.
-    p->Presionar(0, medio);
-    p->Soltar(0, medio);
+    // A tap without moving is a touch; the mouse turns it as a finger does.
+    headless.Tap(0, medio);
+    headless.RunFrames(3);
     EXPECT_EQ(toques, 1);
-    p->Presionar(1, {2.0f, 2.0f});
-    p->Mover(1, {300.0f, 2.0f});
+    headless.MouseMove(medio);
+    headless.MouseButtonDown(0);
+    headless.RunFrame();
+    headless.MouseMove(medio - glm::vec2(80.0f, 0.0f));
+    headless.RunFrame();
+    EXPECT_LT(p->Giro(), -20.0f);
+    headless.MouseButtonUp(0);
+    headless.RunFrame();
+    // Leaving the screen faces it front at once.
+    m.menu->ChangeActiveScreen(MainMenuManager::kPantallaHome);
+    Asentar();
     EXPECT_EQ(p->Giro(), 0.0f);
 }
 

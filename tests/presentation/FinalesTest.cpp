@@ -300,7 +300,7 @@ TEST(FinalTabla, ChestPerPrizeKind) {
     const Caso casos[] = {
         {"gold", {TypeOfPremio::Oro, 150, ""}, UiShape::Coin, "+150 coins!", 150, 0, false, 0.7f},
         {"gems", {TypeOfPremio::Gema, 5, ""}, UiShape::Gem, "+5 gems", 0, 5, false, 0.7f},
-        {"garment", {TypeOfPremio::Ropa, 0, "face_visor"}, UiShape::Star, "You won: Golden Visor!", 0, 0, true, 0.0f},
+        {"garment", {TypeOfPremio::Ropa, 0, "face_visor"}, UiShape::None, "You won: Golden Visor!", 0, 0, true, 0.0f},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -312,12 +312,20 @@ TEST(FinalTabla, ChestPerPrizeKind) {
         visor->categoria = Categoria::Face;
         visor->precioMonedas = 500;
         visor->esPremio = true;
+        visor->vistaPrevia = "character/ropa/face_visor_preview.png";
+        std::string pedida;
         ropa->ropaFace.push_back(visor);
         m.mundo.global->ropaList = ropa;
         m.Campania(TypeOfObjective::None, 0, c.premio);
         m.Construir();
+        m.W().popPremioExtra->cargarVistaPrevia = [&pedida](const std::string& ruta) {
+            pedida = ruta;
+            return std::make_shared<Texture>(1, 1, std::vector<std::uint8_t>{255, 255, 255, 255}, ruta);
+        };
         m.Ganar(800.0f, 1000.0f);
         PopPremioExtra& cofre = *m.W().popPremioExtra;
+        EXPECT_EQ(cofre.imagenPremio->sprite != nullptr, c.ropa) << "a garment shows its preview picture";
+        EXPECT_EQ(pedida, c.ropa ? visor->vistaPrevia : "");
         ASSERT_TRUE(cofre.gameObject()->ActiveSelf()) << "a first win with a prize opens the chest";
         EXPECT_EQ(cofre.imagenPremio->shape, c.imagen);
         EXPECT_EQ(cofre.textPremio->text(), c.texto);

@@ -34,7 +34,7 @@ struct JuegoEnVentana {
         PuertasDeGameplay puertas;
         puertas.gameRielesRenderer = &rieles->Rieles();
         juego->Construir(puertas);
-        playfield->EncuadrarCamara(glm::mat4(1.0f), 12.0f, size.x, size.y);
+        escena->gameplay.anchoTotal = playfield->Encuadrar(glm::mat4(1.0f), 12.0f, size.x, size.y);
         escena->camara = playfield->camara;
         Camera::SetMain(&escena->camara);
     }

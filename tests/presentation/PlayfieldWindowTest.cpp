@@ -193,6 +193,40 @@ TEST_P(PlayfieldWindow, MidLevelAtX4AndPauseReadInView) {
         EXPECT_GE(Contraste(x4.MasDistinto(caja, fondo), fondo), 3.0) << "hard to read";
     }
 
+    // The framing: in a window wider than tall the rails fill more than half the width at the hit line and
+    // most of the height, and a far note of the six rails stays readable; a phone-shaped window keeps the
+    // phone framing. A touch on each rail's button, where it is drawn, maps to that rail.
+    {
+        const Camera& cam = escena.camara;
+        const auto& r = juego.rieles->Rieles().renderer;
+        const float w = static_cast<float>(cam.pixelWidth), h = static_cast<float>(cam.pixelHeight);
+        const auto caja = RielesEnPantalla::CajaDeRieles(escena.gameplay, cam, 0.0f, r.longitudTotal);
+        const auto linea = RielesEnPantalla::CajaDeRieles(escena.gameplay, cam, 1.0f, 1.0f);
+        const float nota = r.PixelesDeAncho(r.Pos3DEnDestinoSpace(0.0f, 0).x, r.longitudTotal);
+        const float alto = (std::min(caja.max.y, h) - std::max(caja.min.y, 0.0f)) / h;
+        std::printf("rails at the hit line %.0f%% of the width, %.0f%% of the height, a far note %.1f px wide\n",
+                    100.0f * (linea.max.x - linea.min.x) / w, 100.0f * alto, nota);
+        if (o.width > o.height) {
+            EXPECT_GE((linea.max.x - linea.min.x) / w, 0.5f) << "the rails' share of the width";
+            EXPECT_GE(alto, 0.75f) << "the rails' share of the height";
+            EXPECT_GE(nota, 0.02f * h) << "a far note is a few pixels wide";
+        } else {
+            EXPECT_FLOAT_EQ(escena.gameplay.anchoTotal, 1.0f) << "the phone framing";
+            EXPECT_FLOAT_EQ(cam.fieldOfView, 65.0f);
+        }
+        EXPECT_LE(caja.max.y, h * 0.85f) << "the far end stays below the display's top row";
+        for (int riel = 0; riel < 6; ++riel) {
+            const float x = r.Pos3DEnDestinoSpace(0.0f, riel).x;
+            const auto enPantalla = [&](float z) { return cam.WorldToScreenPoint(glm::vec3(r.Destino() * glm::vec4(x, 0.1f, z, 1.0f))); };
+            const glm::vec3 p = enPantalla(0.5f);
+            EXPECT_EQ(escena.gameplay.BotonMasCercano(p.x, p.y), riel) << "a touch on the button drawn for rail " << riel;
+            // The button shows there in the frame (beside its key label).
+            const glm::vec3 q = enPantalla(0.85f);
+            const glm::vec3 c = x4.Pixel(static_cast<int>(q.x), static_cast<int>(q.y));
+            EXPECT_GT(c.r + c.g + c.b, 1.2f) << "a light button under rail " << riel << "'s touch point";
+        }
+    }
+
     // The rail keys on the buttons in the first seconds, one a rail, apart.
     auto* teclas = ui->gameObject()->GetComponentInChildren<EtiquetasDeTeclas>();
     ASSERT_NE(teclas, nullptr);

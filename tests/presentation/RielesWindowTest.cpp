@@ -244,6 +244,7 @@ TEST_F(RielesWindow, EngineLoopDrawsTheLevelAtAChosenClock) {
     ASSERT_NE(picture, nullptr) << error;
     const auto& r = rieles->Rieles().renderer;
     const auto px = picture->pixels();
+    escena_.camara = escena.camara;  // the points are looked up with the camera that drew the frame
     EXPECT_GT(At(px, r.Pos3DEnDestinoSpace(r.ProgresoDeTiempo(2.0), 1) + glm::vec3(0, 0.1f, 0)).r, 150)
         << "the tap note due at 2 s on rail 1";
     EXPECT_GT(At(px, r.Pos3DEnDestinoSpace(r.ProgresoDeTiempo(3.0), 3) + glm::vec3(0, 0.1f, 0)).r, 150)

@@ -1,5 +1,6 @@
 // `rieles play`, the window side (loaded with the window backend): a level in a window. The level file (or a campaign level) is played with the mouse, touches
-// or the rail keys, or by the bot with --autoplay; --screenshot-at writes the frame at a clock time as a PNG.
+// or the rail keys, or by the bot with --autoplay, or opened in the editor with --edit; --screenshot-at writes
+// the frame at a clock time as a PNG.
 #include "app/Ventana.h"
 #include "app/ventana/AbrirVentana.h"
 #include "app/EscenaDeCancion.h"
@@ -160,9 +161,12 @@ int Jugar(const OpcionesPlay& o) {
         ~Limpieza() {
             Camera::SetMain(nullptr);
             GlobalData::nivelDeUsuario.reset();
+            MngGameplay::elegirModoDeJuego = ModoDeJuego::Jugando;
         }
     } limpieza;
-    if (!PrepararJuegoYNivel({o.archivo, o.campania, o.cancion, o.rieles}, &error)) return Fallo(error), 1;
+    if (!PrepararJuegoYNivel({o.archivo, o.campania, o.cancion, o.rieles, o.editar}, &error)) return Fallo(error), 1;
+    if (o.editar && !GlobalData::nivelDeUsuario) return Fallo("--edit takes a level file, not a campaign level"), 1;
+    MngGameplay::elegirModoDeJuego = o.editar ? ModoDeJuego::Editando : ModoDeJuego::Jugando;
 
     const VentanaPedida pedida = PedirVentana(o.ancho, o.alto, o.pantallaCompleta, o.sinVsync, o.topeFps, o.autoplay);
     sdl::SdlBackend backend(engine, pedida.opciones, pedida.topeFps);

@@ -500,6 +500,13 @@ void InputField::Type(std::string_view utf8) {
 void InputField::Update() {
     if (!focused_) return;
     Type(Input::InputString());
+    // Ctrl+V pastes the clipboard's first line (what a one-line field can hold of it)
+    const bool ctrl = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl);
+    if (ctrl && Input::GetKeyDown(KeyCode::V) && leerPortapapeles) {
+        std::string pegado = leerPortapapeles();
+        pegado.resize(std::min(pegado.find_first_of("\r\n"), kPegadoMaximo));
+        Type(pegado);
+    }
     bool changed = false;
     if (Input::GetKeyDown(KeyCode::Backspace) && caretPos_ > 0) {
         chars_.erase(chars_.begin() + static_cast<std::ptrdiff_t>(--caretPos_));

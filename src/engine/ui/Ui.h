@@ -272,6 +272,9 @@ public:
     // The text so far (UTF-8), the caret's character index and the typed character; the game's level-name
     // checks plug in as they are.
     std::function<char32_t(std::string_view text, int pos, char32_t c)> onValidateInput;
+    // What Ctrl+V pastes: the system clipboard's text (the window's backend sets it; none: no pasting).
+    static inline std::function<std::string()> leerPortapapeles;
+    static constexpr std::size_t kPegadoMaximo = 4096;  // bytes of one paste
     Event<const std::string&> onValueChanged;
     Event<const std::string&> onEndEdit;  // when the editing ends (before onDeselect)
     Event<> onSelect, onDeselect;         // the editing starts and ends

@@ -539,6 +539,21 @@ void ControlNivelesUsuario::LateUpdate() {
     const bool mensaje = p && p->PopUpOpened();
     if (DialogoAbierto() && !mensaje && !mensajeAlFinal_ && UiFocus::BackPressed()) CerrarPopUps();
     mensajeAlFinal_ = mensaje;
+    // Page Up / Page Down (a controller's shoulders) turn the pages; the focus stays on a row that shows.
+    if (DialogoAbierto() || mensaje || UiFocus::EditingField()) return;
+    const bool atras = Input::GetKeyDown(KeyCode::PageUp) || Input::GetKeyDown(KeyCode::GamepadLeftShoulder);
+    const bool adelante = Input::GetKeyDown(KeyCode::PageDown) || Input::GetKeyDown(KeyCode::GamepadRightShoulder);
+    if (atras == adelante) return;
+    const int antes = pagina_;
+    Pagina(pagina_ + (adelante ? 1 : -1));
+    if (pagina_ == antes) return;
+    Selectable* foco = UiFocus::Current();
+    if (foco && foco->gameObject()->ActiveInHierarchy()) return;
+    const std::size_t primera = static_cast<std::size_t>(pagina_ * kPorPagina);
+    if (primera < botones.size()) {
+        BotonDeNivelDeUsuario* fila = botones[primera];
+        UiFocus::Set(fila->Danado() ? fila->botonBorrar : fila->botonJugar);
+    }
 }
 
 void ControlNivelesUsuario::PegarEnlace() {

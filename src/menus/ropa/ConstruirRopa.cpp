@@ -168,7 +168,7 @@ PantallaDeRopa ConstruirRopa(Transform* pantalla, Canvas* canvasDelMenu, Persona
     // on its part, bringing it toward the gap's middle as far as the whole figure still fits the stage (the
     // tabs and the carousel draw over it).
     pp->encuadreEnReposo = {0.50f, 0.33f};
-    pp->encuadres = {{{0.80f, 0.09f}, {0.60f, 0.39f}, {0.52f, 0.46f}, {0.64f, 0.09f}}};
+    pp->encuadres = {{{0.80f, 0.09f}, {0.62f, 0.27f}, {0.46f, 0.42f}, {0.64f, 0.09f}}};
     pp->tocado = [] {
         if (AnimVoskMenu* v = AnimVoskMenu::Instance()) v->VoskTocado();
     };
@@ -259,8 +259,9 @@ PantallaDeRopa ConstruirRopa(Transform* pantalla, Canvas* canvasDelMenu, Persona
         v->iconos.push_back(Imagen(irt, UiShape::Coin, Colors::White));
     }
     out.vuelo = v;
+    // Hidden until its screen shows (the menu hides every screen but home when it starts).
+    contenido->gameObject()->SetActive(false);
     raiz->SetActive(true);
-    f->Seguir();
     return out;
 }
 

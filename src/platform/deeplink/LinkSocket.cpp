@@ -148,6 +148,21 @@ void LinkListener::Run() {
         const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
         Serve(client);
+        // The answer is written; what the sender still sends (a refused link's rest) is read and dropped
+        // before closing: closing with unread data resets the connection, and the sender could then lose
+        // the answer it has not read yet. Bounded in time and size, so a sender cannot hold the game.
+        ::shutdown(client, SHUT_WR);
+        char drop[4096];
+        std::size_t dropped = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (dropped < 4 * kMaxLinkBytes) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+            if (left <= 0 || !WaitFor(client, POLLIN, static_cast<int>(left))) break;
+            const ssize_t n = ::recv(client, drop, sizeof drop, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            dropped += static_cast<std::size_t>(n);
+        }
         ::close(client);
     }
 }

@@ -5,6 +5,7 @@
 #include "presentation/endscreens/Recompensas.h"
 #include "progress/GlobalData.h"
 #include "services/LanguageManager.h"
+#include "wardrobe/PersonajeVosk.h"
 #include "wardrobe/Ropa.h"
 
 namespace rieles {
@@ -52,6 +53,17 @@ void PopPremioExtra::Mostrar(const Premiodata& premio) {
         imagenPremio->color = premio.premioType == TypeOfPremio::Gema ? kGema
                               : premio.premioType == TypeOfPremio::Oro ? kOro
                                                                        : kRopa;
+        imagenPremio->sprite = nullptr;
+        // A garment shows its preview picture when it has one.
+        const auto prenda = premio.premioType == TypeOfPremio::Ropa ? BuscarPrenda(premio.ropa) : nullptr;
+        if (prenda && !prenda->vistaPrevia.empty()) {
+            imagenPremio->sprite = cargarVistaPrevia ? cargarVistaPrevia(prenda->vistaPrevia)
+                                                     : RecursosPersonaje::Get().Textura(prenda->vistaPrevia);
+            if (imagenPremio->sprite) {
+                imagenPremio->shape = UiShape::None;
+                imagenPremio->color = Colors::White;
+            }
+        }
     }
     if (contPremio) contPremio->SetActive(false);
     if (cofre) cofre->SetEnabled(true);

@@ -14,6 +14,7 @@
 #include "progress/CampaniaData.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace rieles {
@@ -33,6 +34,8 @@ public:
     Button* botonTocar = nullptr;   // the whole chest area
     Animator animator;              // "cofre_reward", then "cofre_reward_abierto"
 
+    // A garment's preview picture by its catalogue path (the character's resources when empty).
+    std::function<std::shared_ptr<Texture>(const std::string&)> cargarVistaPrevia;
     // Runs once, when the chest has gone: the win screen's animation.
     std::function<void()> alTerminar;
 

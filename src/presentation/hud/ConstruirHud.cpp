@@ -7,6 +7,7 @@
 #include "presentation/hud/ColocacionHud.h"
 #include "presentation/hud/IdentidadDeCancion.h"
 #include "services/LanguageManager.h"
+#include "sharing/Validators.h"
 
 namespace rieles {
 namespace {
@@ -329,6 +330,32 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
             trt->anchoredPosition.y = 4.0f;
             *dest = H::Texto(trt, "", 24.0f, TextAnchor::MiddleCenter);
         }
+        // Under the score, clear of the rails' buttons: the history's steps, the grid's division, the
+        // metronome and test-play.
+        const glm::vec2 b2{84.0f, 64.0f};
+        auto fila = [&](int i, const char* n, UiShape s, std::string_view et, Text** t = nullptr) {
+            auto* btn = H::Boton(&editando->transform(), n, {0.0f, 1.0f}, b2,
+                                 {22.0f + 92.0f * static_cast<float>(i), -216.0f}, s, et, kPanelClaro, t);
+            btn->GetComponent<RectTransform>()->pivot = {0.0f, 1.0f};
+            return btn;
+        };
+        ui->botonDeshacerPaso = fila(0, "DeshacerPaso", UiShape::None, Etiqueta("editor_undo_step", "Undo"));
+        ui->botonRehacerPaso = fila(1, "RehacerPaso", UiShape::None, Etiqueta("editor_redo_step", "Redo"));
+        ui->botonDivision = fila(2, "Division", UiShape::None, "1/4", &ui->textDivision);
+        ui->botonMetronomo = fila(3, "Metronomo", UiShape::Speaker, "");
+        auto* toggleMetronomo = ui->botonMetronomo->gameObject()->AddComponent<ToggleVisual>();
+        toggleMetronomo->objetivo = ui->botonMetronomo->targetGraphic;
+        toggleMetronomo->colorActivo = {0.35f, 0.8f, 0.45f, 1.0f};
+        toggleMetronomo->colorInactivo = kPanelClaro;
+        ui->botonProbarDesdeAqui = fila(4, "ProbarDesdeAqui", UiShape::Play, Etiqueta("editor_test", "Test"));
+        // The editor's messages, over the rails' far end, for a few seconds.
+        auto* mrt = H::Rect(&editando->transform(), "Mensaje", {0.5f, 1.0f}, {640.0f, 120.0f}, {0.0f, -300.0f});
+        mrt->pivot = {0.5f, 1.0f};
+        H::Imagen(mrt, UiShape::RoundedPanel, {0.05f, 0.04f, 0.1f, 0.9f})->borderScale = 0.8f;
+        auto* mtx = H::Lleno(&mrt->transform(), "Texto", 14.0f);
+        ui->textMensajeEditor = H::Texto(mtx, "", 30.0f, TextAnchor::MiddleCenter);
+        mrt->gameObject()->SetActive(false);
+
         auto* sombra = H::Rect(&tira->transform(), "NotasSombra", {1.0f, 1.0f}, {220.0f, 40.0f}, {-22.0f, 44.0f});
         ui->textCantNotasSombra = H::Texto(sombra, "", 32.0f, TextAnchor::MiddleRight, {0.0f, 0.0f, 0.0f, 0.7f}, false);
         auto* llena = H::Rect(&tira->transform(), "NotasFill", {1.0f, 1.0f}, {220.0f, 40.0f}, {-24.0f, 46.0f});
@@ -406,12 +433,52 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
                                         Etiqueta("ui_replay", "Replay")));
         ui->botonVolver.push_back(boton(&pj->transform(), "Volver", {172.0f, 96.0f}, {94.0f, -80.0f}, UiShape::Cross,
                                         Etiqueta("ui_back", "Back")));
+        // A user level being played can be edited from here.
+        ui->botonEditarNivel = boton(&pj->transform(), "Editar", {360.0f, 80.0f}, {0.0f, -186.0f}, UiShape::None,
+                                     Etiqueta("pause_edit", "Edit"));
+        ui->botonEditarNivel->gameObject()->SetActive(false);
+        // Editing: the level's name and song, its note count, and the ways on: go on editing, save and play,
+        // save and exit, exit without saving.
         auto* pe = H::Lleno(&panel->transform(), "UIPausaEditando");
         ui->uiPausaEditando = pe->gameObject();
-        ui->botonPlay.push_back(boton(&pe->transform(), "Play", {360.0f, 96.0f}, {0.0f, 40.0f}, UiShape::Play, "",
+        {
+            auto* crt = H::Rect(&pe->transform(), "Nombre", {0.5f, 0.5f}, {440.0f, 64.0f}, {0.0f, 136.0f});
+            crt->pivot = {0.5f, 0.5f};
+            auto* fondo = H::Imagen(crt, UiShape::RoundedPanel, kPanel, true);
+            fondo->borderScale = 0.55f;
+            auto* campo = crt->gameObject()->AddComponent<InputField>();
+            campo->targetGraphic = fondo;
+            campo->pressedScale = 1.0f;
+            campo->characterLimit = 40;
+            campo->onValidateInput = [](std::string_view t, int pos, char32_t c) {
+                return LevelNameValidator::ValidateInput(t, pos, c);
+            };
+            auto* trt = H::Lleno(&crt->transform(), "Texto");
+            trt->sizeDelta = {-36.0f, -14.0f};
+            campo->textComponent = H::Texto(trt, "", 30.0f, TextAnchor::MiddleLeft, kTexto, false);
+            campo->textComponent->bestFit = false;
+            auto* prt = H::Lleno(&crt->transform(), "Placeholder");
+            prt->sizeDelta = {-36.0f, -14.0f};
+            campo->placeholder = H::Texto(prt, Etiqueta("editor_name", "Level name"), 30.0f, TextAnchor::MiddleLeft,
+                                          {0.62f, 0.60f, 0.74f, 1.0f}, false);
+            auto* caret = NewUiObject("Caret", &trt->transform());
+            campo->caret = H::Imagen(caret, UiShape::None, kTexto);
+            ui->campoNombreNivel = campo;
+            auto* lrt = H::Rect(&pe->transform(), "Cancion", {0.5f, 0.5f}, {300.0f, 40.0f}, {-70.0f, 84.0f});
+            lrt->pivot = {0.5f, 0.5f};
+            ui->textCancionPausa = H::Texto(lrt, "", 26.0f, TextAnchor::MiddleLeft, kTextoSuave, false);
+            auto* nrt = H::Rect(&pe->transform(), "Notas", {0.5f, 0.5f}, {140.0f, 40.0f}, {150.0f, 84.0f});
+            nrt->pivot = {0.5f, 0.5f};
+            ui->textNotasPausa = H::Texto(nrt, "", 26.0f, TextAnchor::MiddleRight, kTextoSuave, false);
+        }
+        ui->botonPlay.push_back(boton(&pe->transform(), "Play", {440.0f, 80.0f}, {0.0f, 18.0f}, UiShape::Play, "",
                                       ui->coloresBonus[1]));
-        ui->botonVolver.push_back(boton(&pe->transform(), "Volver", {360.0f, 96.0f}, {0.0f, -80.0f}, UiShape::Cross,
-                                        Etiqueta("ui_back", "Back")));
+        ui->botonGuardarYJugar = boton(&pe->transform(), "GuardarYJugar", {440.0f, 72.0f}, {0.0f, -70.0f}, UiShape::None,
+                                       Etiqueta("editor_save_play", "Save and play"));
+        ui->botonGuardarYSalir = boton(&pe->transform(), "GuardarYSalir", {214.0f, 72.0f}, {-113.0f, -154.0f},
+                                       UiShape::None, Etiqueta("editor_save_exit", "Save and exit"));
+        ui->botonSalirSinGuardar = boton(&pe->transform(), "SalirSinGuardar", {214.0f, 72.0f}, {113.0f, -154.0f},
+                                         UiShape::None, Etiqueta("editor_exit", "Exit"));
     }
     // The win screen (with its prize chest) and the lose screen.
     ConstruirPantallasFinales(*ui, T, gameplay, vidaYPuntos, o.tiempos);
@@ -432,6 +499,24 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
 
     ui->imgsToFade = {ui->bgCombo, ui->bgBonus, ui->bgObjetivo, ui->logoVosk};
     ui->textsToFade = {ui->textLevelName, ui->textPuntos, ui->textCombos, ui->textBonus};
+
+    // The editor strip's doors go to the manager (through the display, which knows whether it still lives).
+    ui->limpiarNivel = [ui] {
+        if (MngGameplay* g = ui->Gameplay()) g->LimpiarNivel();
+    };
+    ui->deshacerCambiosNivel = [ui] {
+        if (MngGameplay* g = ui->Gameplay()) g->DeshacerCambiosNivel();
+    };
+    ui->compartirNivel = [ui] {
+        if (MngGameplay* g = ui->Gameplay()) g->CompartirNivel();
+    };
+    ui->leerBorrandoNotas = [ui] {
+        MngGameplay* g = ui->Gameplay();
+        return g && g->BorrandoNotas();
+    };
+    ui->escribirBorrandoNotas = [ui](bool v) {
+        if (MngGameplay* g = ui->Gameplay()) g->BorrandoNotas(v);
+    };
 
     if (!gameplay.punteroSobreUI) gameplay.punteroSobreUI = [](int finger) { return Input::IsPointerOverUi(finger); };
     return ui;

@@ -121,6 +121,15 @@ void UIGameplay::Suscribir() {
     on(botonBorrarNotas, &UIGameplay::ToggleBorrar, false);
     on(botonSaltoAdelante, &UIGameplay::SaltoAdelante, false);
     on(botonSaltoAtras, &UIGameplay::SaltoAtras, false);
+    on(botonGuardarYJugar, &UIGameplay::JugarNivel, false);
+    on(botonGuardarYSalir, &UIGameplay::GuardarNivel, false);
+    on(botonSalirSinGuardar, &UIGameplay::SalirSinGuardar, false);
+    on(botonEditarNivel, &UIGameplay::EditarNivel, false);
+    on(botonDeshacerPaso, &UIGameplay::DeshacerPaso, false);
+    on(botonRehacerPaso, &UIGameplay::RehacerPaso, false);
+    on(botonDivision, &UIGameplay::CambiarDivision, false);
+    on(botonMetronomo, &UIGameplay::AlternarMetronomo, false);
+    on(botonProbarDesdeAqui, &UIGameplay::ProbarDesdeAqui, false);
     if (sliderCancion) suscripciones_.push_back(sliderCancion->onValueChanged.Subscribe([this](float v) { SaltoTemporal(v); }));
     // Each subscription removes itself, whichever of the display, its controls, the manager and the keeper
     // goes first.
@@ -160,6 +169,11 @@ void UIGameplay::SwitchUI() {
     Mostrar(uiPausaEditando, editando);
     Mostrar(uiJugando, !editando);
     Mostrar(uiPausaJugando, !editando);
+    // Score, combo, bonus, life and stars mean nothing while a level is written (a test-play shows them).
+    const auto objeto = [](Component* c) { return c ? c->gameObject() : nullptr; };
+    for (GameObject* o : {contScore, objeto(bgCombo), objeto(bgBonus), objeto(sliderVida), objeto(logoVosk),
+                          padreDeAnimatorsEstrellas ? padreDeAnimatorsEstrellas->gameObject() : nullptr})
+        Mostrar(o, !editando);
 }
 
 void UIGameplay::DesactivarKaioken() {
@@ -300,8 +314,10 @@ void UIGameplay::Play() {
 
 void UIGameplay::Pausa() {
     Sonido(AudioId::SettingsButton);
+    if (MngGameplay* g = Gameplay(); g && g->Probando()) return g->TerminarPrueba();  // a test-play goes back
     Sonido(AudioId::PopPause);
     if (MngGameplay* g = Gameplay()) g->Pause();
+    RefrescarPausaEditor();
     Mostrar(popUpPausa, true);
 }
 
@@ -373,6 +389,101 @@ void UIGameplay::ToggleBorrar() {
     Sonido(AudioId::SettingsButton);
 }
 
+void UIGameplay::DeshacerPaso() {
+    Sonido(AudioId::SettingsButton);
+    if (MngGameplay* g = Gameplay(); g && g->Editando()) g->Deshacer();
+}
+
+void UIGameplay::RehacerPaso() {
+    Sonido(AudioId::SettingsButton);
+    if (MngGameplay* g = Gameplay(); g && g->Editando()) g->Rehacer();
+}
+
+namespace {
+// The grid divisions the editor offers, in the order its button steps through them.
+constexpr std::array<int32_t, 6> kDivisiones{1, 2, 3, 4, 6, 8};
+}  // namespace
+
+void UIGameplay::CambiarDivision() {
+    Sonido(AudioId::SettingsButton);
+    MngGameplay* g = Gameplay();
+    if (!g || !g->Editando()) return;
+    const int32_t actual = g->DivisionDeBeats();
+    const auto* it = std::find(kDivisiones.begin(), kDivisiones.end(), actual);
+    g->CambiarDivisionDeBeats(it == kDivisiones.end() || it + 1 == kDivisiones.end() ? kDivisiones.front() : *(it + 1));
+}
+
+void UIGameplay::AlternarMetronomo() {
+    Sonido(AudioId::SettingsButton);
+    if (MngGameplay* g = Gameplay(); g && g->Editando()) g->metronomo = !g->metronomo;
+}
+
+void UIGameplay::ProbarDesdeAqui() {
+    Sonido(AudioId::SettingsButton);
+    if (MngGameplay* g = Gameplay(); g && g->Editando()) g->ProbarDesdeAqui();
+}
+
+void UIGameplay::MostrarMensaje(const std::string& texto) {
+    if (!textMensajeEditor) return IUIGameplay::MostrarMensaje(texto);
+    textMensajeEditor->SetText(texto);
+    if (Transform* p = textMensajeEditor->transform().Parent()) p->gameObject()->SetActive(true);
+    mensajeHasta_ = static_cast<float>(Time::UnscaledTime()) + segundosMensaje;
+}
+
+// --- The pause pop-up's editor actions ------------------------------------------------------------------
+
+void UIGameplay::RefrescarPausaEditor() {
+    MngGameplay* g = Gameplay();
+    const bool usuario = GlobalData::nivelDeUsuario != nullptr;
+    const bool editando = g && g->Editando();
+    if (botonEditarNivel) botonEditarNivel->gameObject()->SetActive(usuario && !editando);
+    if (!editando) return;
+    if (campoNombreNivel && !campoNombreNivel->isFocused()) campoNombreNivel->SetText(g->customLevelName);
+    if (textCancionPausa) {
+        auto song = GlobalData::CurrentSong();
+        textCancionPausa->SetText(song ? song->strSongName : std::string());
+    }
+    if (textNotasPausa)
+        textNotasPausa->SetText(FormatearTexto(formatoNotasCount, std::to_string(g->Notas().size()),
+                                               std::to_string(LevelData::MAX_NOTAS_CUSTOM)));
+}
+
+namespace {
+// The name typed into the pause pop-up's field, without the spaces around it.
+std::string NombreDelCampo(const InputField* campo) {
+    if (!campo) return {};
+    const std::string& s = campo->text();
+    const auto a = s.find_first_not_of(' ');
+    if (a == std::string::npos) return {};
+    return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+}  // namespace
+
+void UIGameplay::GuardarConNombre(void (MngGameplay::*guardar)(const std::string&)) {
+    Sonido(AudioId::SettingsButton);
+    MngGameplay* g = Gameplay();
+    if (!g) return;
+    const std::string nombre = NombreDelCampo(campoNombreNivel);
+    if (nombre.empty()) return MostrarMensaje(LanguageManager::Trad("editor_create_name"));
+    (g->*guardar)(nombre);
+}
+
+void UIGameplay::JugarNivel() { GuardarConNombre(&MngGameplay::SaveAndPlay); }
+void UIGameplay::GuardarNivel() { GuardarConNombre(&MngGameplay::SaveAndBack); }
+
+void UIGameplay::EditarNivel() {
+    Sonido(AudioId::SettingsButton);
+    MngGameplay* g = Gameplay();
+    if (!g) return;
+    if (GlobalData::AuthorName().empty()) return MostrarMensaje(LanguageManager::Trad("editor_create_author"));
+    g->EditLevel();
+}
+
+void UIGameplay::SalirSinGuardar() {
+    Sonido(AudioId::SettingsButton);
+    if (MngGameplay* g = Gameplay()) g->DontSaveAndBack();
+}
+
 void UIGameplay::SaltoAdelante() {
     if (MngGameplay* g = Gameplay()) g->Tiempo(g->Tiempo() + tiempoSaltadoAdelante);
     Sonido(AudioId::SettingsButton);
@@ -391,6 +502,11 @@ void UIGameplay::SaltoTemporal(float nuevo) {
 // --- Per frame ----------------------------------------------------------------------------------------------
 
 void UIGameplay::Update() {
+    if (mensajeHasta_ >= 0.0f && static_cast<float>(Time::UnscaledTime()) >= mensajeHasta_) {
+        mensajeHasta_ = -1.0f;
+        if (textMensajeEditor)
+            if (Transform* p = textMensajeEditor->transform().Parent()) p->gameObject()->SetActive(false);
+    }
     if (fadeT_ < 1.0f) {
         fadeT_ = fadeDuracion_ <= 0.0f ? 1.0f : std::min(1.0f, fadeT_ + Time::DeltaTime() / fadeDuracion_);
         const float a = fadeDesde_ + (fadeHasta_ - fadeDesde_) * fadeT_;
@@ -407,6 +523,13 @@ void UIGameplay::LateUpdate() {
     if (!g || !g->Editando()) return;
     if (botonBorrarNotas)
         if (auto* a = botonBorrarNotas->gameObject()->GetComponent<AnimatorUI>()) a->animator.SetBool(boolAnimatorToggle, BorrandoNotas());
+    if (botonMetronomo)
+        if (auto* a = botonMetronomo->gameObject()->GetComponent<AnimatorUI>()) a->animator.SetBool(boolAnimatorToggle, g->metronomo);
+    if (textDivision) {
+        const int32_t d = g->DivisionDeBeats();
+        const std::string texto = d > 0 ? "1/" + std::to_string(d) : "1/16";
+        if (textDivision->text() != texto) textDivision->SetText(texto);
+    }
     if (textCantNotasSombra) {
         // Rebuilt only when the count changes.
         const auto n = g->Notas().size();

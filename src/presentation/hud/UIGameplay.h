@@ -65,6 +65,17 @@ public:
     Button *botonLimpiarCancion = nullptr, *botonCompartirCancion = nullptr, *botonDescartarCambios = nullptr,
            *botonBorrarNotas = nullptr, *botonSaltoAdelante = nullptr, *botonSaltoAtras = nullptr;
     Text *textLimpiarCancion = nullptr, *textDescartarCambios = nullptr;
+    // The editor's pause actions (name field, song line, note count; save and play, save and exit, exit
+    // without saving) and, while a user level is played, its edit button.
+    InputField* campoNombreNivel = nullptr;
+    Text *textCancionPausa = nullptr, *textNotasPausa = nullptr;
+    Button *botonGuardarYJugar = nullptr, *botonGuardarYSalir = nullptr, *botonSalirSinGuardar = nullptr,
+           *botonEditarNivel = nullptr;
+    // The editor's history, grid, metronome and test-play controls, and its message line.
+    Button *botonDeshacerPaso = nullptr, *botonRehacerPaso = nullptr, *botonDivision = nullptr,
+           *botonMetronomo = nullptr, *botonProbarDesdeAqui = nullptr;
+    Text *textDivision = nullptr, *textMensajeEditor = nullptr;
+    float segundosMensaje = 3.5f;
     std::string boolAnimatorToggle = "activo";
     double tiempoSaltadoAtras = 1.0;
     double tiempoSaltadoAdelante = 0.8;
@@ -109,8 +120,8 @@ public:
     void ActivarBtnPausa() override;
 
     // --- Navigation and controls.
-    void NavegarAtras();
-    void Replay();
+    void NavegarAtras() override;
+    void Replay() override;
     void GoToNextLevel();
     void Play();
     void Pausa();
@@ -139,6 +150,18 @@ public:
     void SaltoAdelante();
     void SaltoAtras();
     void SaltoTemporal(float nuevo);
+    // The pause pop-up's editor actions.
+    void JugarNivel();
+    void GuardarNivel();
+    void EditarNivel();
+    void SalirSinGuardar();
+    void DeshacerPaso();
+    void RehacerPaso();
+    void CambiarDivision();
+    void AlternarMetronomo();
+    void ProbarDesdeAqui();
+    // A message for the player on the editor's message line (for a few seconds).
+    void MostrarMensaje(const std::string& texto) override;
 
     // Whether a navigation is under way (the blocker is on).
     bool NavegacionEnCurso() const { return adBlockingQuad && adBlockingQuad->enabled(); }
@@ -168,6 +191,10 @@ private:
     Animator* animBonus_ = nullptr;
     bool animsBuscados_ = false;
     bool borrando_ = false;
+    float mensajeHasta_ = -1.0f;
+    void RefrescarPausaEditor();
+    // Save and play / save and exit with the name field's text (a message when it is empty).
+    void GuardarConNombre(void (MngGameplay::*guardar)(const std::string&));
     bool saltandoSlider_ = false;
     std::size_t ultimaCuenta_ = ~std::size_t{0};
     // Fades of imgsToFade / textsToFade.

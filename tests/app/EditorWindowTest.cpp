@@ -1,0 +1,110 @@
+// The level editor in a real window (Xvfb, Mesa's software OpenGL) at a phone-shaped and a wide size: a frame
+// in the writing mode and one in the erase mode are saved into build/test-output, and their pixels checked:
+// the notes on the rails turn red in the erase mode, and the grid's lines cross the rails.
+#include "app/EscenaDeCancion.h"
+
+#include "engine/backend/sdl/SdlBackend.h"
+#include "engine/backend/sdl/SdlMedia.h"
+#include "engine/backend/sdl/SdlTextRasterizer.h"
+#include "engine/backend/sdl/VirtualDisplay.h"
+#include "engine/render/Camera.h"
+#include "gameplay/EscenaGameplay.h"
+#include "gameplay/GameplayFixture.h"
+#include "presentation/hud/UIGameplay.h"
+#include "services/Popups.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace rieles::test {
+namespace {
+
+class EditorWindow : public ::testing::TestWithParam<glm::ivec2> {};
+
+// Pixels of the picture's middle band (where the rails run) that pass a test.
+template <typename F>
+int EnLosRieles(const Texture& t, F&& pasa) {
+    const auto& px = t.pixels();
+    int n = 0;
+    for (int y = t.height() / 4; y < t.height() * 3 / 4; ++y)
+        for (int x = t.width() / 5; x < t.width() * 4 / 5; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width()) + static_cast<std::size_t>(x)) * 4;
+            n += pasa(int{px[i]}, int{px[i + 1]}, int{px[i + 2]}) ? 1 : 0;
+        }
+    return n;
+}
+
+TEST_P(EditorWindow, WritingAndEraseModes) {
+    std::string error;
+    if (!sdl::VirtualDisplay::Shared(&error)) {
+        if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
+        FAIL() << error;
+    }
+    MundoDeJuego mundo;
+    MngGameplay::elegirModoDeJuego = ModoDeJuego::Editando;
+    std::vector<NotaDePrueba> notas;
+    for (int i = 0; i < 24; ++i) notas.push_back({i % 4, 2.0 + 0.25 * i, i % 5 == 0 ? 0.75 : 0.0});
+    mundo.Usuario(notas, 4);
+    GlobalData::nivelDeUsuario->strName = "Mi nivel";
+    PopupsGrabador popups;
+    Popups::Install(&popups);
+    sdl::WindowOptions o;
+    o.width = GetParam().x;
+    o.height = GetParam().y;
+    o.vsync = false;
+    {
+        sdl::SdlBackend backend(mundo.engine, o);
+        ASSERT_TRUE(backend.ok()) << backend.error();
+        if (!sdl::SdlTextRasterizer::Install(&error)) std::printf("no font (%s): box glyphs\n", error.c_str());
+        Camera::SetMain(&backend.fallbackCamera());
+        const glm::ivec2 size = backend.window().DrawableSize();
+        backend.fallbackCamera().pixelWidth = size.x;
+        backend.fallbackCamera().pixelHeight = size.y;
+        app::EscenaDeCancion::Opciones eo;
+        eo.transicion = [](const std::string&) {};
+        auto* cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(std::move(eo));
+        ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
+        EscenaGameplay& escena = *cancion->Escena();
+        for (int i = 0; i < 2000 && !(escena.reloj.IsPlaying() && escena.reloj.Time() > 0.05); ++i) ASSERT_TRUE(backend.Step());
+        escena.gameplay.Tiempo(6.5);
+        ASSERT_TRUE(backend.Step());
+
+        const std::string sufijo = std::to_string(o.width) + "x" + std::to_string(o.height) + ".png";
+        auto captura = [&](const std::string& nombre) {
+            const auto file = OutputFile(nombre + sufijo);
+            bool ok = false;
+            backend.ScreenshotNextFrame(file, [&](bool b, const std::filesystem::path&) { ok = b; });
+            EXPECT_TRUE(backend.Step());
+            EXPECT_TRUE(ok);
+            std::printf("%s\n", Keep(file).c_str());
+            auto picture = sdl::LoadPicture(file, &error);
+            EXPECT_NE(picture, nullptr) << error;
+            return picture;
+        };
+        const auto rojo = [](int r, int g, int b) { return r > 170 && g < 110 && b < 110; };
+        const auto linea = [](int r, int g, int b) { return r > 200 && g > 190 && b > 120 && b < 200; };
+        auto escribir = captura("editor-place-");
+        ASSERT_NE(escribir, nullptr);
+        EXPECT_EQ(EnLosRieles(*escribir, rojo), 0) << "no red notes while writing";
+        EXPECT_GT(EnLosRieles(*escribir, linea), 20) << "the beat lines cross the rails";
+
+        cancion->Hud()->ToggleBorrar();
+        ASSERT_TRUE(backend.Step());
+        auto borrar = captura("editor-erase-");
+        ASSERT_NE(borrar, nullptr);
+        EXPECT_GT(EnLosRieles(*borrar, rojo), 200) << "the notes turn red in the erase mode";
+        Camera::SetMain(nullptr);
+    }
+    Popups::Install(nullptr);
+    MngGameplay::elegirModoDeJuego = ModoDeJuego::Jugando;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ventanas, EditorWindow, ::testing::Values(glm::ivec2{450, 800}, glm::ivec2{1280, 720}),
+                         [](const auto& caso) { return std::to_string(caso.param.x) + "x" + std::to_string(caso.param.y); });
+
+}  // namespace
+}  // namespace rieles::test
