@@ -1,5 +1,8 @@
 #include "app/EscenaDeCancion.h"
 
+#include "gameplay/replay/CarpetaDeRepeticiones.h"
+#include "gameplay/replay/GrabadorDeRepeticion.h"
+
 #include "app/GlobalManager.h"
 #include "engine/Engine.h"
 #include "engine/core/Log.h"
@@ -126,10 +129,40 @@ void EscenaDeCancion::Awake() {
         if (!cancion_->Bound()) return Fallar("the song \"" + song->strSongName + "\" cannot be played");
     }
     efectos_ = ConstruirEfectos(escena.gameplay);
+    if (!opciones.autoplay && !GlobalData::nivelDeUsuario) {
+        Repeticion cabecera;
+        cabecera.campania = GlobalData::NivelDeCampaniaActualIndex();
+        grabador_ = std::make_unique<GrabadorDeRepeticion>();
+        grabador_->Empezar(escena, std::move(cabecera), cancion_ != nullptr, true);  // a transition or the count starts it
+        // A win that beats the level's best kept result (the end screen stores it afterwards) is a record.
+        ganoRepeticion_ = escena.gameplay.AlGanar.Subscribe([this] {
+            const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual();
+            EscenaGameplay* e = Escena();
+            GuardarRepeticion(nivel && e && (!nivel->Completado() || e->vidaYPuntos.puntos >= nivel->Resultados().puntajeFinal));
+        });
+    }
 
+    // The lead-in, when the first note comes early: the notes are drawn behind the clock from the start.
+    if (escena.gameplay.levelData && !escena.gameplay.Editando() && !escena.gameplay.levelData->notasLevel.empty()) {
+        double primera = std::numeric_limits<double>::infinity();
+        for (const auto& n : escena.gameplay.levelData->notasLevel)
+            if (n) primera = std::min(primera, n->segundo);
+        static const std::vector<double> sinBeats;
+        cuenta_ = CuentaDeEntrada::Para(primera, song ? song->SongBeats() : sinBeats);
+    }
+    if (!cuenta_.Vacia()) {
+        rieles_->Rieles().retraso = cuenta_.Duracion();
+        if (hud_) textoCuenta_ = hud_->gameObject()->GetComponentInChildren<CuentaAtras>();
+        if (!bajoTransicion) {
+            // The scene's own stand-in transition would start the clock: the count does it instead.
+            esperaCuenta_ = Time::UnscaledTime() + escena.opciones.segundosTransicion;
+            escena.opciones.segundosTransicion = std::numeric_limits<float>::infinity();
+        }
+    }
     if (bajoTransicion) {
         finTransicion_ = TransicionManager::Singleton()->alTerminarTransicion.Subscribe([this] {
             finTransicion_.Reset();
+            if (!cuenta_.Vacia()) return EmpezarCuenta();
             if (EscenaGameplay* e = Escena()) e->transicion.alTerminarTransicion.Invoke();
         });
     }
@@ -165,6 +198,14 @@ Routine EscenaDeCancion::VolverAlMenu() {
     else TransicionManager::IniciarTransicion(TransicionManager::MENU_SCENE_NAME);
 }
 
+void EscenaDeCancion::GuardarRepeticion(bool record) {
+    EscenaGameplay* e = Escena();
+    if (!grabador_ || !grabador_->Grabando() || grabador_->Cuadros() == 0 || !e) return;
+    std::string why;
+    if (!CarpetaDeRepeticiones().Guardar(grabador_->Terminar(*e), record, &why))
+        Log::Warning("the run's replay cannot be kept: {}", why);
+}
+
 void EscenaDeCancion::Encuadrar(glm::ivec2 size) {
     EscenaGameplay* e = Escena();
     if (!e || !playfield_ || size.x <= 0 || size.y <= 0) return;
@@ -175,7 +216,41 @@ void EscenaDeCancion::Encuadrar(glm::ivec2 size) {
     e->camara = playfield_->camara;  // touches are placed with the camera that draws
 }
 
+void EscenaDeCancion::EmpezarCuenta() {
+    contando_ = true;
+    inicioCuenta_ = Time::UnscaledTime();
+}
+
+void EscenaDeCancion::AvanzarCuenta() {
+    EscenaGameplay* e = Escena();
+    if (!e || cuenta_.Vacia()) return;
+    const double ahora = Time::UnscaledTime();
+    if (esperaCuenta_ >= 0.0 && ahora >= esperaCuenta_) {
+        esperaCuenta_ = -1.0;
+        EmpezarCuenta();
+    }
+    if (contando_) {
+        const double restante = cuenta_.Duracion() - (ahora - inicioCuenta_);
+        if (restante > 0.0) {
+            rieles_->Rieles().retraso = restante;
+            if (textoCuenta_) textoCuenta_->Mostrar(cuenta_.Texto(restante));
+            cuentaEnPantalla_ = true;
+            return;
+        }
+        // The count is over: the clock (and the song with it) starts at zero.
+        contando_ = false;
+        rieles_->Rieles().retraso = 0.0;
+        if (textoCuenta_) textoCuenta_->Mostrar(cuenta_.Texto(0.0));
+        e->transicion.alTerminarTransicion.Invoke();
+    }
+    if (cuentaEnPantalla_ && e->reloj.Time() > 0.5) {
+        cuentaEnPantalla_ = false;
+        if (textoCuenta_) textoCuenta_->Mostrar({});
+    }
+}
+
 void EscenaDeCancion::Update() {
+    AvanzarCuenta();
     EscenaGameplay* e = Escena();
     if (!e || !opciones.teclas || !error_.empty() || TransicionManager::Bloqueado()) return;
     auto& g = e->gameplay;
@@ -196,7 +271,8 @@ void EscenaDeCancion::Update() {
     UIPuntajeFinal* win = g.ganaste ? hud_->popupWin : nullptr;
     if (Input::GetKeyDown(KeyCode::Escape)) {
         hud_->NavegarAtras();
-    } else if (Input::GetKeyDown(KeyCode::Return)) {
+    } else if (Input::GetKeyDown(KeyCode::Return) && !UiFocus::Current()) {
+        // The end screens put the focus on what Return should press; this is for a screen without one.
         if (win && win->popPremioExtra && win->popPremioExtra->gameObject()->ActiveSelf()) win->popPremioExtra->Tocar();
         else if (win && win->OfertaAbierta()) win->NoDuplicarValor();
         else if (g.ganaste && !GlobalData::nivelDeUsuario) hud_->GoToNextLevel();
@@ -224,6 +300,8 @@ void EscenaDeCancion::LateUpdate() {
 
 // Switched off before its children (the gameplay scene) go: the song lets go of the scene's clock here.
 void EscenaDeCancion::OnDisable() {
+    GuardarRepeticion(false);
+    ganoRepeticion_.Reset();
     finTransicion_.Reset();
     cancion_.reset();
     if (EscenaGameplay* e = Escena(); e && Camera::Main() == &e->camara) CamaraDelJuego::Restaurar();

@@ -7,6 +7,10 @@
 // and pays; the first win of a level makes the menu's carousel step on to the next level. A level or song that
 // cannot be loaded goes back to the menu, which shows why.
 //
+// A level whose first note comes within two seconds of the start begins with a count-in on the song's beat
+// grid: the notes travel in while the clock waits at zero, and the clock and the song start on the count's
+// end.
+//
 // Keys: Esc or P pause and resume; on the end-of-level screen Esc goes back to the menu (a win's gold still on
 // offer is paid first) and Return goes on: it opens and collects the prize chest, takes the gold, then plays
 // the next level after a campaign win, or a replay otherwise. An open message or a break card keeps the keys.
@@ -16,10 +20,12 @@
 #include "engine/scene/GameObject.h"
 #include "gameplay/Puertos.h"
 #include "presentation/effects/ConstruirEfectos.h"
+#include "presentation/hud/IdentidadDeCancion.h"
 
 #include <glm/glm.hpp>
 
 #include <functional>
+#include <memory>
 #include <memory>
 #include <string>
 
@@ -31,6 +37,10 @@ class LevelData;
 class NivelDeCampania;
 class GameRielesRendererComponente;
 class UIGameplay;
+}
+
+namespace rieles {
+class GrabadorDeRepeticion;
 }
 
 namespace rieles::app {
@@ -74,6 +84,8 @@ protected:
 private:
     void Fallar(std::string why);
     void Encuadrar(glm::ivec2 size);
+    void EmpezarCuenta();
+    void AvanzarCuenta();
     Routine VolverAlMenu();
 
     EscenaGameplayComponente* juego_ = nullptr;
@@ -89,6 +101,15 @@ private:
     double finEn_ = -1.0;
     bool botVolvio_ = false;
     std::string error_;
+    // The run's replay, kept in the data folder when the run ends or the scene goes.
+    std::unique_ptr<GrabadorDeRepeticion> grabador_;
+    Subscription ganoRepeticion_;
+    void GuardarRepeticion(bool record);
+    // The lead-in: its counts, when it began (real time) and, without a transition, when it may begin.
+    CuentaDeEntrada cuenta_;
+    double inicioCuenta_ = -1.0, esperaCuenta_ = -1.0;
+    bool contando_ = false, cuentaEnPantalla_ = false;
+    CuentaAtras* textoCuenta_ = nullptr;
 };
 
 }  // namespace rieles::app

@@ -66,7 +66,7 @@ void RielesDeGameplay::InvalidarVisibles() {
 void RielesDeGameplay::LateUpdate() {
     if (!renderer.notas) renderer.ClipStart();
     // What is drawn follows the visible clock (the display's offset applied), the stage too.
-    renderer.TiempoEntregado(gameplay_.TiempoVisible());
+    renderer.TiempoEntregado(gameplay_.TiempoVisible() - retraso);
     if (!visible_) return;
     if (conEscenario) DibujarEscenario();
     renderer.Dibujar();
@@ -79,7 +79,7 @@ void RielesDeGameplay::DibujarEscenario() {
     escenario.calmo = QualityManager::currentSettings == GraphicsQuality::Low;
     escenario.longitud = renderer.longitudTotal;
     Escenario::Cuadro c;
-    c.tiempo = gameplay_.TiempoVisible();
+    c.tiempo = gameplay_.TiempoVisible() - retraso;
     c.beats = cancion_ ? &cancion_->SongBeats() : nullptr;
     c.tiempoFuturo = fuente_.TiempoFuturoMostrado();
     c.zDestino = gameplay_.Editando() ? gameplay_.offsetCeroEditando.z : renderer.offsetPuntoCero;

@@ -66,6 +66,9 @@ public:
     // The stage behind the rails, drawn just before them (off: the camera's plain background).
     Escenario escenario;
     bool conEscenario = true;
+    // Seconds the drawn clock runs behind the level clock (a lead-in's count: notes travel in while the
+    // clock waits at zero).
+    double retraso = 0.0;
 
 private:
     void DibujarEscenario();

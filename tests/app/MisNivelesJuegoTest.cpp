@@ -149,5 +149,90 @@ TEST(MisNivelesJuego, PasteLinkPlaysTheClipboardsLevel) {
     GlobalData::ResetState();
 }
 
+// The whole way of a level author: the menu, New level (author, song, rails), four notes placed with the rail
+// keys while the song plays, named and saved with "Save and play" in the pause pop-up, won by the bot, and
+// back in the menu the level is listed under its name with its notes.
+TEST(MisNivelesJuego, CreatePlaceNotesSavePlayWinAndFindItListed) {
+    SaveManager::ResetState();
+    GlobalData::ResetState();
+    Settings::DeleteAll();
+    for (const char* f : {"save.dat", "save.dat.bak", "cloud", "Creados"}) std::filesystem::remove_all(Paths::DataDir() / f);
+    test::TempDir dir;
+    const auto archivo = dir.path() / "guion.txt";
+    // Taps at 1280 × 720: the My levels tab, New level; in the pause pop-up its name field and Save and play.
+    std::ofstream(archivo) << "wait-scene MenuScene\n"
+                              "tap 0.3 0.95\n"
+                              "wait 0.6\n"
+                              "tap 0.424 0.134\n"
+                              "wait 0.4\n"
+                              "key Return\n"
+                              "type Ana\n"
+                              "key Return\n"
+                              "wait 0.3\n"
+                              "key Down\n"
+                              "key Return\n"
+                              "wait 0.3\n"
+                              "key Return\n"
+                              "wait-scene GameplayTrenDeMedianoche\n"
+                              "wait 1\n"
+                              "key Space\n"  // the song plays: the rail keys write notes
+                              "wait 0.6\n"
+                              "key D\n"
+                              "wait 0.5\n"
+                              "key F\n"
+                              "wait 0.5\n"
+                              "key J\n"
+                              "wait 0.5\n"
+                              "key K\n"
+                              "wait 0.3\n"
+                              "key Space\n"
+                              "wait 0.3\n"
+                              "key Escape\n"  // the pause pop-up
+                              "wait 0.8\n"
+                              "tap 0.5 0.393\n"
+                              "type Mi nivel\n"
+                              "key Return\n"
+                              "wait 0.3\n"
+                              "tap 0.5 0.554\n"  // Save and play: the bot plays it
+                              "wait 2\n"
+                              "wait-scene MenuScene\n"
+                              "wait 1\n"
+                              "quit\n";
+    bool gano = false, editandoAlGanar = true;
+    Subscription alGanar;
+    std::vector<std::string> listados;
+    app::OpcionesDeEjecucion o;
+    o.modo = app::OpcionesDeEjecucion::Modo::Headless;
+    o.guion = archivo.string();
+    o.autoplay = true;
+    o.despuesDeCadaCuadro = [&] {
+        MngGameplay* g = MngGameplay::Singleton();
+        if (!g || alGanar.Active()) return;  // a new scene's manager is listened to once its old one is gone
+        alGanar = g->AlGanar.Subscribe([&gano, &editandoAlGanar, g] {
+            gano = true;
+            editandoAlGanar = g->Editando();
+        });
+    };
+    o.antesDeCerrar = [&] {
+        if (ControlNivelesUsuario* c = ControlNivelesUsuario::Instance())
+            for (BotonDeNivelDeUsuario* b : c->botones) listados.push_back(b->tituloRenderer->text());
+    };
+    EXPECT_EQ(app::CorrerJuego(o), 0);
+    alGanar.Reset();
+    EXPECT_TRUE(gano) << "the bot won the saved level";
+    EXPECT_FALSE(editandoAlGanar) << "it was played, not edited";
+    EXPECT_EQ(listados, std::vector<std::string>{"Mi nivel"});
+    const auto lista = NivelesDelJugador::Listar();
+    ASSERT_EQ(lista.size(), 1u);
+    ASSERT_FALSE(lista[0].Danado());
+    EXPECT_EQ(lista[0].nivel->strName, "Mi nivel");
+    EXPECT_EQ(lista[0].nivel->strAuthor, "Ana");
+    EXPECT_EQ(lista[0].nivel->notasLevel.size(), 4u);
+    MngGameplay::elegirModoDeJuego = ModoDeJuego::Jugando;
+    GlobalData::nivelDeUsuario.reset();
+    SaveManager::ResetState();
+    GlobalData::ResetState();
+}
+
 }  // namespace
 }  // namespace rieles

@@ -251,7 +251,7 @@ UIPuntajeFinal* ConstruirWin(UIGameplay& ui, Transform* T, MngGameplay& g, MngVi
         auto* camp = a.Caja("BotonesCampania", {620.0f, 230.0f}, 766.0f);
         w->contBotonesCampania = camp->gameObject();
         const Armado c(&camp->transform());
-        ui.botonContinue = c.Boton("Continue", {420.0f, 100.0f}, 6.0f, 0.0f, UiShape::Play, Etiqueta("ui_next_level", "Next level"), kVerde);
+        w->botonSiguiente = ui.botonContinue = c.Boton("Continue", {420.0f, 100.0f}, 6.0f, 0.0f, UiShape::Play, Etiqueta("ui_next_level", "Next level"), kVerde);
         ui.botonReplay.push_back(c.Boton("Replay", {250.0f, 90.0f}, 124.0f, -135.0f, UiShape::Ring, Etiqueta("ui_replay", "Replay")));
         ui.botonVolver.push_back(c.Boton("Volver", {250.0f, 90.0f}, 124.0f, 135.0f, UiShape::Cross, Etiqueta("ui_back", "Back")));
         camp->gameObject()->SetActive(false);
@@ -259,7 +259,8 @@ UIPuntajeFinal* ConstruirWin(UIGameplay& ui, Transform* T, MngGameplay& g, MngVi
         auto* usr = a.Caja("BotonesUsuario", {620.0f, 230.0f}, 766.0f);
         w->contBotonesUsuario = usr->gameObject();
         const Armado u(&usr->transform());
-        ui.botonReplay.push_back(u.Boton("Replay", {420.0f, 100.0f}, 6.0f, 0.0f, UiShape::Ring, Etiqueta("ui_replay", "Replay"), kVerde));
+        w->botonRepetirUsuario = u.Boton("Replay", {420.0f, 100.0f}, 6.0f, 0.0f, UiShape::Ring, Etiqueta("ui_replay", "Replay"), kVerde);
+        ui.botonReplay.push_back(w->botonRepetirUsuario);
         ui.botonVolver.push_back(u.Boton("Volver", {420.0f, 90.0f}, 124.0f, 0.0f, UiShape::Cross, Etiqueta("ui_back", "Back")));
         usr->gameObject()->SetActive(false);
     }
@@ -319,7 +320,8 @@ UIPopLose* ConstruirLose(UIGameplay& ui, Transform* T, MngGameplay& g, MngVidaYP
     auto* finales = a.Caja("BotonesFinales", {560.0f, 250.0f}, 240.0f);
     l->contBotonesFinales = finales->gameObject();
     const Armado f(&finales->transform());
-    ui.botonReplay.push_back(f.Boton("Replay", {440.0f, 100.0f}, 20.0f, 0.0f, UiShape::Ring, Etiqueta("ui_replay", "Replay"), kVerde));
+    l->botonReplay = f.Boton("Replay", {440.0f, 100.0f}, 20.0f, 0.0f, UiShape::Ring, Etiqueta("ui_replay", "Replay"), kVerde);
+    ui.botonReplay.push_back(l->botonReplay);
     ui.botonVolver.push_back(f.Boton("Volver", {440.0f, 90.0f}, 140.0f, 0.0f, UiShape::Cross, Etiqueta("ui_back", "Back")));
     raiz->SetActive(false);
     ui.popUpPerdio = raiz;

@@ -1,5 +1,6 @@
 #include "presentation/endscreens/Recompensas.h"
 
+#include "engine/ui/Focus.h"
 #include "gameplay/MngGameplay.h"
 #include "services/LanguageManager.h"
 #include "services/Popups.h"
@@ -48,6 +49,10 @@ void Mensaje(const std::string& texto, std::function<void()> alCerrar, bool mone
 std::string Etiqueta(std::string_view clave, std::string_view respaldo) {
     const std::string& s = LanguageManager::Trad(clave);
     return s.empty() || s == LanguageManager::kNoWord ? std::string(respaldo) : s;
+}
+
+void Enfocar(Selectable* s) {
+    if (s && s->gameObject()->ActiveInHierarchy()) UiFocus::Set(s);
 }
 
 std::string NumeroDeNivel(int indice) { return "Level_" + std::to_string(indice + 1); }

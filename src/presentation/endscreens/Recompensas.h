@@ -3,6 +3,7 @@
 // flight effect, the message pop-up, the level's analytics parameter, localised labels with a fallback, and
 // the number formats the screens are configured with ("{0:0.00}", "{0:0}", "{0}").
 
+#include "engine/ui/Ui.h"
 #include "wardrobe/MngCurrency.h"
 
 #include <functional>
@@ -38,6 +39,8 @@ void Vuelo(CurrencyType tipo);
 void Mensaje(const std::string& texto, std::function<void()> alCerrar, bool moneda);
 // The localised text, or the fallback while the table has no entry for the key.
 std::string Etiqueta(std::string_view clave, std::string_view respaldo);
+// Gives the keyboard focus to `s` (when it is shown): Return then presses it.
+void Enfocar(Selectable* s);
 // "Level_" + the campaign level's number (index + 1).
 std::string NumeroDeNivel(int indice);
 // Reports an event with the one parameter of the end screens.

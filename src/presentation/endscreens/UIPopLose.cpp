@@ -38,6 +38,7 @@ void UIPopLose::Mostrar() {
                                                 : FormatearTexto(LanguageManager::Trad(clave), std::to_string(info->cantidad)));
         Mostrar(textObjetivo, true);
         Mostrar(textTryAgain, false);
+        finales::Enfocar(botonReplay);
         return;
     }
     // 2. The objective's text is not for these.
@@ -56,6 +57,7 @@ void UIPopLose::Mostrar() {
     Mostrar(textTryAgain, false);
     if (textRevivir) textRevivir->SetText(LanguageManager::Trad(porFallos ? "ui_restart_count" : "ui_revive"));
     if (textNoRevivir) textNoRevivir->SetText(LanguageManager::Trad(porFallos ? "ui_dont_restart_count" : "ui_dont_revive"));
+    finales::Enfocar(botonRevivir);
 }
 
 void UIPopLose::Revivir() {
@@ -111,6 +113,7 @@ void UIPopLose::MostrarBotonesNoRevivir() {
     Mostrar(contBotonesFinales, true);
     if (textTryAgain) textTryAgain->SetText(LanguageManager::Trad("ui_try_again"));
     Mostrar(textTryAgain, true);
+    finales::Enfocar(botonReplay);
     if (GlobalData::nivelDeUsuario) return;  // a user level has no campaign number to report
     if (NivelDeCampania* n = GlobalData::NivelDeCampaniaActual())
         LinkAnalyticsManager::AddLevelLose(n->NombreDeCancion(), GlobalData::NivelDeCampaniaActualIndex() + 1, n->dificultad + 1);

@@ -30,6 +30,7 @@ public:
     Button *botonRevivir = nullptr, *botonNoRevivir = nullptr;
     Text *textRevivir = nullptr, *textNoRevivir = nullptr;
     GameObject* contBotonesFinales = nullptr;  // replay and menu (the display's)
+    Button* botonReplay = nullptr;             // the focus once only replay and menu remain
 
     MostrarVideoReward mostrarVideoReward;  // the advertising wrapper when empty
 

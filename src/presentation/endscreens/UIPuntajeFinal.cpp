@@ -217,6 +217,7 @@ void UIPuntajeFinal::Mostrar() {
         CambiarBotones();
         if (contOro) contOro->SetActive(false);
         StartWinAnimation();
+        finales::Enfocar(botonRepetirUsuario);
         return;
     }
 
@@ -234,7 +235,10 @@ void UIPuntajeFinal::Mostrar() {
     } else {
         GlobalData::animarPasoAlSigNivel = true;
         if (nivel && nivel->HasPremio() && popPremioExtra) {
-            popPremioExtra->alTerminar = [this] { StartWinAnimation(); };
+            popPremioExtra->alTerminar = [this] {
+                StartWinAnimation();
+                finales::Enfocar(botonContinuar);
+            };
             popPremioExtra->Mostrar(nivel->Premio());
         } else {
             StartWinAnimation();
@@ -243,6 +247,9 @@ void UIPuntajeFinal::Mostrar() {
     if (textOro) textOro->SetText(std::to_string(cantCoinsToWin));
     if (textBotonDuplicar)
         textBotonDuplicar->SetText("+ " + std::to_string(static_cast<int64_t>(cantCoinsToWin) * COINS_MUTIPLICATION_FACTOR));
+    // Return takes the gold (or, while the chest shows, touches it).
+    const bool cofre = popPremioExtra && popPremioExtra->gameObject()->ActiveSelf();
+    finales::Enfocar(cofre ? popPremioExtra->botonTocar : botonContinuar);
     if (nivel) nivel->GuardarMayorResultado(resultado);
     if (nivel) {
         LinkAnalyticsManager::AddLevelEnd(nivel->NombreDeCancion(), indiceCampania_ + 1, nivel->dificultad + 1,
@@ -288,6 +295,7 @@ void UIPuntajeFinal::CambiarBotones() {
     const bool usuario = GlobalData::nivelDeUsuario != nullptr || indiceCampania_ < 0;
     if (contBotonesCampania) contBotonesCampania->SetActive(!usuario);
     if (contBotonesUsuario) contBotonesUsuario->SetActive(usuario);
+    finales::Enfocar(usuario ? botonRepetirUsuario : botonSiguiente);
 }
 
 void UIPuntajeFinal::DuplicarValor() {

@@ -76,6 +76,7 @@ public:
     Button *botonDuplicar = nullptr, *botonContinuar = nullptr;
     GameObject* contBotonesDuplicar = nullptr;   // the multiply and continue buttons
     GameObject* contBotonesCampania = nullptr;   // next level, replay, menu (the display's)
+    Button *botonSiguiente = nullptr, *botonRepetirUsuario = nullptr;  // where the focus goes once paid
     GameObject* contBotonesUsuario = nullptr;    // replay, menu (the display's)
     GameObject* contDuplicado = nullptr;         // the tripled reward: gold × 3 and the gems
     Text *textOroDuplicado = nullptr, *textGemasDuplicado = nullptr;

@@ -397,6 +397,14 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
         card->gameObject()->AddComponent<CanvasGroup>();
         card->gameObject()->AddComponent<TarjetaDeInicio>()->gameplay = &gameplay;
     }
+    // The lead-in's count, big over the rails' middle.
+    {
+        auto* crt = H::Rect(T, "CuentaAtras", {0.5f, 0.5f}, {400.0f, 180.0f}, {0.0f, -120.0f});
+        crt->pivot = {0.5f, 0.5f};
+        auto* cuenta = crt->gameObject()->AddComponent<CuentaAtras>();
+        cuenta->texto = H::Texto(crt, "", 140.0f, TextAnchor::MiddleCenter);
+        cuenta->texto->SetEnabled(false);
+    }
     // The rail keys on the buttons for the first seconds.
     {
         auto* capa = H::Lleno(T, "EtiquetasDeTeclas");

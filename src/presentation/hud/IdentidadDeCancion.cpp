@@ -72,6 +72,36 @@ void BarraDeProgreso::LateUpdate() {
     relleno->anchorMax.x = valor_;
 }
 
+CuentaDeEntrada CuentaDeEntrada::Para(double primeraNota, const std::vector<double>& beats, double umbral) {
+    CuentaDeEntrada c;
+    if (primeraNota >= umbral) return c;
+    const double b0 = beats.empty() ? 0.0 : beats.front();
+    double p = beats.size() > 1 ? beats[1] - beats[0] : 0.5;
+    // A count between 0.3 and 0.9 s a beat: a very slow grid counts in halves, a very fast one in doubles.
+    while (p > 0.9) p *= 0.5;
+    while (p > 0.0 && p < 0.3) p *= 2.0;
+    if (!(p > 0.0)) p = 0.5;
+    const double k0 = std::floor(b0 / p) + 1.0;  // the first count before zero
+    for (int k = 3; k >= 0; --k) c.ticks.push_back(b0 - (k0 + k) * p);
+    return c;
+}
+
+std::string CuentaDeEntrada::Texto(double restante) const {
+    const double t = -restante;
+    int pasados = 0;
+    for (double tick : ticks) pasados += t >= tick ? 1 : 0;
+    if (pasados == 0) return {};
+    static const char* kCuentas[] = {"3", "2", "1"};
+    const int n = static_cast<int>(ticks.size());
+    return pasados < n ? kCuentas[std::min(pasados - 1, 2)] : Traducido("ui_go", "Go!");
+}
+
+void CuentaAtras::Mostrar(const std::string& s) {
+    if (!texto) return;
+    texto->SetEnabled(!s.empty());
+    if (!s.empty()) texto->SetText(s);
+}
+
 bool EtiquetasDeTeclas::Siempre() { return Settings::GetInt(kSettingKey, 0) != 0; }
 void EtiquetasDeTeclas::Siempre(bool on) {
     Settings::SetInt(kSettingKey, on ? 1 : 0);

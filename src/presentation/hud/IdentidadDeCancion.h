@@ -59,6 +59,30 @@ private:
     float valor_ = 0.0f;
 };
 
+// The lead-in: when a level's first note comes within `umbral` seconds of the clock's start, the level begins
+// with a count of four beats on the song's beat grid, carried backwards from its first beat (the last count
+// falls at most one beat before the clock's zero). During the count the notes are drawn `Restante` seconds
+// behind the level clock, which waits at zero; the clock (and with it the song) starts when the count ends,
+// so judgement keeps the clock it always had.
+struct CuentaDeEntrada {
+    std::vector<double> ticks;  // the counts on the drawn clock (negative times), earliest first
+    double Duracion() const { return ticks.empty() ? 0.0 : -ticks.front(); }
+    bool Vacia() const { return ticks.empty(); }
+    // The count for a level whose first note is at `primeraNota`, on the beat grid `beats` (none when the
+    // first note leaves time enough).
+    static CuentaDeEntrada Para(double primeraNota, const std::vector<double>& beats, double umbral = 2.0);
+    // What the display shows `restante` seconds before the clock starts: "3", "2", "1", "Go!" from the counts,
+    // nothing before the first.
+    std::string Texto(double restante) const;
+};
+
+// The count's big text in the middle of the screen.
+class CuentaAtras final : public Component {
+public:
+    Text* texto = nullptr;
+    void Mostrar(const std::string& s);
+};
+
 // The rail keys on the rail buttons: one text per rail placed over the button's middle each frame, shown
 // while the clock is under `segundos` (or always with the setting kSettingKey on).
 class EtiquetasDeTeclas final : public Component {
