@@ -1,5 +1,8 @@
 #include "app/EscenaDeCancion.h"
 
+#include "gameplay/replay/CarpetaDeRepeticiones.h"
+#include "gameplay/replay/GrabadorDeRepeticion.h"
+
 #include "app/GlobalManager.h"
 #include "engine/Engine.h"
 #include "engine/core/Log.h"
@@ -126,6 +129,18 @@ void EscenaDeCancion::Awake() {
         if (!cancion_->Bound()) return Fallar("the song \"" + song->strSongName + "\" cannot be played");
     }
     efectos_ = ConstruirEfectos(escena.gameplay);
+    if (!opciones.autoplay && !GlobalData::nivelDeUsuario) {
+        Repeticion cabecera;
+        cabecera.campania = GlobalData::NivelDeCampaniaActualIndex();
+        grabador_ = std::make_unique<GrabadorDeRepeticion>();
+        grabador_->Empezar(escena, std::move(cabecera), cancion_ != nullptr, true);  // a transition or the count starts it
+        // A win that beats the level's best kept result (the end screen stores it afterwards) is a record.
+        ganoRepeticion_ = escena.gameplay.AlGanar.Subscribe([this] {
+            const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual();
+            EscenaGameplay* e = Escena();
+            GuardarRepeticion(nivel && e && (!nivel->Completado() || e->vidaYPuntos.puntos >= nivel->Resultados().puntajeFinal));
+        });
+    }
 
     // The lead-in, when the first note comes early: the notes are drawn behind the clock from the start.
     if (escena.gameplay.levelData && !escena.gameplay.Editando() && !escena.gameplay.levelData->notasLevel.empty()) {
@@ -181,6 +196,14 @@ Routine EscenaDeCancion::VolverAlMenu() {
     co_await WaitWhile{[] { return TransicionManager::Bloqueado(); }};
     if (opciones.transicion) opciones.transicion(TransicionManager::MENU_SCENE_NAME);
     else TransicionManager::IniciarTransicion(TransicionManager::MENU_SCENE_NAME);
+}
+
+void EscenaDeCancion::GuardarRepeticion(bool record) {
+    EscenaGameplay* e = Escena();
+    if (!grabador_ || !grabador_->Grabando() || grabador_->Cuadros() == 0 || !e) return;
+    std::string why;
+    if (!CarpetaDeRepeticiones().Guardar(grabador_->Terminar(*e), record, &why))
+        Log::Warning("the run's replay cannot be kept: {}", why);
 }
 
 void EscenaDeCancion::Encuadrar(glm::ivec2 size) {
@@ -277,6 +300,8 @@ void EscenaDeCancion::LateUpdate() {
 
 // Switched off before its children (the gameplay scene) go: the song lets go of the scene's clock here.
 void EscenaDeCancion::OnDisable() {
+    GuardarRepeticion(false);
+    ganoRepeticion_.Reset();
     finTransicion_.Reset();
     cancion_.reset();
     if (EscenaGameplay* e = Escena(); e && Camera::Main() == &e->camara) CamaraDelJuego::Restaurar();

@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <memory>
 #include <string>
 
 namespace rieles {
@@ -36,6 +37,10 @@ class LevelData;
 class NivelDeCampania;
 class GameRielesRendererComponente;
 class UIGameplay;
+}
+
+namespace rieles {
+class GrabadorDeRepeticion;
 }
 
 namespace rieles::app {
@@ -96,6 +101,10 @@ private:
     double finEn_ = -1.0;
     bool botVolvio_ = false;
     std::string error_;
+    // The run's replay, kept in the data folder when the run ends or the scene goes.
+    std::unique_ptr<GrabadorDeRepeticion> grabador_;
+    Subscription ganoRepeticion_;
+    void GuardarRepeticion(bool record);
     // The lead-in: its counts, when it began (real time) and, without a transition, when it may begin.
     CuentaDeEntrada cuenta_;
     double inicioCuenta_ = -1.0, esperaCuenta_ = -1.0;

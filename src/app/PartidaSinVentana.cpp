@@ -27,6 +27,7 @@ bool JugarSinVentana(const PartidaSinVentana& p, ResultadoDePartida* resultado, 
     config.retrasoPermitido = p.retraso;
     config.guardarNivelDeUsuario = false;  // playing a file leaves the player's level folder alone
     config.desfases = p.desfases;
+    config.ritmo = p.ritmo;
     config.bot = p.bot;
     auto* comp = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
     comp->Construir();
@@ -38,7 +39,7 @@ bool JugarSinVentana(const PartidaSinVentana& p, ResultadoDePartida* resultado, 
     if (p.alConstruir && !p.alConstruir(escena, why)) return false;
     const auto inicio = std::chrono::steady_clock::now();
     const int64_t limite =
-        p.cuadrosMaximos.value_or(static_cast<int64_t>((escena.reloj.Duration() + 60.0) / p.paso) + 1000);
+        p.cuadrosMaximos.value_or(static_cast<int64_t>((escena.reloj.Duration() / p.ritmo + 60.0) / p.paso) + 1000);
     int64_t cuadros = 0;
     double segundos = 0.0;
     while (cuadros < limite && !escena.gameplay.ganaste && escena.eventosPerder == 0) {

@@ -21,6 +21,7 @@ struct PartidaSinVentana {
     double paso = 1.0 / 60.0;  // seconds per frame
     double anticipo = 0.15, retraso = 0.15;
     Desfases desfases;
+    double ritmo = 1.0;
     std::optional<BotAutoplay::Opciones> bot;
     // At most this many frames (by default the level's length and a minute more).
     std::optional<int64_t> cuadrosMaximos;

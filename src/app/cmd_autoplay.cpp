@@ -24,6 +24,7 @@ struct OpcionesAutoplay {
     double offsetAudioMs = 0.0;
     double offsetVisualMs = 0.0;
     std::string grabar;
+    double ritmo = 1.0;
 };
 
 int Ejecutar(const OpcionesAutoplay& o) {
@@ -32,6 +33,7 @@ int Ejecutar(const OpcionesAutoplay& o) {
     p.paso = 1.0 / o.fps;
     p.anticipo = p.retraso = o.ventana;
     p.desfases = Desfases{o.offsetAudioMs, o.offsetVisualMs};  // not the player's: runs repeat anywhere
+    p.ritmo = o.ritmo;
     p.bot = BotAutoplay::Opciones{.perfecto = !o.humano, .sigma = o.sigma, .semilla = o.semilla};
     auto grabador = std::make_shared<GrabadorDeRepeticion>();
     std::string bytes;
@@ -89,6 +91,18 @@ CommandRegistrar autoplay(300, [](CLI::App& cli, int* exitCode) {
         "MS");
     cmd->add_option("--audio-offset", o->offsetAudioMs, "Audio offset, ms (the bot hears the song that late)")->check(desfase);
     cmd->add_option("--visual-offset", o->offsetVisualMs, "Visual offset, ms")->check(desfase);
+    cmd->add_option("--rate", o->ritmo, "Practice rate, 0.5 to 1.5 in steps of 0.05 (the clock and the windows follow it)")
+        ->check(CLI::Validator(
+            [](std::string& v) {
+                std::string why;
+                try {
+                    if (MngGameplay::ValidarRitmo(std::stod(v), &why)) return std::string();
+                } catch (const std::exception&) {
+                    return std::string("the rate is a number");
+                }
+                return why;
+            },
+            "RATE"));
     cmd->add_option("--record", o->grabar, "Write the run's replay to FILE (play it with `rieles replay`)");
     cmd->callback([o, exitCode, file, camp] {
         if (file->count() == 0 && camp->count() == 0) {

@@ -37,12 +37,13 @@ int Ejecutar(const OpcionesReplay& o) {
     p.anticipo = d.anticipo;
     p.retraso = d.retraso;
     p.desfases = Desfases{d.desfaseAudioMs, d.desfaseVisualMs};
+    p.ritmo = d.ritmo;
     p.cuadrosMaximos = d.cuadros;
     p.alConstruir = [reproductor](EscenaGameplay& escena, std::string* why) { return reproductor->Empezar(escena, why); };
-    if (d.pasoFijo <= 0.0)
-        p.antesDelCuadro = [&d](int64_t k, double* paso) {
-            if (k >= 0 && static_cast<std::size_t>(k) < d.pasos.size()) *paso = d.pasos[static_cast<std::size_t>(k)];
-        };
+    p.antesDelCuadro = [&d, reproductor](int64_t k, double* paso) {
+        if (k >= 0 && static_cast<std::size_t>(k) < d.pasos.size()) *paso = d.pasos[static_cast<std::size_t>(k)];
+        reproductor->AntesDelCuadro();
+    };
     bool coincide = false;
     std::string diferencia;
     p.alTerminar = [&](EscenaGameplay& escena) { coincide = reproductor->Coincide(escena, &diferencia); };

@@ -26,9 +26,10 @@ void BotAutoplay::Preparar(MngGameplay& g) {
     porVerificar_.clear();
     siguiente_ = 0;
     std::normal_distribution<double> error(0.0, opciones_.perfecto ? 0.0 : opciones_.sigma);
-    auto ruido = [&] { return opciones_.perfecto || opciones_.sigma <= 0.0 ? 0.0 : error(rng_); };
+    // Errors are of real time: at another rate they are that much longer or shorter on the clock.
+    auto ruido = [&] { return opciones_.perfecto || opciones_.sigma <= 0.0 ? 0.0 : error(rng_) * g.ritmo; };
     // The bot hears the song as a player with the audio offset in force does: that much after the clock.
-    const double oido = g.desfaseAudio;
+    const double oido = g.desfaseAudio * g.ritmo;
     for (const auto& n : g.Notas()) {
         Plan p{n.get(), n->posicion, n->segundo + oido + ruido(), 0.0};
         p.soltar = n->duracion > 0.0 ? n->SegundoFinal() + oido + 0.05 + ruido() : p.presion + 0.05;
@@ -115,10 +116,11 @@ void BotAutoplay::Verificar(MngGameplay& g) {
         // The press is measured against the note it hit (noise can make it hit a neighbour on its rail).
         if (!p.golpeada) continue;
         const Nota& n = *p.golpeada;
-        const double juzgada = p.presion - g.desfaseAudio;
-        if (!NotaEnVentanaTemporal(n.segundo, juzgada, g.VentanasDeGolpe())) continue;
+        const double juzgada = p.presion - g.desfaseAudio * g.ritmo;
+        const Ventanas v = g.VentanasDeGolpe();
+        if (!NotaEnVentanaTemporal(n.segundo, juzgada, v)) continue;
         const double error = juzgada - n.segundo;
-        const double ventana = error > 0.0 ? g.retrasoPermitido : g.anticipoPermitido;
+        const double ventana = error > 0.0 ? v.retraso : v.anticipo;
         const double exacta = 1.0 - std::abs(error) / ventana;
         const double diferenciaMs = std::abs(static_cast<double>(n.precisionToque) - exacta) * ventana * 1000.0;
         maxDiferenciaMs_ = std::max(maxDiferenciaMs_, diferenciaMs);

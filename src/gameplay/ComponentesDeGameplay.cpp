@@ -53,6 +53,7 @@ void EscenaGameplayComponente::Awake() {
     escena_->gameplay.retrasoPermitido = config.retrasoPermitido;
     escena_->gameplay.guardarNivelDeUsuario = config.guardarNivelDeUsuario;
     config.desfases.value_or(Desfases::Guardados()).Aplicar(escena_->gameplay);
+    escena_->gameplay.ritmo = config.ritmo;
     escena_->gameplay.punteroSobreUI = [](int finger) { return Input::IsPointerOverUi(finger); };
     if (config.bot) escena_->UsarBot(*config.bot);
     escena_->botPorElMotor = true;
@@ -80,7 +81,7 @@ void EscenaGameplayComponente::Update() {
     e.mouse = MngInputBasicoComponente::LeerMouse();
     const int rieles = escena_->gameplay.CantidadSeccionesRiel();
     const auto& teclas = escena_->teclado.Teclas(rieles);
-    const auto& mando = TecladoRieles::BotonesDeMando(rieles);
+    const auto& mando = escena_->teclado.Botones(rieles);
     // In the editor (and its test-play) its own keys come too.
     const bool editor = escena_->gameplay.Editando() || escena_->gameplay.Probando();
     const auto& delEditor = TecladoEditor::Teclas();

@@ -47,6 +47,7 @@ public:
         bool guardarNivelDeUsuario = true;
         // The audio and visual offsets; the player's stored ones when not given.
         std::optional<Desfases> desfases;
+        double ritmo = 1.0;  // the practice rate
     };
     EscenaGameplayComponente() = default;
     explicit EscenaGameplayComponente(Config c) : config(std::move(c)) {}

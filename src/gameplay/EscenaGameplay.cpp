@@ -25,7 +25,8 @@ EscenaGameplay::EscenaGameplay(Opciones o) : opciones(o) {
     gameplay.mngVidaYPuntos = &vidaYPuntos;
     golpes_ = gameplay.AlTocarNota.Subscribe([this](Nota* n) {
         if (!n || !golpeadas_.insert(n).second) return;  // a hold's release is not a head hit
-        const double ms = (gameplay.segundoDelUltimoGolpe - n->segundo) * 1000.0;
+        // In real milliseconds, as the player felt it, whatever the practice rate.
+        const double ms = (gameplay.segundoDelUltimoGolpe - n->segundo) * 1000.0 / gameplay.ritmo;
         tiempos_.Agregar(ms, n->posicion);
         if (std::abs(ms) > std::abs(errorPeorMs_)) errorPeorMs_ = ms;
     });

@@ -84,8 +84,17 @@ void MngGameplay::Awake() {
     if (transicion) suscripciones_.push_back(transicion->alTerminarTransicion.Subscribe([this] { StartGame(); }));
 }
 
+bool MngGameplay::ValidarRitmo(double r, std::string* why) {
+    const double pasos = (r - kRitmoMinimo) / kPasoDeRitmo;
+    if (std::isfinite(r) && r >= kRitmoMinimo - 1e-9 && r <= kRitmoMaximo + 1e-9 && std::abs(pasos - std::round(pasos)) < 1e-6)
+        return true;
+    if (why) *why = "the rate goes from 0.5 to 1.5 in steps of 0.05";
+    return false;
+}
+
 void MngGameplay::Start() {
     if (ocultarBarraSuperior) ocultarBarraSuperior();
+    if (puertas.director) puertas.director->PlaybackSpeed(ritmo);
     if (puertas.director) puertas.director->Play();
     framesDeInicio_ = 1;
 }
@@ -138,6 +147,7 @@ void MngGameplay::Tiempo(double t) {
     if (!puertas.director) return;
     puertas.director->Time(std::clamp(t, 0.0, puertas.director->Duration()));
     puertas.director->Evaluate();
+    if (Editando()) SincronizarMetronomo();
 }
 
 double MngGameplay::TiempoNormalizado() const {
@@ -330,7 +340,7 @@ void MngGameplay::PasoRalentizacion(float dtReal) {
     if (!ralentizacion_.activo) return;
     const float v = ralentizacion_.Paso(dtReal);
     Time::SetTimeScale(v);
-    if (puertas.director) puertas.director->PlaybackSpeed(v);
+    if (puertas.director) puertas.director->PlaybackSpeed(v * ritmo);
     if (!ralentizacion_.Terminado()) return;
     ralentizacion_.activo = false;
     TriggerPerder();
@@ -353,7 +363,7 @@ void MngGameplay::Revivir() {
     }
     if (mngVidaYPuntos) mngVidaYPuntos->Vida(mngVidaYPuntos->VidaMaxima());
     MostrarRenderer(true);
-    if (puertas.director) puertas.director->PlaybackSpeed(1.0);
+    if (puertas.director) puertas.director->PlaybackSpeed(ritmo);
     Rebobinar();
 }
 
@@ -526,9 +536,9 @@ float MngGameplay::PrecisionDeNotaLarga(double tocado, double total) const {
 }
 
 double MngGameplay::TiempoDeJuicio(double tiempoReal) const {
-    if (!puertas.director) return -desfaseAudio;
+    if (!puertas.director) return -desfaseAudio * ritmo;
     const double t = tiempoReal >= 0.0 ? puertas.director->TiempoEnInstante(tiempoReal) : puertas.director->Time();
-    return t - desfaseAudio;
+    return t - desfaseAudio * ritmo;
 }
 
 bool MngGameplay::ElTiempoEstaDentroDelRango(double t) const {

@@ -79,6 +79,12 @@ public:
     // drawn that much ahead. Neither changes the level.
     double desfaseAudio = 0.0;
     double desfaseVisual = 0.0;
+    // The practice rate (0.5 .. 1.5 in steps of 0.05): the level clock runs that much faster, and the hit
+    // windows and the offsets, which are real times, are that much longer in song time.
+    double ritmo = 1.0;
+    static constexpr double kRitmoMinimo = 0.5, kRitmoMaximo = 1.5, kPasoDeRitmo = 0.05;
+    // Whether a rate is one the game plays; otherwise `why` says which are.
+    [[nodiscard]] static bool ValidarRitmo(double r, std::string* why);
     // Whether loading a user level saves its working copy to the player's level folder (headless tools that
     // play a file turn it off).
     bool guardarNivelDeUsuario = true;
@@ -167,7 +173,7 @@ public:
     // The clock judgement uses: at real moment `tiempoReal` (or now, when negative), less the audio offset.
     double TiempoDeJuicio(double tiempoReal = -1.0) const;
     // The clock the notes are drawn at: the judged clock, drawn ahead by the visual offset.
-    double TiempoVisible() const { return Tiempo() - desfaseAudio + desfaseVisual; }
+    double TiempoVisible() const { return Tiempo() + (desfaseVisual - desfaseAudio) * ritmo; }
     void Tiempo(double t);
     double TiempoNormalizado() const;
     void TiempoNormalizado(double v);
@@ -259,7 +265,7 @@ public:
     // The screen point of a rail's touch area centre.
     glm::vec2 BotonEnPantalla(int32_t riel) const;
     // The two timing windows, for the pure hit-window queries (VentanaDeGolpe.h).
-    Ventanas VentanasDeGolpe() const { return {anticipoPermitido, retrasoPermitido}; }
+    Ventanas VentanasDeGolpe() const { return {anticipoPermitido * ritmo, retrasoPermitido * ritmo}; }
     bool NotaEnVentanaTemporal(int32_t indice) const;
     bool NotaEnVentanaTemporal(const Nota& nota, double tiempo) const;
     float PrecisionDeToque(double apuntado, double tocado) const;
@@ -295,6 +301,7 @@ private:
     void ReconstruirNotasPorRiel();
     void EdicionesCuadro();
     void TickMetronomo(double t0, double t);
+    void SincronizarMetronomo();  // after a jump of the clock: the beats it skipped give no tick
     void NotasCambiaron();
     void CancelarEdiciones();
     void Mensaje(const std::string& clave, const std::string& argumento = {});

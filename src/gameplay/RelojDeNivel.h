@@ -76,6 +76,15 @@ public:
         hasta_ = linea_.Time();
     }
 
+    // Makes the last step one from real time realDesde to realHasta that ended at clock time t (a replay of a
+    // run whose clock followed its song takes that run's very steps).
+    void FijarPaso(double realDesde, double realHasta, double t) {
+        realDesde_ = realDesde;
+        realHasta_ = realHasta;
+        linea_.SetTime(t);
+        hasta_ = linea_.Time();
+    }
+
     double TiempoEnInstante(double tiempoReal) const override {
         // A moment after the last step (an event handled before the clock's own update this frame) lies
         // ahead of the clock at the current rate.

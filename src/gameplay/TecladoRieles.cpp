@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+
+#include <fmt/format.h>
 
 namespace rieles {
 
@@ -65,6 +68,18 @@ std::string TecladoRieles::NombreDeTecla(KeyCode k) {
         case KeyCode::DownArrow: return "Down";
         case KeyCode::LeftShift: return "LeftShift";
         case KeyCode::RightShift: return "RightShift";
+        case KeyCode::GamepadA: return "PadA";
+        case KeyCode::GamepadB: return "PadB";
+        case KeyCode::GamepadX: return "PadX";
+        case KeyCode::GamepadY: return "PadY";
+        case KeyCode::GamepadLeftShoulder: return "PadLB";
+        case KeyCode::GamepadRightShoulder: return "PadRB";
+        case KeyCode::GamepadLeftTrigger: return "PadLT";
+        case KeyCode::GamepadRightTrigger: return "PadRT";
+        case KeyCode::GamepadDpadUp: return "PadUp";
+        case KeyCode::GamepadDpadDown: return "PadDown";
+        case KeyCode::GamepadDpadLeft: return "PadLeft";
+        case KeyCode::GamepadDpadRight: return "PadRight";
         default: return "";
     }
 }
@@ -78,21 +93,66 @@ KeyCode TecladoRieles::TeclaDeNombre(std::string_view nombre) {
     return KeyCode::None;
 }
 
+bool TecladoRieles::Reservada(KeyCode k) {
+    switch (k) {
+        case KeyCode::Escape:
+        case KeyCode::P:
+        case KeyCode::F11:
+        case KeyCode::F12:
+        case KeyCode::GamepadStart:
+        case KeyCode::GamepadBack: return true;
+        default: return false;
+    }
+}
+
 namespace {
+
+std::vector<std::string_view> Partes(std::string_view texto, char sep) {
+    std::vector<std::string_view> v;
+    while (true) {
+        const auto p = texto.find(sep);
+        v.push_back(texto.substr(0, p));
+        if (p == std::string_view::npos) return v;
+        texto.remove_prefix(p + 1);
+    }
+}
+
+// A key a rail may have: named, not reserved, of the right kind (a keyboard key or a controller button).
+bool Asignable(KeyCode k, bool boton) {
+    return k != KeyCode::None && !TecladoRieles::NombreDeTecla(k).empty() && !TecladoRieles::Reservada(k) &&
+           TecladoRieles::EsBotonDeMando(k) == boton;
+}
 
 bool Valida(const std::vector<KeyCode>& teclas, int rieles) {
     if (rieles < 1 || static_cast<int>(teclas.size()) != rieles) return false;
     for (size_t i = 0; i < teclas.size(); ++i) {
-        if (TecladoRieles::NombreDeTecla(teclas[i]).empty()) return false;
+        if (!Asignable(teclas[i], false)) return false;
         if (std::find(teclas.begin() + static_cast<long>(i) + 1, teclas.end(), teclas[i]) != teclas.end()) return false;
     }
     return true;
 }
 
+// Per rail: the stored entry when it is good and no earlier rail has any of it, else the default; the
+// defaults whole when a rail's default is taken by another rail's stored entry.
+template <class T, class Parse, class Tiene>
+std::vector<T> PorRiel(std::string_view guardado, const std::vector<T>& defecto, Parse parse, Tiene tiene) {
+    const auto partes = Partes(guardado, ',');
+    std::vector<T> r;
+    for (std::size_t i = 0; i < defecto.size(); ++i) {
+        std::optional<T> v = i < partes.size() ? parse(partes[i]) : std::nullopt;
+        if (v && std::any_of(r.begin(), r.end(), [&](const T& otro) { return tiene(otro, *v); })) v.reset();
+        r.push_back(v ? *v : defecto[i]);
+    }
+    for (std::size_t i = 0; i < r.size(); ++i)
+        for (std::size_t j = 0; j < r.size(); ++j)
+            if (i != j && tiene(r[i], r[j])) return defecto;
+    return r;
+}
+
 }  // namespace
 
 void TecladoRieles::UsarAjustesDelJuego() {
-    rielesLeidos_ = -1;
+    rielesLeidos_ = rielesDeBotones_ = -1;
     leerAjuste = [](const std::string& clave) -> std::optional<std::string> {
         if (!Settings::HasKey(clave)) return std::nullopt;
         return Settings::GetString(clave);
@@ -104,21 +164,42 @@ const std::vector<KeyCode>& TecladoRieles::Teclas(int rieles) const {
     if (rieles == rielesLeidos_) return teclasLeidas_;
     rielesLeidos_ = rieles;
     teclasLeidas_ = TeclasPorDefecto(rieles);
-    if (leerAjuste) {
-        if (auto valor = leerAjuste(ClaveDeAjuste(rieles))) {
-            std::vector<KeyCode> teclas;
-            std::string_view rest = *valor;
-            while (!rest.empty()) {
-                const auto coma = rest.find(',');
-                teclas.push_back(TeclaDeNombre(rest.substr(0, coma)));
-                if (coma == std::string_view::npos) break;
-                rest.remove_prefix(coma + 1);
-            }
-            // A damaged stored binding falls back to the defaults.
-            if (Valida(teclas, rieles)) teclasLeidas_ = std::move(teclas);
-        }
+    if (!leerAjuste) return teclasLeidas_;
+    if (auto valor = leerAjuste(ClaveDeAjuste(rieles))) {
+        teclasLeidas_ = PorRiel<KeyCode>(
+            *valor, teclasLeidas_,
+            [](std::string_view n) -> std::optional<KeyCode> {
+                const KeyCode k = TeclaDeNombre(n);
+                return Asignable(k, false) ? std::optional<KeyCode>(k) : std::nullopt;
+            },
+            [](KeyCode a, KeyCode b) { return a == b; });
     }
     return teclasLeidas_;
+}
+
+const std::vector<std::vector<KeyCode>>& TecladoRieles::Botones(int rieles) const {
+    if (rieles == rielesDeBotones_) return botonesLeidos_;
+    rielesDeBotones_ = rieles;
+    botonesLeidos_ = BotonesDeMando(rieles);
+    if (!leerAjuste) return botonesLeidos_;
+    if (auto valor = leerAjuste(ClaveDeBotones(rieles))) {
+        using Lista = std::vector<KeyCode>;
+        botonesLeidos_ = PorRiel<Lista>(
+            *valor, botonesLeidos_,
+            [](std::string_view parte) -> std::optional<Lista> {
+                Lista l;
+                for (std::string_view n : Partes(parte, '+')) {
+                    const KeyCode k = TeclaDeNombre(n);
+                    if (!Asignable(k, true) || std::find(l.begin(), l.end(), k) != l.end()) return std::nullopt;
+                    l.push_back(k);
+                }
+                return l;
+            },
+            [](const Lista& a, const Lista& b) {
+                return std::any_of(a.begin(), a.end(), [&](KeyCode k) { return std::find(b.begin(), b.end(), k) != b.end(); });
+            });
+    }
+    return botonesLeidos_;
 }
 
 bool TecladoRieles::AsignarTeclas(int rieles, const std::vector<KeyCode>& teclas) {
@@ -131,6 +212,70 @@ bool TecladoRieles::AsignarTeclas(int rieles, const std::vector<KeyCode>& teclas
     if (guardarAjuste) guardarAjuste(ClaveDeAjuste(rieles), valor);
     rielesLeidos_ = -1;
     return true;
+}
+
+bool TecladoRieles::AsignarTecla(int rieles, int riel, KeyCode tecla, std::string* why) {
+    auto no = [why](std::string m) {
+        if (why) *why = std::move(m);
+        return false;
+    };
+    if (riel < 0 || riel >= rieles || TeclasPorDefecto(rieles).empty()) return no("there is no such rail");
+    if (tecla == KeyCode::Escape) return no("Esc is kept for pausing and going back");
+    if (Reservada(tecla)) return no("that key is kept for the game itself");
+    const bool boton = EsBotonDeMando(tecla);
+    if (NombreDeTecla(tecla).empty()) return no("that key cannot be bound");
+    const int otro = RielDeTecla(rieles, tecla);
+    if (otro >= 0 && otro != riel) return no(fmt::format("{} is already rail {}'s", NombreDeTecla(tecla), otro + 1));
+    if (!boton) {
+        auto teclas = Teclas(rieles);
+        teclas[static_cast<std::size_t>(riel)] = tecla;
+        return AsignarTeclas(rieles, teclas) || no("that key cannot be bound");
+    }
+    auto botones = Botones(rieles);
+    botones[static_cast<std::size_t>(riel)] = {tecla};
+    std::string valor;
+    for (const auto& lista : botones) {
+        if (!valor.empty()) valor += ',';
+        for (std::size_t i = 0; i < lista.size(); ++i) valor += (i ? "+" : "") + NombreDeTecla(lista[i]);
+    }
+    if (guardarAjuste) guardarAjuste(ClaveDeBotones(rieles), valor);
+    rielesDeBotones_ = -1;
+    return true;
+}
+
+void TecladoRieles::Restablecer(int rieles) {
+    if (guardarAjuste) {
+        guardarAjuste(ClaveDeAjuste(rieles), "");
+        guardarAjuste(ClaveDeBotones(rieles), "");
+    }
+    rielesLeidos_ = rielesDeBotones_ = -1;
+}
+
+int TecladoRieles::RielDeTecla(int rieles, KeyCode tecla, int* cual) const {
+    const auto& teclas = Teclas(rieles);
+    if (const auto it = std::find(teclas.begin(), teclas.end(), tecla); it != teclas.end()) {
+        if (cual) *cual = 0;
+        return static_cast<int>(it - teclas.begin());
+    }
+    const auto& botones = Botones(rieles);
+    for (std::size_t r = 0; r < botones.size(); ++r)
+        if (const auto b = std::find(botones[r].begin(), botones[r].end(), tecla); b != botones[r].end()) {
+            if (cual) *cual = static_cast<int>(b - botones[r].begin()) + 1;
+            return static_cast<int>(r);
+        }
+    return -1;
+}
+
+KeyCode TecladoRieles::TeclaDeRiel(int rieles, int riel, int cual) const {
+    if (riel < 0 || cual < 0) return KeyCode::None;
+    const auto r = static_cast<std::size_t>(riel);
+    if (cual == 0) {
+        const auto& teclas = Teclas(rieles);
+        return r < teclas.size() ? teclas[r] : KeyCode::None;
+    }
+    const auto& botones = Botones(rieles);
+    const auto c = static_cast<std::size_t>(cual - 1);
+    return r < botones.size() && c < botones[r].size() ? botones[r][c] : KeyCode::None;
 }
 
 namespace {
@@ -148,14 +293,7 @@ Touch ToqueDeTecla(MngGameplay& g, int riel, TouchPhase fase, double tiempo) {
 }  // namespace
 
 void TecladoRieles::TeclaAbajo(MngGameplay& g, KeyCode tecla, double tiempo) {
-    const int rieles = g.CantidadSeccionesRiel();
-    const auto& teclas = Teclas(rieles);
-    int riel = -1;
-    if (const auto it = std::find(teclas.begin(), teclas.end(), tecla); it != teclas.end())
-        riel = static_cast<int>(it - teclas.begin());
-    const auto& mando = BotonesDeMando(rieles);
-    for (std::size_t r = 0; riel < 0 && r < mando.size(); ++r)
-        if (std::find(mando[r].begin(), mando[r].end(), tecla) != mando[r].end()) riel = static_cast<int>(r);
+    const int riel = RielDeTecla(g.CantidadSeccionesRiel(), tecla);
     if (riel < 0) return;
     if (std::any_of(presionadas_.begin(), presionadas_.end(), [&](const Presionada& p) { return p.tecla == tecla; }))
         return;

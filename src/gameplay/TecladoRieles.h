@@ -4,7 +4,11 @@
 //
 // Defaults: 2 rails F J; 3 rails F Space J; 4 rails D F J K; 5 rails D F Space J K; 6 rails S D F J K L.
 // A game controller presses the lanes too (BotonesDeMando), while a level reads the keys.
-// Bindings are stored per rail count as key names joined by commas (setting "teclasRieles4" = "D,F,J,K").
+// Bindings are stored per rail count as key names joined by commas (setting "teclasRieles4" = "D,F,J,K"), and
+// the controller's per rail as button names joined by "+" and the rails by commas ("botonesRieles4"). A
+// damaged entry (an unknown or reserved key, or one another rail already has) falls back to that rail's
+// default; when the default is taken too, the whole set is the defaults. Esc, P, F11, F12 and the controller's
+// Start and Back are the game's own and are never bound to a rail.
 
 #include "engine/input/Input.h"
 
@@ -30,6 +34,10 @@ public:
     static std::string NombreDeTecla(KeyCode k);
     static KeyCode TeclaDeNombre(std::string_view nombre);  // KeyCode::None when unknown
     static std::string ClaveDeAjuste(int rieles) { return "teclasRieles" + std::to_string(rieles); }
+    static std::string ClaveDeBotones(int rieles) { return "botonesRieles" + std::to_string(rieles); }
+    static bool EsBotonDeMando(KeyCode k) { return k >= KeyCode::GamepadA && k <= KeyCode::GamepadBack; }
+    // Keys the game keeps for itself (pause, back, fullscreen, screenshot).
+    static bool Reservada(KeyCode k);
 
     // Bindings kept in the game's stored settings.
     void UsarAjustesDelJuego();
@@ -42,6 +50,18 @@ public:
     const std::vector<KeyCode>& Teclas(int rieles) const;
     // Stores a binding: one distinct known key per rail; returns false (storing nothing) otherwise.
     bool AsignarTeclas(int rieles, const std::vector<KeyCode>& teclas);
+    // Binds one rail's key (or, for a controller button, the rail's button); false with the reason when the
+    // key is reserved, cannot be named, or is another rail's.
+    [[nodiscard]] bool AsignarTecla(int rieles, int riel, KeyCode tecla, std::string* why);
+    // Back to the default keys and buttons for a rail count.
+    void Restablecer(int rieles);
+    // The controller's buttons per rail for a rail count: the stored ones, else BotonesDeMando.
+    const std::vector<std::vector<KeyCode>>& Botones(int rieles) const;
+    // The rail a key or button presses for a rail count, and which of the rail's keys it is (0 the keyboard
+    // key, 1.. its buttons); -1 when none.
+    int RielDeTecla(int rieles, KeyCode tecla, int* cual = nullptr) const;
+    // The key or button `cual` of a rail (as RielDeTecla gives it), or KeyCode::None.
+    KeyCode TeclaDeRiel(int rieles, int riel, int cual) const;
 
     // Key changes, with the time they happened (frame clock base). Keys that are not bound do nothing.
     void TeclaAbajo(MngGameplay& gameplay, KeyCode tecla, double tiempo);
@@ -58,6 +78,8 @@ private:
     std::vector<Presionada> presionadas_;
     mutable int rielesLeidos_ = -1;
     mutable std::vector<KeyCode> teclasLeidas_;
+    mutable int rielesDeBotones_ = -1;
+    mutable std::vector<std::vector<KeyCode>> botonesLeidos_;
 };
 
 }  // namespace rieles

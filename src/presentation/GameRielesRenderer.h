@@ -199,15 +199,16 @@ public:
 
     // The timeline hands in the clock.
     void TiempoEntregado(double tiempo) {
-        if (!notas || notas->empty()) return;
+        // The editor may have replaced the level (its old note list is gone): its identity is checked before
+        // the notes are read.
         const bool editando = gameplay && gameplay->Editando();
         if (editando && gameplay->LevelData() != levelData) {
             levelData = gameplay->LevelData();
             notas = gameplay->Notas();
             t = 0.0;
             indiceMenorVisible = indiceMayorVisible = 0;
-            if (!notas) return;
         }
+        if (!notas || notas->empty()) return;
         const auto n = static_cast<std::int32_t>(notas->size());
         if ((editando && indiceMenorVisible >= n) || indiceMayorVisible >= n) {
             t = 0.0;

@@ -58,6 +58,11 @@ bool RielesDeGameplay::IndicesVisibles(int32_t& menor, int32_t& mayor) const {
 }
 
 void RielesDeGameplay::InvalidarVisibles() {
+    // The editor may have put a new level in place (undo all changes): the renderer takes its notes first.
+    if (renderer.levelData != fuente_.LevelData()) {
+        renderer.levelData = fuente_.LevelData();
+        renderer.notas = fuente_.Notas();
+    }
     // An empty range past the end: the next hand-in of the clock finds the range again from the start.
     const auto n = renderer.notas ? static_cast<int32_t>(renderer.notas->size()) : 0;
     renderer.indiceMenorVisible = renderer.indiceMayorVisible = n + 1;

@@ -2,7 +2,13 @@
 // note and the same score; the file reader is strict.
 #include "GameplayFixture.h"
 
+#include "gameplay/replay/CarpetaDeRepeticiones.h"
 #include "gameplay/replay/GrabadorDeRepeticion.h"
+#include "support/TestSupport.h"
+
+#include <cmath>
+#include <fstream>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +165,83 @@ TEST(Replay, KeysSlidesAndMouseAreReproducedAndADifferenceIsCaught) {
     const Reproducido otroNivel = Reproducir(movidas, g.rep);
     EXPECT_FALSE(otroNivel.coincide);
     EXPECT_NE(otroNivel.why.find("not the one"), std::string::npos) << otroNivel.why;
+}
+
+// A run as the window plays it: frames of uneven length, a clock that follows the song (it wavers around
+// the frame clock) and an entrance that ends from outside. The replay takes the run's very steps.
+TEST(Replay, WindowRunWithASongClockIsReproduced) {
+    const auto notas = NivelMixto(40);
+    std::vector<float> pasos;
+    for (int i = 0; i < 9000; ++i) pasos.push_back(i % 7 == 3 ? 0.031f : (i % 3 ? 0.0161f : 0.0172f));
+    Repeticion rep;
+    ResultadoDePartida original;
+    {
+        MundoDeJuego mundo;
+        mundo.Campania(notas, 4, TypeOfObjective::None, 0, 100000.0f);
+        EscenaGameplay::Opciones o;
+        o.segundosTransicion = std::numeric_limits<float>::infinity();
+        Partida p(0.12, o);
+        p.escena.UsarBot({.perfecto = false, .sigma = 0.04, .semilla = 5});
+        p.Construir();
+        GrabadorDeRepeticion g;
+        Repeticion cabecera;
+        cabecera.campania = 0;
+        g.Empezar(p.escena, cabecera, true, true);
+        int k = 0;
+        double realAnterior = p.escena.InicioReal();
+        p.escena.fuenteDeEntrada = [&](EntradaDeCuadro& e) {
+            if (p.escena.reloj.IsPlaying())
+                p.escena.reloj.FijarPaso(realAnterior, e.tiempo, p.escena.reloj.Time() + 0.0007 * std::sin(k * 0.7));
+            realAnterior = e.tiempo;
+        };
+        for (; k < static_cast<int>(pasos.size()) && !p.g().ganaste; ++k) {
+            if (k == 12) p.escena.transicion.alTerminarTransicion.Invoke();
+            p.escena.Cuadro(pasos[static_cast<size_t>(k)]);
+        }
+        ASSERT_TRUE(p.g().ganaste) << k << " frames, clock " << p.escena.reloj.Time() << " playing " << p.escena.reloj.IsPlaying();
+        rep = g.Terminar(p.escena);
+        original = p.escena.Resultado();
+    }
+    EXPECT_EQ(rep.cuadroDeEntrada, 12);
+    EXPECT_EQ(rep.relojes.size(), rep.cuadros);
+    std::string why;
+    auto leida = Repeticion::Leer(rep.Escribir(), &why);
+    ASSERT_TRUE(leida) << why;
+    MundoDeJuego mundo;
+    mundo.Campania(notas, 4, TypeOfObjective::None, 0, 100000.0f);
+    Partida p(0.5);
+    p.Construir();
+    ReproductorDeRepeticion rr(*leida);
+    ASSERT_TRUE(rr.Empezar(p.escena, &why)) << why;
+    while (!rr.Terminada()) {
+        rr.AntesDelCuadro();
+        p.escena.Cuadro(leida->pasos[rr.CuadrosJugados()]);
+    }
+    EXPECT_TRUE(rr.Coincide(p.escena, &why)) << why;
+    EXPECT_EQ(p.escena.Resultado().puntos, original.puntos);
+}
+
+TEST(ReplayFolder, KeepsTheLastFiftyRunsAndEveryRecord) {
+    test::TempDir dir;
+    CarpetaDeRepeticiones carpeta(dir.path() / "replays");
+    Repeticion rep;
+    rep.version = Repeticion::VersionDelPrograma();
+    rep.campania = 0;
+    rep.pasoFijo = 1.0 / 60.0;
+    std::string why;
+    for (int i = 0; i < 55; ++i) {
+        const std::string sello = "20261223-1200" + std::to_string(10 + i);
+        ASSERT_TRUE(carpeta.Guardar(rep, i % 20 == 0, &why, sello)) << why;
+    }
+    ASSERT_TRUE(carpeta.Guardar(rep, false, &why, "20261223-120064"));  // same second: a counter
+    const auto corridas = carpeta.Corridas();
+    EXPECT_EQ(corridas.size(), CarpetaDeRepeticiones::kCorridasGuardadas);
+    EXPECT_EQ(corridas.back().filename(), "run-20261223-120064_001.rrp");
+    EXPECT_EQ(corridas.front().filename(), "run-20261223-120014.rrp") << "the oldest went";
+    EXPECT_EQ(carpeta.Records().size(), 3u) << "records are kept whatever their age";
+    std::ifstream f(corridas.back(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(Repeticion::Leer(bytes, &why)) << why;
 }
 
 TEST(ReplayFile, StrictReader) {

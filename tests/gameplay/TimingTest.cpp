@@ -103,5 +103,47 @@ TEST(Desfases, StoredWithinFiveHundredMilliseconds) {
     Settings::DeleteAll();
 }
 
+// Practice rate: the clock runs at the rate and the windows are real times, so the same real-time error
+// gives the same precision and the bot's perfect run wins at every rate.
+TEST(Ritmo, ClockAndWindowsFollowTheRate) {
+    for (double ritmo : {0.5, 1.0, 1.5}) {
+        SCOPED_TRACE(ritmo);
+        {
+            MundoDeJuego mundo;
+            mundo.Campania({{1, 2.0}, {2, 3.0}}, 4);
+            Partida p(0.1);
+            p.g().ritmo = ritmo;
+            Desfases{30.0, 0.0}.Aplicar(p.g());
+            p.Empezar();
+            const double inicio = Time::UnscaledTime();
+            const double reloj0 = p.escena.reloj.Time();
+            // 60 ms of real time late, as heard: 60 ms × rate of song time, plus the offset at the rate.
+            const double t = 2.0 + (0.030 + 0.060) * ritmo;
+            p.AvanzarHasta(t);
+            p.escena.TocarRiel(1, 1, Time::UnscaledTime() + (t - p.escena.reloj.Time()) / ritmo);
+            p.Cuadros(1);
+            EXPECT_NEAR(p.g().Notas()[0]->precisionToque, 0.4f, 1e-3);
+            EXPECT_NEAR((p.escena.reloj.Time() - reloj0) / (Time::UnscaledTime() - inicio), ritmo, 0.02);
+        }
+        MundoDeJuego mundo;
+        std::vector<NotaDePrueba> notas;
+        for (int i = 0; i < 40; ++i) notas.push_back({i % 4, 1.0 + 0.3 * i, i % 6 == 5 ? 0.4 : 0.0});
+        mundo.Campania(notas, 4, TypeOfObjective::None, 0, 1000.0f);
+        Partida p(0.05);
+        p.g().ritmo = ritmo;
+        p.escena.UsarBot({});
+        p.Empezar();
+        p.escena.JugarHastaElFinal(Partida::kDt, 40000);
+        const auto r = p.escena.Resultado();
+        EXPECT_TRUE(r.gano);
+        EXPECT_EQ(r.notasPorPrecision.front(), (std::pair<std::string, int>{"perfect", 40}));
+        EXPECT_LT(r.maxDiferenciaPrecisionMs, 0.01);
+    }
+    std::string why;
+    for (double ok : {0.5, 0.55, 0.95, 1.0, 1.25, 1.5}) EXPECT_TRUE(MngGameplay::ValidarRitmo(ok, &why)) << ok;
+    for (double no : {0.45, 0.52, 1.55, 2.0, std::nan("")}) EXPECT_FALSE(MngGameplay::ValidarRitmo(no, &why)) << no;
+    EXPECT_NE(why.find("0.05"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace rieles::test

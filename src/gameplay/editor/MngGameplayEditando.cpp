@@ -60,8 +60,7 @@ void MngGameplay::PrepararEdicion() {
         levelDataOriginal = MngFormats::Clonar(*levelData);
         levelDataOriginal->Song(levelData->Song());
     }
-    indiceMetronomo_ = static_cast<int32_t>(
-        std::upper_bound(beatsDeCancion_.begin(), beatsDeCancion_.end(), Tiempo()) - beatsDeCancion_.begin());
+    SincronizarMetronomo();
 }
 
 void MngGameplay::ReconstruirNotasPorRiel() {
@@ -495,6 +494,11 @@ void MngGameplay::CerrarPrueba() {
 }
 
 // --- Per frame ---------------------------------------------------------------------------------------------
+
+void MngGameplay::SincronizarMetronomo() {
+    indiceMetronomo_ = static_cast<int32_t>(
+        std::upper_bound(beatsDeCancion_.begin(), beatsDeCancion_.end(), Tiempo()) - beatsDeCancion_.begin());
+}
 
 void MngGameplay::TickMetronomo(double t0, double t) {
     const auto hasta = static_cast<int32_t>(std::upper_bound(beatsDeCancion_.begin(), beatsDeCancion_.end(), t) -

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace rieles {
 
@@ -89,8 +90,15 @@ std::vector<Evento> DedosAbajo::Reconstruir(std::vector<Evento> r, double tiempo
 
 // --- Recording --------------------------------------------------------------------------------------------
 
-void GrabadorDeRepeticion::Empezar(EscenaGameplay& escena, Repeticion cabecera) {
+void GrabadorDeRepeticion::Empezar(EscenaGameplay& escena, Repeticion cabecera, bool relojDeCancion,
+                                   bool entradaPropia) {
     escena_ = &escena;
+    relojDeCancion_ = relojDeCancion;
+    entrada_.Reset();
+    if (entradaPropia)
+        entrada_ = escena.transicion.alTerminarTransicion.Subscribe([this] {
+            if (rep_.cuadroDeEntrada < 0) rep_.cuadroDeEntrada = rep_.cuadros;
+        });
     rep_ = std::move(cabecera);
     rep_.version = Repeticion::VersionDelPrograma();
     rep_.huellaDelNivel = HuellaDeNotas(escena.gameplay.Notas());
@@ -98,10 +106,13 @@ void GrabadorDeRepeticion::Empezar(EscenaGameplay& escena, Repeticion cabecera) 
     rep_.retraso = escena.gameplay.retrasoPermitido;
     rep_.desfaseAudioMs = escena.gameplay.desfaseAudio * 1000.0;
     rep_.desfaseVisualMs = escena.gameplay.desfaseVisual * 1000.0;
+    rep_.ritmo = escena.gameplay.ritmo;
     rep_.cuadros = 0;
     rep_.pasos.clear();
     rep_.eventos.clear();
     rep_.cuadrosExplicitos.clear();
+    rep_.relojes.clear();
+    rep_.cuadroDeEntrada = -1;
     dedos_ = {};
     escena.alDespachar = [this](const EntradaDeCuadro& e, std::span<const SucesoDeEntrada> s) { Cuadro(e, s); };
 }
@@ -111,6 +122,7 @@ void GrabadorDeRepeticion::Cuadro(const EntradaDeCuadro& e, std::span<const Suce
     const uint32_t k = rep_.cuadros++;
     if (rep_.pasoFijo <= 0.0) rep_.pasos.push_back(e.deltaTime);
     const double base = escena_->InicioReal();
+    if (relojDeCancion_) rep_.relojes.push_back({e.tiempo - base, escena_->reloj.Time()});
     MngGameplay& g = escena_->gameplay;
     const int rieles = g.CantidadSeccionesRiel();
     std::vector<Evento> toques, teclas;
@@ -128,18 +140,8 @@ void GrabadorDeRepeticion::Cuadro(const EntradaDeCuadro& e, std::span<const Suce
         }
         // A key: its rail and which of the rail's keys (0 the keyboard's, then the controller's buttons).
         const KeyCode tecla = s.tecla->tecla;
-        int riel = -1, cual = 0;
-        const auto& teclado = escena_->teclado.Teclas(rieles);
-        if (auto it = std::find(teclado.begin(), teclado.end(), tecla); it != teclado.end()) {
-            riel = static_cast<int>(it - teclado.begin());
-        } else {
-            const auto& mando = TecladoRieles::BotonesDeMando(rieles);
-            for (std::size_t r = 0; riel < 0 && r < mando.size(); ++r)
-                if (auto b = std::find(mando[r].begin(), mando[r].end(), tecla); b != mando[r].end()) {
-                    riel = static_cast<int>(r);
-                    cual = static_cast<int>(b - mando[r].begin()) + 1;
-                }
-        }
+        int cual = 0;
+        const int riel = escena_->teclado.RielDeTecla(rieles, tecla, &cual);
         if (riel < 0) continue;  // a key no rail has does nothing
         teclas.push_back({k, s.tecla->abajo ? Tipo::TeclaAbajo : Tipo::TeclaArriba, cual, static_cast<int8_t>(riel),
                           s.tecla->tiempo - base});
@@ -185,6 +187,7 @@ Repeticion::Desenlace DesenlaceDe(const EscenaGameplay& escena) {
 
 Repeticion GrabadorDeRepeticion::Terminar(EscenaGameplay& escena) {
     escena.alDespachar = nullptr;
+    entrada_.Reset();
     rep_.desenlace = DesenlaceDe(escena);
     escena_ = nullptr;
     return std::move(rep_);
@@ -202,6 +205,8 @@ bool ReproductorDeRepeticion::Empezar(EscenaGameplay& escena, std::string* why) 
     g.anticipoPermitido = rep_.anticipo;
     g.retrasoPermitido = rep_.retraso;
     Desfases{rep_.desfaseAudioMs, rep_.desfaseVisualMs}.Aplicar(g);
+    g.ritmo = rep_.ritmo;
+    escena.reloj.PlaybackSpeed(rep_.ritmo);
     // A screen point on no rail, for touches that pressed none.
     for (glm::vec2 p : {glm::vec2(0.0f), glm::vec2(-1e5f), glm::vec2(1e5f, -1e5f)}) {
         fuera_ = p;
@@ -210,8 +215,17 @@ bool ReproductorDeRepeticion::Empezar(EscenaGameplay& escena, std::string* why) 
     cuadro_ = 0;
     siguiente_ = siguienteExplicito_ = 0;
     dedos_ = {};
+    // The run's entrance ended at a frame of its own: this scene's timer does not end it.
+    if (rep_.cuadroDeEntrada >= 0) escena.opciones.segundosTransicion = std::numeric_limits<float>::infinity();
     escena.fuenteDeEntrada = [this](EntradaDeCuadro& e) { Cuadro(e); };
     return true;
+}
+
+void ReproductorDeRepeticion::AntesDelCuadro() {
+    if (escena_ && rep_.cuadroDeEntrada >= 0 && cuadro_ == static_cast<uint32_t>(rep_.cuadroDeEntrada) && !entrada_) {
+        entrada_ = true;
+        escena_->transicion.alTerminarTransicion.Invoke();
+    }
 }
 
 void ReproductorDeRepeticion::Cuadro(EntradaDeCuadro& e) {
@@ -222,6 +236,12 @@ void ReproductorDeRepeticion::Cuadro(EntradaDeCuadro& e) {
     if (k >= rep_.cuadros) return;
     const double base = escena_->InicioReal();
     MngGameplay& g = escena_->gameplay;
+    if (k < rep_.relojes.size()) {
+        // The run's own step: from the end of the last frame to the end of this one, to its clock.
+        const double desde = base + (k > 0 ? rep_.relojes[k - 1].real : 0.0);
+        e.tiempo = base + rep_.relojes[k].real;
+        escena_->reloj.FijarPaso(desde, e.tiempo, rep_.relojes[k].reloj);
+    }
     std::vector<Evento> guardados, teclas;
     const auto& eventos = rep_.eventos;
     while (siguiente_ < eventos.size() && eventos[siguiente_].cuadro <= k) {
@@ -248,16 +268,7 @@ void ReproductorDeRepeticion::Cuadro(EntradaDeCuadro& e) {
     const int rieles = g.CantidadSeccionesRiel();
     for (const Evento& ev : teclas) {
         if (ev.riel < 0 || ev.riel >= rieles || ev.dedo < 0) continue;
-        const auto riel = static_cast<std::size_t>(ev.riel);
-        KeyCode tecla = KeyCode::None;
-        if (ev.dedo == 0) {
-            const auto& teclado = escena_->teclado.Teclas(rieles);
-            if (riel < teclado.size()) tecla = teclado[riel];
-        } else {
-            const auto& mando = TecladoRieles::BotonesDeMando(rieles);
-            const auto cual = static_cast<std::size_t>(ev.dedo - 1);
-            if (riel < mando.size() && cual < mando[riel].size()) tecla = mando[riel][cual];
-        }
+        const KeyCode tecla = escena_->teclado.TeclaDeRiel(rieles, ev.riel, ev.dedo);
         if (tecla != KeyCode::None) e.teclas.push_back({tecla, ev.tipo == Tipo::TeclaAbajo, base + ev.tiempo});
     }
     dedos_.Actualizar(r);

@@ -46,9 +46,13 @@ private:
 
 class GrabadorDeRepeticion {
 public:
-    // Starts recording a built scene; `cabecera` carries what was chosen (level, rails, windows, offsets,
-    // frame step); the version and the level's fingerprint are filled in here.
-    void Empezar(EscenaGameplay& escena, Repeticion cabecera);
+    // Starts recording a built scene; `cabecera` carries what was chosen (level, rails, frame step); the
+    // version, windows, offsets and the level's fingerprint are filled in here. `relojDeCancion`: the scene's
+    // clock follows its song, so each frame's real time and clock are kept too.
+    // `entradaPropia`: the scene's entrance is ended from outside (a transition), so its frame is kept.
+    void Empezar(EscenaGameplay& escena, Repeticion cabecera, bool relojDeCancion = false, bool entradaPropia = false);
+    bool Grabando() const { return escena_ != nullptr; }
+    uint32_t Cuadros() const { return rep_.cuadros; }
     // Stops recording and fills in the outcome.
     Repeticion Terminar(EscenaGameplay& escena);
 
@@ -57,6 +61,8 @@ private:
     EscenaGameplay* escena_ = nullptr;
     Repeticion rep_;
     DedosAbajo dedos_;
+    bool relojDeCancion_ = false;
+    Subscription entrada_;
 };
 
 class ReproductorDeRepeticion {
@@ -67,6 +73,8 @@ public:
     // Starts playing into a built scene: its windows and offsets become the replay's. False, with the reason,
     // when the scene's level is not the replay's.
     [[nodiscard]] bool Empezar(EscenaGameplay& escena, std::string* why);
+    // Before each frame the engine runs: ends the scene's entrance at the frame the run's ended.
+    void AntesDelCuadro();
     uint32_t CuadrosJugados() const { return cuadro_; }
     bool Terminada() const { return cuadro_ >= rep_.cuadros; }
     // Whether the scene came to the replay's outcome; otherwise `why` names the first difference.
@@ -78,6 +86,7 @@ private:
     EscenaGameplay* escena_ = nullptr;
     DedosAbajo dedos_;
     uint32_t cuadro_ = 0;
+    bool entrada_ = false;
     std::size_t siguiente_ = 0;
     std::size_t siguienteExplicito_ = 0;
     glm::vec2 fuera_{0.0f};  // a screen point on no rail

@@ -151,6 +151,12 @@ std::string Repeticion::Escribir() const {
             w.F32(paso);
         }
     }
+    w.Zig(cuadroDeEntrada);
+    w.U8(relojes.empty() ? 0 : 1);
+    for (const PasoReal& p : relojes) {
+        w.F64(p.real);
+        w.F64(p.reloj);
+    }
     w.Var(eventos.size());
     uint32_t cuadro = 0;
     for (const Evento& e : eventos) {
@@ -237,6 +243,21 @@ std::optional<Repeticion> Repeticion::Leer(std::string_view bytes, std::string* 
             x.pasos.insert(x.pasos.end(), n, paso);
         }
         if (c.Ok() && total != x.cuadros) return fallo("the replay has fewer frame steps than frames");
+    }
+    x.cuadroDeEntrada = c.Zig(kCuadrosMaximos, "frame of the entrance");
+    if (c.Ok() && (x.cuadroDeEntrada < -1 || x.cuadroDeEntrada > x.cuadros))
+        return fallo("the replay's entrance frame lies outside its frames");
+    const uint8_t conRelojes = c.U8();
+    if (conRelojes > 1) return fallo("the replay's clock flag is damaged");
+    if (conRelojes) {
+        if (c.Ok() && x.cuadros > c.Resto() / 16) return fallo("the replay's frame count is larger than its content");
+        x.relojes.reserve(x.cuadros);
+        for (uint32_t i = 0; i < x.cuadros && c.Ok(); ++i) {
+            PasoReal p;
+            p.real = c.F64("frame time");
+            p.reloj = c.F64("clock");
+            x.relojes.push_back(p);
+        }
     }
     const auto eventos = c.Var(kEventosMaximos, "event count");
     if (c.Ok() && eventos > c.Resto() / 11) return fallo("the replay's event count is larger than its content");

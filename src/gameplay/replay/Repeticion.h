@@ -58,6 +58,16 @@ struct Repeticion {
     double pasoFijo = 0.0;
     uint32_t cuadros = 0;
     std::vector<float> pasos;  // one per frame when pasoFijo is 0
+    // For a run whose clock followed its song (the window): each frame's real time at its end (since the
+    // scene was built) and the level clock after its step, so a playback takes the very same steps.
+    struct PasoReal {
+        double real = 0.0;
+        double reloj = 0.0;
+    };
+    std::vector<PasoReal> relojes;  // empty, or one per frame
+    // The frame before which the scene's entrance ended and its clock started (-1: by the scene's own
+    // timer, as headless runs do).
+    int64_t cuadroDeEntrada = -1;
     std::vector<Evento> eventos;  // in dispatch order
     // Frames whose holds are all listed (no touch is held by the frame's rule in them).
     std::vector<uint32_t> cuadrosExplicitos;
