@@ -14,6 +14,7 @@ namespace {
 
 constexpr Color kPanel{0.06f, 0.05f, 0.12f, 0.72f};
 constexpr Color kPanelClaro{0.16f, 0.14f, 0.28f, 0.92f};
+constexpr Color kBotonEnPanel{0.31f, 0.27f, 0.54f, 0.96f};  // a button on a pop-up's panel stands out from it
 constexpr Color kTexto{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Color kTextoSuave{0.80f, 0.80f, 0.88f, 1.0f};
 // Pieces that must read against the dark stage (a contrast of 3:1 at least): the pause button's fill, an
@@ -425,7 +426,7 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
 
     // --- Pop-ups. Their buttons are placed by their middles, from the panel's middle.
     const auto boton = [](Transform* padre, const char* nombre, glm::vec2 size, glm::vec2 centro, UiShape icono,
-                          std::string_view etiqueta, Color fondo = kPanelClaro) {
+                          std::string_view etiqueta, Color fondo = kBotonEnPanel) {
         Button* b = H::Boton(padre, nombre, {0.5f, 0.5f}, size, centro, icono, etiqueta, fondo);
         b->gameObject()->GetComponent<RectTransform>()->pivot = {0.5f, 0.5f};
         return b;
@@ -443,7 +444,7 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
                                         Etiqueta("ui_back", "Back")));
         // A user level being played can be edited from here.
         ui->botonEditarNivel = boton(&pj->transform(), "Editar", {360.0f, 80.0f}, {0.0f, -186.0f}, UiShape::None,
-                                     Etiqueta("pause_edit", "Edit"));
+                                     Etiqueta("editor_edit", "Edit"));
         ui->botonEditarNivel->gameObject()->SetActive(false);
         // Editing: the level's name and song, its note count, and the ways on: go on editing, save and play,
         // save and exit, exit without saving.
