@@ -14,24 +14,12 @@
 #include "gameplay/MngVidaYPuntos.h"
 #include "presentation/hud/ConstruirHud.h"
 
-namespace {
-std::atomic<std::size_t> gAllocs{0};
-}  // namespace
+#include "ContarAsignaciones.h"
+
+using rieles::bench::gAllocs;
 
 // Heap allocations so far (every benchmark of this program counts with it).
 std::size_t AsignacionesDelBench() { return gAllocs.load(); }
-
-// Counting replacements of the global allocation functions (malloc and free underneath, as the default ones).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    gAllocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace rieles {
 namespace {

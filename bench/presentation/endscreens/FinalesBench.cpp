@@ -14,20 +14,9 @@
 #include "gameplay/MngVidaYPuntos.h"
 #include "presentation/hud/ConstruirHud.h"
 
-namespace {
-std::atomic<std::size_t> gAllocs{0};
-}  // namespace
+#include "ContarAsignaciones.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    gAllocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+using rieles::bench::gAllocs;
 
 namespace rieles {
 namespace {
