@@ -91,11 +91,11 @@ void PopupCalibracion::Empezar() {
         sonido_ = std::make_unique<AudioTimelineClock>(std::vector<ClipPtr>{pista_.Clip()}, device);
         sonido_->SetVolume(0.9f);
         reloj_.Linea().SetClock(sonido_.get());
-        // The menu's theme would cover the clicks.
-        if (AudioManager* a = AudioManager::Instance(); a && a->MainThemePlayer()) {
-            a->MainThemePlayer()->ToggleMute(true);
-            temaSilenciado_ = true;
-        }
+    }
+    // The menu's theme would cover the clicks, or lend its own beat to the flashes.
+    if (AudioManager* a = AudioManager::Instance(); a && a->MainThemePlayer() && !a->MainThemePlayer()->_myAudioSource.Mute()) {
+        a->MainThemePlayer()->ToggleMute(true);
+        temaSilenciado_ = true;
     }
     ultimoReal_ = Time::UnscaledTime();
     reloj_.Time(0.0);
