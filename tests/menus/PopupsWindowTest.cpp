@@ -10,7 +10,6 @@
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/SdlMedia.h"
 #include "engine/backend/sdl/SdlTextRasterizer.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/Engine.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/core/Files.h"
@@ -25,6 +24,7 @@
 #include "Musica.h"
 #include "progress/GlobalData.h"
 #include "support/TestSupport.h"
+#include "support/Ventana.h"
 
 namespace rieles {
 namespace {
@@ -47,29 +47,17 @@ void MenuDeFondo() {
 
 TEST_P(PopupsWindow, PopupOverTheMenu) {
     const auto [size, which] = GetParam();
+    RIELES_PANTALLA_VIRTUAL();
     std::string error;
-    if (!sdl::VirtualDisplay::Shared(&error)) {
-        if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        FAIL() << error;
-    }
     Engine engine;
-    sdl::WindowOptions o;
-    o.width = size.x;
-    o.height = size.y;
-    o.vsync = false;
-    sdl::SdlBackend backend(engine, o);
-    ASSERT_TRUE(backend.ok()) << backend.error();
-    const bool conFuente = sdl::SdlTextRasterizer::Install(&error);
-    if (!conFuente) std::printf("no font (%s): box glyphs\n", error.c_str());
+    test::VentanaDePrueba ventana(engine, size);
+    ASSERT_TRUE(ventana.ok()) << ventana.error();
+    sdl::SdlBackend& backend = ventana.backend;
     auto tabla = Files::ReadFile(test::SourceDir() / "assets" / "Languages.json");
     ASSERT_TRUE(tabla);
     std::optional<int> idioma = 1;
     LanguageManager::StartManager({[&] { return idioma; }, [&](int v) { idioma = v; }}, "es", *tabla);
     GlobalData::AuthorName("Marisol");
-    Camera& cam = backend.fallbackCamera();
-    cam.pixelWidth = backend.window().DrawableSize().x;
-    cam.pixelHeight = backend.window().DrawableSize().y;
-    Camera::SetMain(&cam);
 
     MenuDeFondo();
     PopupsManager* m = ConstruirPopups();
@@ -126,13 +114,9 @@ TEST_P(PopupsWindow, PopupOverTheMenu) {
                           : which == PopupName::CALIBRATION ? "popup-calibration-"
                           : which == PopupName::KEYS        ? "popup-keys-"
                                                             : "popup-options-";
-    const auto file = test::OutputFile(std::string(prefijo) + std::to_string(o.width) +
-                                       "x" + std::to_string(o.height) + ".png");
-    bool saved = false;
-    backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
-    ASSERT_TRUE(backend.Step());
-    ASSERT_TRUE(saved);
-    std::printf("pop-up: %s\n", test::Keep(file).c_str());
+    const auto file = ventana.Captura(std::string(prefijo) + test::Medida(size) + ".png");
+    ASSERT_FALSE(file.empty());
+    std::printf("pop-up: %s\n", file.c_str());
 
     auto picture = sdl::LoadPicture(file, &error);
     ASSERT_NE(picture, nullptr) << error;
@@ -177,8 +161,6 @@ TEST_P(PopupsWindow, PopupOverTheMenu) {
         }
         EXPECT_GT(oro, 0) << "the focus ring shows";
     }
-    Camera::SetMain(nullptr);
-    TextRasterizer::SetCurrent(nullptr);
     LanguageManager::dicTranslation.clear();
 }
 
