@@ -27,9 +27,8 @@ void Colocar(RectTransform* rt, float desde, float hasta) {
 }  // namespace
 
 std::string TiempoDeCancion(double segundos) {
-    const double s = std::max(0.0, segundos);
-    const int minutos = static_cast<int>(s / 60.0);
-    return fmt::format("{}:{:04.1f}", minutos, s - 60.0 * minutos);
+    const auto s = static_cast<int64_t>(std::lround(std::max(0.0, segundos)));
+    return fmt::format("{}:{:02d}", s / 60, s % 60);
 }
 
 void PanelDePractica::Start() {

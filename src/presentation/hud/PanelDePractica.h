@@ -66,7 +66,7 @@ private:
     std::string mostrado_;
 };
 
-// "0:07.5"-style time of a song second, for the loop's ends.
+// "1:07"-style time of a song second (to the nearest second), for the loop's ends.
 std::string TiempoDeCancion(double segundos);
 
 }  // namespace rieles
