@@ -4,9 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/audio/TimeStretch.h"
+
 namespace rieles {
 
 namespace {
+double WrapSeconds(double frames, const AudioClip& clip, bool loop);
 constexpr int kChunkFrames = 4096;
 constexpr std::uint32_t kSlotBits = 16;
 constexpr std::uint64_t kSlotMask = (1u << kSlotBits) - 1;
@@ -22,6 +25,7 @@ struct Mixer::Feed {
     // mixer's lock, so the audio callback is not held up by a file being opened.
     ClipPtr clip;
     std::int64_t from = 0;
+    double tempo = 1.0;  // other than 1: the stream is time-stretched
     bool opened = false;
     std::unique_ptr<AudioStream> stream;
     int channels = 1;
@@ -46,14 +50,18 @@ struct Mixer::Voice {
     std::uint64_t group = 0;
     float volume = 1.0f;
     float pitch = 1.0f;
+    double tempo = 1.0;
     bool loop = false;
     bool mute = false;
     float gain = 0.0f;
     double step = 1.0;
     // Play position: before priming `startFrame`; after it readPos - 3 + frac, with hist holding the frames
-    // readPos-4 .. readPos-1 (interpolation runs between hist[1] and hist[2]).
+    // readPos-4 .. readPos-1 (interpolation runs between hist[1] and hist[2]). A stretched voice counts
+    // frames of its stretched ring from `origin` (its first clip frame): clip frame origin + k × tempo.
     double startFrame = 0.0;
     bool primed = false;
+    bool stretched = false;
+    double origin = 0.0;
     std::int64_t readPos = 0;
     std::int64_t wrapPos = 0;  // readPos within the clip, for looping clips in memory
     double frac = 0.0;
@@ -64,7 +72,13 @@ struct Mixer::Voice {
     bool anchorValid = false;
     double anchorTime = 0.0, anchorDur = 0.0, anchorStart = 0.0, anchorEnd = 0.0;
 
-    double Position() const { return primed ? static_cast<double>(readPos - 3) + frac : startFrame; }
+    double Position() const {
+        if (!primed) return startFrame;
+        double p = static_cast<double>(readPos - 3) + frac;
+        return stretched ? origin + (p - origin) * tempo : p;
+    }
+    // Played from a ring the decoder thread fills: streamed clips, and clips in memory while stretched.
+    bool Fed() const { return clip->IsStreamed() || (tempo != 1.0 && !clip->IsSilent()); }
 };
 
 Mixer::Mixer(MixerConfig config) : config_(config) {
@@ -150,10 +164,11 @@ void Mixer::StartLocked(Voice& v, std::int64_t at, std::uint64_t group) {
     v.startAt = at;
     v.group = group;
     v.anchorValid = false;
-    if (v.clip->IsStreamed() && (v.feedStale || !v.feed)) {
+    if (v.Fed() && (v.feedStale || !v.feed)) {
         auto f = std::make_shared<Feed>();
         f->clip = v.clip;
         f->from = static_cast<std::int64_t>(std::floor(v.startFrame));
+        f->tempo = v.tempo;
         f->channels = v.clip->Channels();
         f->capacity = static_cast<std::size_t>(
             std::max(2.0 * kChunkFrames, config_.streamBufferSeconds * v.clip->SampleRate()));
@@ -255,6 +270,29 @@ void Mixer::SetLoop(VoiceId id, bool loop) {
     }
 }
 
+void Mixer::SetTempo(VoiceId id, double rate) { SetTempoTogether(std::span<const VoiceId>(&id, 1), rate); }
+
+void Mixer::SetTempoTogether(std::span<const VoiceId> ids, double rate) {
+    rate = std::isfinite(rate) ? std::clamp(rate, kMinTempo, kMaxTempo) : 1.0;
+    std::lock_guard lock(mutex_);
+    std::uint64_t group = nextGroup_++;
+    double seconds = -1.0;
+    for (VoiceId id : ids) {
+        Voice* v = Find(id);
+        if (!v || v->tempo == rate) continue;
+        if (seconds < 0.0 && v->clip) seconds = WrapSeconds(v->Position(), *v->clip, v->loop);
+        v->tempo = rate;
+        // Goes on from the same place through a new ring (the one decoded ahead was made at the old rate).
+        if (v->clip) SeekLocked(*v, seconds, group);
+    }
+}
+
+double Mixer::Tempo(VoiceId id) const {
+    std::lock_guard lock(mutex_);
+    const Voice* v = Find(id);
+    return v ? v->tempo : 1.0;
+}
+
 void Mixer::SetMute(VoiceId id, bool mute) {
     std::lock_guard lock(mutex_);
     if (Voice* v = Find(id)) v->mute = mute;
@@ -344,7 +382,7 @@ void Mixer::FillFeed(Feed& f) {
     if (!f.opened) {
         f.opened = true;
         f.ring.assign(f.capacity * static_cast<std::size_t>(f.channels), 0.0f);
-        f.stream = f.clip->OpenStream();
+        f.stream = f.clip->IsStreamed() ? f.clip->OpenStream() : MemoryStream(f.clip);
         if (f.stream && f.from > 0 && !f.stream->Seek(f.from)) {
             // A decoder that cannot seek: read up to the position.
             std::vector<float> scratch(static_cast<std::size_t>(kChunkFrames * f.channels));
@@ -358,6 +396,9 @@ void Mixer::FillFeed(Feed& f) {
             f.eof.store(true, std::memory_order_release);
             return;
         }
+        if (f.tempo != 1.0)
+            f.stream = StretchStream(std::move(f.stream), f.channels, f.clip->SampleRate(), f.tempo, f.from,
+                                     f.clip->Frames());
     }
     int emptyReads = 0;
     while (!f.retired.load(std::memory_order_acquire)) {
@@ -399,12 +440,18 @@ void Mixer::DecoderLoop() {
     }
 }
 
+double Mixer::TargetStep(const Voice& v) const {
+    // A silent clip has nothing to stretch: its position simply runs at the rate.
+    double step = static_cast<double>(v.clip->SampleRate()) / config_.sampleRate * v.pitch;
+    return v.clip->IsSilent() ? step * v.tempo : step;
+}
+
 bool Mixer::HasData(const Voice& v, int frames) const {
-    if (!v.clip || !v.clip->IsStreamed() || !v.feed) return true;
+    if (!v.clip || !v.feed) return true;
     const Feed& f = *v.feed;
     if (config_.decodeInline) const_cast<Mixer*>(this)->FillFeed(const_cast<Feed&>(f));
     if (f.eof.load(std::memory_order_acquire) && !f.loop.load()) return true;
-    double target = static_cast<double>(v.clip->SampleRate()) / config_.sampleRate * v.pitch;
+    double target = TargetStep(v);
     double need = (v.primed ? 0.0 : 3.0) + v.frac + std::max(v.step, target) * frames + 2.0;
     std::uint64_t avail = f.written.load(std::memory_order_acquire) - f.read.load(std::memory_order_relaxed);
     return static_cast<double>(avail) >= need;
@@ -422,7 +469,7 @@ bool Mixer::Pull(Voice& v, float* frame) {
     int ch = c.Channels();
     frame[0] = frame[1] = 0.0f;
     std::int64_t idx = v.readPos++;
-    if (c.IsStreamed()) {
+    if (v.feed || c.IsStreamed()) {
         Feed* f = v.feed.get();
         if (!f || idx < 0) return false;
         std::uint64_t r = f->read.load(std::memory_order_relaxed);
@@ -453,7 +500,14 @@ void Mixer::RenderVoice(Voice& v, float* out, int begin, int frames, double now)
         double base = std::floor(v.startFrame);
         v.frac = v.startFrame - base;
         v.readPos = static_cast<std::int64_t>(base);
-        if (c.IsStreamed()) {
+        v.stretched = v.feed && v.feed->tempo != 1.0;
+        if (v.stretched) {
+            // The ring starts on the clip frame the feed was opened at.
+            v.origin = static_cast<double>(v.feed->from);
+            v.readPos = v.feed->from;
+            v.frac = 0.0;
+        }
+        if (v.feed || c.IsStreamed()) {
             v.hist[0][0] = v.hist[0][1] = 0.0f;
         } else {
             --v.readPos;
@@ -462,13 +516,13 @@ void Mixer::RenderVoice(Voice& v, float* out, int begin, int frames, double now)
         }
         for (int k = 1; k < 4; ++k) Pull(v, v.hist[k]);
         v.primed = true;
-        v.step = static_cast<double>(c.SampleRate()) / config_.sampleRate * v.pitch;
+        v.step = TargetStep(v);
     }
     double posStart = v.Position();
     const double total = static_cast<double>(c.Frames());
     const float targetGain = (v.mute || v.pending != Voice::Pending::None) ? 0.0f : v.volume * master_;
     const float gainStep = 1.0f / static_cast<float>(rampFrames_);
-    const double targetStep = static_cast<double>(c.SampleRate()) / config_.sampleRate * v.pitch;
+    const double targetStep = TargetStep(v);
     const double dStep = (targetStep - v.step) / std::max(1, frames - begin);
     // The loop works on local copies (the output buffer could otherwise alias the history, forcing reloads),
     // and mono clips interpolate one channel.
@@ -477,7 +531,9 @@ void Mixer::RenderVoice(Voice& v, float* out, int begin, int frames, double now)
     float gain = v.gain;
     double frac = v.frac, step = v.step;
     const bool stopping = v.pending != Voice::Pending::None;
-    const double endAt = v.loop ? std::numeric_limits<double>::infinity() : total + 3.0;
+    const double endAt = v.loop        ? std::numeric_limits<double>::infinity()
+                         : v.stretched ? v.origin + (total - v.origin) / v.tempo + 3.0
+                                       : total + 3.0;
     int i = begin;
     auto mix = [&]<int kChannels>() {
         for (; i < frames; ++i) {

@@ -12,6 +12,10 @@
 // ramp the resampling step over one block, so none of them clicks. Starting a voice is sample-exact: voices
 // started together (PlayTogether) or scheduled for the same output frame (PlayAt) begin on the same frame,
 // streamed ones only once every one of them has data.
+//
+// Play rate with the pitch kept (practice): Mixer::SetTempo / SetTempoTogether (0.5 .. 1.5), or for a song
+// bound to a level clock AudioTimelineClock::SetSongRate. Rate 1 is the plain path; any other rate is
+// time-stretched (Rubber Band) by the decoder thread into the voice's ring, never in Render.
 
 #include <atomic>
 #include <condition_variable>
@@ -66,6 +70,13 @@ public:
     void SetVolume(VoiceId id, float volume);  // 0..1 (larger values amplify)
     void SetPitch(VoiceId id, float pitch);    // playback speed factor; 0 holds the position
     void SetLoop(VoiceId id, bool loop);
+    // Play rate with the pitch kept: 0.5 = half as fast (clamped to 0.5 .. 1.5; 1 = no stretching). Pitch
+    // (above) multiplies it. Time and PlayedTime stay in seconds of the clip. A playing voice goes on from the
+    // same position once its stretched data is ready (its time holds meanwhile); voices changed together
+    // (stems) go on from the first one's position on the same output frame.
+    void SetTempo(VoiceId id, double rate);
+    void SetTempoTogether(std::span<const VoiceId> ids, double rate);
+    double Tempo(VoiceId id) const;
     void SetMute(VoiceId id, bool mute);
     void SetMasterVolume(float volume);
 
@@ -102,6 +113,7 @@ private:
     void FillFeed(Feed& f);
     void DecoderLoop();
     bool HasData(const Voice& v, int frames) const;
+    double TargetStep(const Voice& v) const;
     void RenderVoice(Voice& v, float* out, int begin, int frames, double now);
     bool Pull(Voice& v, float* frame);
     static void SyncWrap(Voice& v);

@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Focus.h"
+#include "menus/calibracion/PopupCalibracion.h"
 #include "services/LanguageManager.h"
 #include "services/audio/AudioManager.h"
 
@@ -155,6 +156,17 @@ void PopupsManager::OpenPopUpOptions() {
 
 void PopupsManager::OpenPopUpMusic() {
     if (PopupBase* p = Prepare(PopupName::MUSIC, kTriggerOptions, true)) Opened(p);
+}
+
+void PopupsManager::OpenPopUpCalibration(ModoDeCalibracion modo) {
+    PopupBase* p = Prepare(PopupName::CALIBRATION, kTriggerOptions, true);
+    if (!p) return;
+    if (auto* c = dynamic_cast<PopupCalibracion*>(p)) c->SetModo(modo);
+    Opened(p);
+}
+
+void PopupsManager::OpenPopUpKeys() {
+    if (PopupBase* p = Prepare(PopupName::KEYS, kTriggerOptions, true)) Opened(p);
 }
 
 void PopupsManager::OpenPopUpMessage(const std::string& text, std::function<void()> _doSomething, bool _canClose,
