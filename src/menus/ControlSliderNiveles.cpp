@@ -73,11 +73,10 @@ void BotonDeNivel::Nivel(NivelDeCampania* n) {
     UpdateDificultadRenderer();
     Estrellas(n->Estrellas());
     Jugable(n->Jugable());
+    // The prize line (chest and "Prize") shows while the level's prize is still to be won; a card that moves
+    // on to a level without one hides it, or the label would stay without its chest.
     if (imgCofre) imgCofre->SetEnabled(n->HasPremio());
-    if (contCofre) {
-        if (n->Completado()) contCofre->SetActive(false);
-        else if (n->HasPremio()) contCofre->SetActive(true);
-    }
+    if (contCofre) contCofre->SetActive(n->HasPremio() && !n->Completado());
 }
 
 void BotonDeNivel::UpdateDificultadRenderer() {
