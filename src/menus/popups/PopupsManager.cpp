@@ -1,4 +1,5 @@
 #include "menus/popups/PopupsManager.h"
+#include "menus/popups/PopupMusica.h"
 
 #include "engine/anim/Ease.h"
 #include "engine/core/Log.h"
@@ -237,6 +238,8 @@ void PopupsManager::CloseLastPopUp() {
 void PopupsManager::Update() {
     _anim.Update(Time::UnscaledDeltaTime());
     if (UiFocus::BackPressed() && _popUpOpened) CloseLastPopUp();
+    if (musicaAlSoltar && !Input::DroppedFiles().empty())
+        if (auto* musica = Get<PopupMusica>(PopupName::MUSIC)) musica->Soltar(Input::DroppedFiles());
     Animate();
 }
 

@@ -114,6 +114,8 @@ public:
     bool canClose = true;
     // What the shop pop-up's button does (the menu shows its shop screen); none: the pop-up only closes.
     std::function<void()> alIrAlShop;
+    // Files dropped on the window open "Add your music" and import them (the menu; not during a song).
+    bool musicaAlSoltar = false;
 
     void OpenPopUpOptions();
     void OpenPopUpMessage(const std::string& text, std::function<void()> _doSomething, bool _canClose,
