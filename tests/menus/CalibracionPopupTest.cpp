@@ -53,20 +53,22 @@ protected:
         while (cal->Tiempo() + headless.StepSeconds() < t) headless.RunFrame();
         const double en = t - cal->Tiempo();
         const glm::vec2 marcador = cal->marcador->rect()->WorldRect().Center() * Escala();
-        switch (como % 4) {
+        switch (como % 5) {
             case 0: headless.KeyDown(KeyCode::Space, en); break;
             case 1: headless.KeyDown(KeyCode::J, en); break;  // a rail key
             case 2: headless.TouchBegin(3, marcador, en); break;
+            case 3: headless.KeyDown(KeyCode::GamepadB, en); break;  // a rail's controller button, not "back"
             default:
                 headless.MouseMove(marcador, 0.0);
                 headless.MouseButtonDown(0, en);
                 break;
         }
         headless.RunFrame();
-        switch (como % 4) {
+        switch (como % 5) {
             case 0: headless.KeyUp(KeyCode::Space); break;
             case 1: headless.KeyUp(KeyCode::J); break;
             case 2: headless.TouchEnd(3, marcador); break;
+            case 3: headless.KeyUp(KeyCode::GamepadB); break;
             default: headless.MouseButtonUp(0); break;
         }
         headless.RunFrame();
@@ -314,7 +316,9 @@ TEST_F(Calibracion, RailKeysBindRefuseAndResetThroughPressedKeys) {
     teclas->rieles[3]->onClick.Invoke();
     pulsar(KeyCode::D);
     EXPECT_EQ(teclas->estadoText->text(), "D ya es del riel 1\nPulsa una tecla para el riel 4 — Esc cancela");
-    pulsar(KeyCode::Escape);
+    pulsar(KeyCode::GamepadBack);  // the controller's Back ends the wait as Esc does
+    EXPECT_EQ(teclas->Esperando(), -1);
+    EXPECT_TRUE(teclas->isOpened);
     // Reset to defaults: this rail count's keys and buttons, the others' untouched.
     teclas->cantidades[1]->onClick.Invoke();  // 3 rails
     teclas->rieles[0]->onClick.Invoke();

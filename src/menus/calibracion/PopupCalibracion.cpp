@@ -137,8 +137,12 @@ bool PopupCalibracion::EsTeclaDeToque(KeyCode k) const {
 }
 
 void PopupCalibracion::LeerEntrada() {
-    for (const Input::KeyChange& c : Input::KeyChanges())
-        if (c.down && EsTeclaDeToque(c.key)) Toque(c.time);
+    for (const Input::KeyChange& c : Input::KeyChanges()) {
+        if (!c.down) continue;
+        // The controller's buttons tap (its back button is not the pop-up's back meanwhile): Back leaves.
+        if (c.key == KeyCode::GamepadBack) return Cancelar();
+        if (EsTeclaDeToque(c.key)) Toque(c.time);
+    }
     // A press on the panel that is not on one of its buttons; the mouse only when no finger touched.
     auto* canvas = panel ? panel->gameObject()->GetComponentInParent<Canvas>() : nullptr;
     auto enElPanel = [&](glm::vec2 pantalla) {
