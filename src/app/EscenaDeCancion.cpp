@@ -142,6 +142,8 @@ void EscenaDeCancion::Awake() {
     if (song && !song->AudioPaths().empty()) {
         cancion_ = std::make_unique<SongAudio>(escena, song.get());
         if (!cancion_->Bound()) return Fallar("the song \"" + song->strSongName + "\" cannot be played");
+        // Practice plays the song at its rate with the pitch kept (the clock's speed already includes it).
+        if (practica_.activa) cancion_->SetRate(practica_.ritmo);
     }
     efectos_ = ConstruirEfectos(escena.gameplay);
     // A practice run keeps no replay (it is neither a record nor a run of the level as it is played).
@@ -256,6 +258,7 @@ void EscenaDeCancion::PrepararEleccion(bool bajoTransicion) {
         escena->gameplay.practica = practica_;
         escena->gameplay.ritmo = practica_.ritmo;
         escena->reloj.PlaybackSpeed(practica_.ritmo);
+        if (cancion_) cancion_->SetRate(practica_.ritmo);
         if (!cuenta_.Vacia() && !practica_.HayBucle()) return EmpezarCuenta();
         rieles_->Rieles().retraso = 0.0;
         escena->transicion.alTerminarTransicion.Invoke();

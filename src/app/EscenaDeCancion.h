@@ -69,6 +69,8 @@ public:
     EscenaGameplay* Escena() const;
     UIGameplay* Hud() const { return hud_; }
     EscenaPlayfield* Playfield() const { return playfield_.get(); }
+    // The song heard (null without audio files).
+    SongAudio* Cancion() const { return cancion_.get(); }
     // Why the level could not be played (empty when it plays).
     const std::string& Error() const { return error_; }
 
