@@ -181,7 +181,7 @@ void PopupCalibracion::Mostrar() {
     Poner(actualText, audio ? T("calib_now_audio", "Audio offset now: {} ms", {Ms(guardados.audioMs)})
                             : T("calib_now_visual", "Visual offset now: {} ms", {Ms(guardados.visualMs)}));
     if (propuesta_) {
-        Poner(resultadoText, T("calib_result", "Proposed offset: {} ms (spread ±{} ms, {} taps left out)",
+        Poner(resultadoText, T("calib_result", "Proposed offset: {} ms (spread ±{} ms; taps left out: {})",
                                {Ms(*Valor()), fmt::format("{:.0f}", propuesta_->dispersionMs),
                                 std::to_string(propuesta_->descartados)}));
     } else if (terminado_) {
