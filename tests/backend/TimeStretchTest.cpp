@@ -137,7 +137,8 @@ TEST(TimeStretch, ARateChangeWhilePlayingKeepsTheClockContinuous) {
         last = t;
     }
     EXPECT_NEAR(last - atSecond, 0.75, 1e-3);
-    // Back to 1: what follows is what a voice started plainly at that place plays.
+    // Back to 1: after its fade-in (a few milliseconds), what follows is what a voice started plainly at that
+    // place plays.
     const double at = m.Time(stems[0]);
     m.SetTempoTogether(stems, 1.0);
     Mixer plain(MixerConfig{.sampleRate = kRate, .decodeInline = true});
@@ -149,7 +150,9 @@ TEST(TimeStretch, ARateChangeWhilePlayingKeepsTheClockContinuous) {
     for (int f = 0; f < 30; ++f) {
         m.Render(out.data(), frame, 0.0);
         plain.Render(expected.data(), frame, 0.0);
-        ASSERT_EQ(out, expected) << "frame " << f;
+        if (f > 0) {
+            ASSERT_EQ(out, expected) << "frame " << f;
+        }
     }
 }
 

@@ -62,6 +62,7 @@ struct Mixer::Voice {
     bool primed = false;
     bool stretched = false;
     double origin = 0.0;
+    bool fadeIn = false;  // the next start ramps up (a change of rate), even from the start of the clip
     std::int64_t readPos = 0;
     std::int64_t wrapPos = 0;  // readPos within the clip, for looping clips in memory
     double frac = 0.0;
@@ -282,8 +283,11 @@ void Mixer::SetTempoTogether(std::span<const VoiceId> ids, double rate) {
         if (!v || v->tempo == rate) continue;
         if (seconds < 0.0 && v->clip) seconds = WrapSeconds(v->Position(), *v->clip, v->loop);
         v->tempo = rate;
-        // Goes on from the same place through a new ring (the one decoded ahead was made at the old rate).
+        // Goes on from the same place through a new ring (the one decoded ahead was made at the old rate),
+        // fading in if it was being heard.
+        const bool heard = v->state == VoiceState::Playing && v->started;
         if (v->clip) SeekLocked(*v, seconds, group);
+        v->fadeIn = heard;
     }
 }
 
@@ -377,8 +381,8 @@ double Mixer::PlayedTime(VoiceId id, double now, double latency) const {
 
 // --- streaming -------------------------------------------------------------------------------------------
 
-void Mixer::FillFeed(Feed& f) {
-    if (f.capacity == 0) return;
+bool Mixer::FillFeed(Feed& f, int chunks) {
+    if (f.capacity == 0) return false;
     if (!f.opened) {
         f.opened = true;
         f.ring.assign(f.capacity * static_cast<std::size_t>(f.channels), 0.0f);
@@ -394,20 +398,22 @@ void Mixer::FillFeed(Feed& f) {
         }
         if (!f.stream) {
             f.eof.store(true, std::memory_order_release);
-            return;
+            return false;
         }
         if (f.tempo != 1.0)
             f.stream = StretchStream(std::move(f.stream), f.channels, f.clip->SampleRate(), f.tempo, f.from,
                                      f.clip->Frames());
     }
     int emptyReads = 0;
+    bool wrote = false;
     while (!f.retired.load(std::memory_order_acquire)) {
         std::uint64_t w = f.written.load(std::memory_order_relaxed);
         std::uint64_t r = f.read.load(std::memory_order_acquire);
         std::size_t space = f.capacity - static_cast<std::size_t>(w - r);
-        if (space == 0) return;
+        if (space == 0) return false;
+        if (chunks-- <= 0) return wrote;
         if (f.eof.load(std::memory_order_relaxed)) {
-            if (!f.loop.load() || !f.stream || !f.stream->Seek(0)) return;
+            if (!f.loop.load() || !f.stream || !f.stream->Seek(0)) return false;
             f.eof.store(false, std::memory_order_release);
         }
         std::size_t at = static_cast<std::size_t>(w % f.capacity);
@@ -418,12 +424,14 @@ void Mixer::FillFeed(Feed& f) {
         if (got <= 0) {
             // The end of the file; a looping stream that reads nothing twice in a row is empty.
             f.eof.store(true, std::memory_order_release);
-            if (++emptyReads > 1) return;
+            if (++emptyReads > 1) return false;
             continue;
         }
         emptyReads = 0;
+        wrote = true;
         f.written.store(w + static_cast<std::uint64_t>(got), std::memory_order_release);
     }
+    return false;
 }
 
 void Mixer::DecoderLoop() {
@@ -433,7 +441,12 @@ void Mixer::DecoderLoop() {
         std::erase_if(feeds_, [](const auto& f) { return f->retired.load(std::memory_order_acquire); });
         work = feeds_;
         lock.unlock();
-        for (auto& f : work) FillFeed(*f);
+        // A chunk at a time round the feeds, so stems started together all get their first data soon (a
+        // stretched one takes a while to fill its whole ring).
+        for (bool more = true; more;) {
+            more = false;
+            for (auto& f : work) more = FillFeed(*f, 1) || more;
+        }
         work.clear();
         lock.lock();
         feedsCv_.wait_for(lock, std::chrono::milliseconds(4));
@@ -591,19 +604,38 @@ void Mixer::RenderVoice(Voice& v, float* out, int begin, int frames, double now)
     }
 }
 
+void Mixer::TrackPace(double now, int frames) {
+    // A sound card takes blocks at the sample rate on average; a driver that sleeps between callbacks takes
+    // them at its own pace, and any callback can come late on a busy machine. A second-order delay-locked
+    // loop (as audio servers filter their period) follows the pace: a late block moves it by a small part
+    // of its lateness only, so one late callback does not change how fast the clock runs between blocks. A
+    // block far off the expected time (a stall, the first block) starts the loop again from there.
+    // Blocks rendered with no time (benchmarks, tests that render by hand) tell nothing.
+    if (!(now > lastStamp_)) return;
+    lastStamp_ = now;
+    const double nominal = 1.0 / config_.sampleRate;
+    const double duration = framePeriod_ * frames;
+    if (!paceLocked_ || !(std::abs(now - nextBlockAt_) < 8.0 * std::max(duration, 1e-3))) {
+        if (!paceLocked_) framePeriod_ = nominal;
+        paceLocked_ = true;
+        nextBlockAt_ = now + framePeriod_ * frames;
+    } else {
+        // Bandwidth about 0.5 Hz: the loop settles in a few seconds and ignores a single late callback.
+        const double omega = 2.0 * 3.14159265358979 * 0.5 * duration;
+        const double error = std::clamp(now - nextBlockAt_, -0.5 * duration, 0.5 * duration);
+        const double filtered = nextBlockAt_ + std::sqrt(2.0) * omega * error;
+        framePeriod_ = std::clamp(framePeriod_ + omega * omega * error / frames, 0.25 * nominal, 4.0 * nominal);
+        nextBlockAt_ = filtered + framePeriod_ * frames;
+    }
+    pace_ = framePeriod_ / nominal;
+}
+
 void Mixer::Render(float* out, int frames, double now) {
     std::fill(out, out + 2 * static_cast<std::ptrdiff_t>(std::max(frames, 0)), 0.0f);
     if (frames <= 0) return;
     std::lock_guard lock(mutex_);
     const std::int64_t blockStart = rendered_.load(std::memory_order_relaxed);
-    // How fast the device really takes blocks, relative to the sample rate (a sound card: 1 on average; a
-    // driver that sleeps between callbacks: slower), smoothed over the last blocks.
-    if (lastRenderTime_ >= 0.0 && lastRenderFrames_ > 0) {
-        double ratio = (now - lastRenderTime_) / (static_cast<double>(lastRenderFrames_) / config_.sampleRate);
-        if (ratio > 0.25 && ratio < 4.0) pace_ += (ratio - pace_) * 0.1;
-    }
-    lastRenderTime_ = now;
-    lastRenderFrames_ = frames;
+    TrackPace(now, frames);
     // Voices waiting to start: a group starts only when every member has data.
     auto ready = [&](const Voice& v) { return HasData(v, frames); };
     for (Voice& v : voices_) {
@@ -623,7 +655,8 @@ void Mixer::Render(float* out, int frames, double now) {
             begin = v.startAt > blockStart ? static_cast<int>(v.startAt - blockStart) : 0;
             v.started = true;
             // A fresh start is sample-exact; a voice resumed from where it was fades in.
-            v.gain = v.primed || v.mute ? 0.0f : v.volume * master_;
+            v.gain = v.primed || v.mute || v.fadeIn ? 0.0f : v.volume * master_;
+            v.fadeIn = false;
         } else if (!ready(v)) {
             // Not decoded in time: hold the position (silence) rather than skip.
             v.anchorValid = true;

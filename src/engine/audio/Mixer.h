@@ -4,7 +4,7 @@
 // callback, the headless backend from the frame clock, tests directly ("render N frames into a buffer").
 //
 // Threads: every method except Render is for the main thread; Render runs on the audio thread. They share a
-// mutex that the main thread holds only for a few field writes. Streamed clips are decoded ahead by the
+// priority-inheriting mutex that the main thread holds only for a few field writes. Streamed clips are decoded ahead by the
 // mixer's decoder thread into one ring buffer per playing voice, so Render never decodes or blocks on a
 // file (with `decodeInline` Render fills the rings itself: deterministic, for the headless backend).
 //
@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/RtMutex.h"
 
 namespace rieles {
 
@@ -110,7 +111,9 @@ private:
     void SeekLocked(Voice& v, double seconds, std::uint64_t group);
     void ResumeLocked(Voice& v);
     void Retire(Voice& v);
-    void FillFeed(Feed& f);
+    // Decodes into the feed's ring until it is full or `chunks` reads were made; true when it stopped for the
+    // latter (there is more to do).
+    bool FillFeed(Feed& f, int chunks = 1 << 30);
     void DecoderLoop();
     bool HasData(const Voice& v, int frames) const;
     double TargetStep(const Voice& v) const;
@@ -119,15 +122,19 @@ private:
     static void SyncWrap(Voice& v);
 
     MixerConfig config_;
-    mutable std::mutex mutex_;
+    mutable RtMutex mutex_;
     std::vector<Voice> voices_;
     std::uint32_t rampFrames_;
     float master_ = 1.0f;
     std::uint64_t nextGroup_ = 1;
     std::atomic<std::int64_t> rendered_{0};
-    double lastRenderTime_ = -1.0;
-    int lastRenderFrames_ = 0;
-    double pace_ = 1.0;  // seconds of steady clock per second of output, as the device takes it
+    // How fast the device takes blocks: a delay-locked loop on the blocks' time stamps (see Render).
+    void TrackPace(double now, int frames);
+    bool paceLocked_ = false;
+    double lastStamp_ = -1e300;
+    double nextBlockAt_ = 0.0;  // the loop's expected time stamp of the next block
+    double framePeriod_ = 0.0;  // steady seconds per output frame
+    double pace_ = 1.0;         // seconds of steady clock per second of output, as the device takes it
 
     std::mutex feedsMutex_;
     std::condition_variable feedsCv_;

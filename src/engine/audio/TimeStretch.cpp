@@ -20,7 +20,8 @@ public:
           stretcher_(static_cast<std::size_t>(sampleRate), static_cast<std::size_t>(channels_),
                      RubberBand::RubberBandStretcher::OptionProcessRealTime |
                          RubberBand::RubberBandStretcher::OptionThreadingNever |
-                         RubberBand::RubberBandStretcher::OptionEngineFiner,
+                         RubberBand::RubberBandStretcher::OptionEngineFiner |
+                         RubberBand::RubberBandStretcher::OptionWindowShort,
                      1.0 / rate) {
         stretcher_.setMaxProcessSize(static_cast<std::size_t>(kBlock));
         interleaved_.resize(static_cast<std::size_t>(kBlock * channels_));
