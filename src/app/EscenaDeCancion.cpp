@@ -90,6 +90,7 @@ void EscenaDeCancion::Awake() {
     longitud_ = rieles_->Rieles().renderer.longitudTotal;
     Camera::SetMain(&escena.camara);
     const FeedbackDeJuego feedback = ConstruirFeedback(escena);
+    sacudida_ = feedback.shake->ref();
     OpcionesHud hudOpciones;
     hudOpciones.audio = &sonidos_;
     hudOpciones.longitudRieles = longitud_;
@@ -129,6 +130,8 @@ void EscenaDeCancion::Awake() {
         if (!cancion_->Bound()) return Fallar("the song \"" + song->strSongName + "\" cannot be played");
     }
     efectos_ = ConstruirEfectos(escena.gameplay);
+    if (hud_)
+        for (Component* c : efectos_.SobrePlayfield()) hud_->OcultarBajoPopups(c);  // hidden under the pause panel
     if (!opciones.autoplay && !GlobalData::nivelDeUsuario) {
         Repeticion cabecera;
         cabecera.campania = GlobalData::NivelDeCampaniaActualIndex();
@@ -214,6 +217,8 @@ void EscenaDeCancion::Encuadrar(glm::ivec2 size) {
     e->gameplay.anchoTotal =
         playfield_->Encuadrar(e->gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)), longitud_, size.x, size.y);
     e->camara = playfield_->camara;  // touches are placed with the camera that draws
+    // The shake's object carries the camera (its place each frame): it rests and shakes at the framing.
+    if (sacudida_ && !sacudida_->IsDestroyed()) static_cast<CameraShakeDeCamara*>(sacudida_.Get())->Reposar(e->camara.position);
 }
 
 void EscenaDeCancion::EmpezarCuenta() {

@@ -97,6 +97,7 @@ private:
     EfectosDeNotas efectos_;
     Subscription finTransicion_;
     glm::ivec2 encuadrado_{0, 0};
+    Ref<Component> sacudida_;  // the camera shake (a CameraShakeDeCamara), which carries the camera
     float longitud_ = 12.0f;
     double finEn_ = -1.0;
     bool botVolvio_ = false;
