@@ -319,12 +319,36 @@ void UIGameplay::Pausa() {
     if (MngGameplay* g = Gameplay()) g->Pause();
     RefrescarPausaEditor();
     Mostrar(popUpPausa, true);
+    RefrescarCubierta();
 }
 
 void UIGameplay::ResumeFromPause() {
     Sonido(AudioId::SettingsButton);
     if (MngGameplay* g = Gameplay()) g->ResumeFromPause();
     Mostrar(popUpPausa, false);
+    RefrescarCubierta();
+}
+
+void UIGameplay::OcultarBajoPopups(Component* c) {
+    if (c) bajoPopups_.push_back({c->ref(), c->enabled()});
+}
+
+void UIGameplay::RefrescarCubierta() {
+    const auto activo = [](const GameObject* o) { return o && o->ActiveSelf(); };
+    const bool cubierto = activo(popUpPausa) || activo(popUpGano) || activo(popUpPerdio);
+    for (CanvasGroup* capa : capasSobrePlayfield)
+        if (capa) capa->alpha = cubierto ? 0.0f : 1.0f;
+    if (cubierto == cubierto_) return;
+    cubierto_ = cubierto;
+    for (Oculto& o : bajoPopups_) {
+        if (!o.componente || o.componente->IsDestroyed()) continue;
+        if (cubierto) {
+            o.estaba = o.componente->enabled();
+            o.componente->SetEnabled(false);
+        } else if (o.estaba) {
+            o.componente->SetEnabled(true);
+        }
+    }
 }
 
 std::string UIGameplay::MotivoDePerdida() const {
@@ -518,6 +542,7 @@ void UIGameplay::Update() {
 }
 
 void UIGameplay::LateUpdate() {
+    RefrescarCubierta();  // whichever way a pop-up came or went
     MngGameplay* g = Gameplay();
     if (sliderCancion && g) sliderCancion->SetValueWithoutNotify(static_cast<float>(g->TiempoNormalizado()));
     if (!g || !g->Editando()) return;
