@@ -94,6 +94,7 @@ void EscenaDeCancion::Awake() {
     OpcionesHud hudOpciones;
     hudOpciones.audio = &sonidos_;
     hudOpciones.longitudRieles = longitud_;
+    hudOpciones.ajustarVista = false;  // the window's framing sets the lens
     hud_ = ConstruirHud(escena, hudOpciones);
     hud_->escenaMenu = TransicionManager::MENU_SCENE_NAME;
     hud_->iniciarTransicion = opciones.transicion ? opciones.transicion : [](const std::string& destino) {
@@ -214,8 +215,11 @@ void EscenaDeCancion::Encuadrar(glm::ivec2 size) {
     if (!e || !playfield_ || size.x <= 0 || size.y <= 0) return;
     encuadrado_ = size;
     // Portrait windows keep the phone framing; wider ones get wider rails (touches follow the same width).
+    // The editor's strip along the foot keeps the rails' near end above it.
+    const float reserva = hud_ ? hud_->ReservaDelEditor(size.x, size.y) : 0.0f;
     e->gameplay.anchoTotal =
-        playfield_->Encuadrar(e->gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)), longitud_, size.x, size.y);
+        playfield_->Encuadrar(e->gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)), longitud_, size.x, size.y, reserva,
+                              e->gameplay.CantidadSeccionesRiel());
     e->camara = playfield_->camara;  // touches are placed with the camera that draws
     // The shake's object carries the camera (its place each frame): it rests and shakes at the framing.
     if (sacudida_ && !sacudida_->IsDestroyed()) static_cast<CameraShakeDeCamara*>(sacudida_.Get())->Reposar(e->camara.position);

@@ -137,6 +137,7 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
     ui->camara = o.camara;
     ui->audio = o.audio;
     ui->voskMaterials = o.voskMaterials;
+    ui->ajustarVista = o.ajustarVista;
     ui->coloresBonus = ColoresBonusPorDefecto();
 
     // Layers over the playfield, hidden while a pop-up covers it.
@@ -293,6 +294,7 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
     {
         auto* tira = H::Rect(&editando->transform(), "Tira", {0.0f, 0.0f}, {0.0f, 196.0f});
         tira->anchorMax = {1.0f, 0.0f};
+        ui->tiraEditor = tira;
         H::Imagen(tira, UiShape::None, kPanel, true);
         auto* srt = H::Rect(&tira->transform(), "SliderCancion", {0.0f, 1.0f}, {0.0f, 30.0f}, {0.0f, -22.0f});
         srt->anchorMax = {1.0f, 1.0f};

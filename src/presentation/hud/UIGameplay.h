@@ -57,6 +57,13 @@ public:
     // playfield they are all hidden; they come back as they were when it goes.
     std::vector<CanvasGroup*> capasSobrePlayfield;
     void OcultarBajoPopups(Component* c);
+    // The editor's control strip along the screen's foot, and the share of a window's height it takes there
+    // (0 when the level is not being edited): the framing keeps the rails' near end above it.
+    RectTransform* tiraEditor = nullptr;
+    // At its start a wide screen (height / width below 1.7) gets a narrower view (off: the camera is framed
+    // by the scene).
+    bool ajustarVista = true;
+    float ReservaDelEditor(int pixelWidth, int pixelHeight) const;
     bool PlayfieldCubierto() const { return cubierto_; }
     GameObject *contObjetivo = nullptr, *contObjExtra = nullptr, *contScore = nullptr;
     Text *textObjetivoTitle = nullptr, *textObjetivo = nullptr, *textObjExtra = nullptr;
