@@ -172,9 +172,14 @@ int main(int argc, char** argv) {
         return true;
     };
     std::vector<double> errors, rawErrors, readErrors, updates;
+    struct Worst {
+        double error, time;
+    };
+    std::vector<Worst> worst;
     for (const Reading& r : readings) {
         double truth = 0, atRead = 0;
         if (!played(r.time, truth)) continue;
+        worst.push_back({std::fabs(r.clock - truth) * 1000.0, r.time});
         errors.push_back(std::fabs(r.clock - truth) * 1000.0);
         rawErrors.push_back(std::fabs(r.raw - truth) * 1000.0);
         if (r.read >= r.before && played(r.read, atRead)) readErrors.push_back(std::fabs(r.clock - atRead) * 1000.0);
@@ -210,6 +215,20 @@ int main(int argc, char** argv) {
                     readErrors.back(), readErrors[readErrors.size() * 999 / 1000],
                     readErrors[readErrors.size() * 99 / 100], meanOf(readErrors), readErrors.size(),
                     updates[updates.size() * 999 / 1000], updates.back());
+    // Where the worst readings fell: the interval of the callbacks around them (a late callback stretches the
+    // block being heard, which no clock can see coming).
+    std::sort(worst.begin(), worst.end(), [](const Worst& a, const Worst& b) { return a.error > b.error; });
+    std::printf("worst readings:");
+    for (std::size_t k = 0; k < std::min<std::size_t>(5, worst.size()); ++k) {
+        auto it = std::upper_bound(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(nb), worst[k].time,
+                                   [](double x, const Block& b) { return x < b.time; });
+        auto j = static_cast<std::size_t>(it - blocks.begin());
+        if (j < 2 || j >= nb) continue;
+        std::printf(" %.2f ms (%.1f ms into a %.1f ms interval after %.1f ms);", worst[k].error,
+                    (worst[k].time - blocks[j - 1].time) * 1000.0, (blocks[j].time - blocks[j - 1].time) * 1000.0,
+                    (blocks[j - 1].time - blocks[j - 2].time) * 1000.0);
+    }
+    std::printf("\n");
     std::vector<double> gaps, work;
     for (std::size_t k = 1; k < nb; ++k) gaps.push_back((blocks[k].time - blocks[k - 1].time) * 1000.0);
     for (std::size_t k = 0; k < nb; ++k) work.push_back(blocks[k].work * 1000.0);
