@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/backend/sdl/SdlBackend.h"
@@ -181,21 +180,14 @@ int Jugar(const OpcionesPlay& o) {
     if (o.editar && !GlobalData::nivelDeUsuario) return Fallo("--edit takes a level file, not a campaign level"), 1;
     MngGameplay::elegirModoDeJuego = o.editar ? ModoDeJuego::Editando : ModoDeJuego::Jugando;
 
-    // The interface font is opened and the atlas's shapes drawn while the window, its OpenGL context and its
-    // shaders are made: neither needs the other, and the window's side waits mostly on the display server
-    // and the GL driver.
-    bool conFuente = false;
-    std::string sinFuente;
-    std::thread preparacion([&] {
-        conFuente = sdl::SdlTextRasterizer::Install(&sinFuente);
-        UiAtlas::Shared();
-    });
+    TextoMientrasAbre texto;
     const VentanaPedida pedida = PedirVentana(o.ancho, o.alto, o.pantallaCompleta, o.sinVsync, o.topeFps, o.autoplay);
     sdl::SdlBackend backend(engine, pedida.opciones, pedida.topeFps);
-    preparacion.join();
+    std::string sinFuente;
+    if (!texto.Esperar(&sinFuente)) Log::Warning("interface text without a font: {}", sinFuente);
     if (!backend.ok()) return Fallo(backend.error()), 1;
     const auto sonido = sdl::StartAudio();  // the silent device stays when no sound card opens
-    if (!conFuente) Log::Warning("interface text without a font: {}", sinFuente);
+
     // The song's gameplay scene as the game builds it; its back, replay and next-level actions end this run
     // (the menus are not part of it), and the win of a campaign level is stored as in the game.
     EscenaDeCancion::Opciones eo;
