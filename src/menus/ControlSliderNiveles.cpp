@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "gameplay/MngGameplay.h"
+#include "gameplay/practica/Practica.h"
 #include "level/SongData.h"
 #include "progress/CampaniaData.h"
 #include "progress/GlobalData.h"
@@ -186,6 +187,15 @@ bool ControlSliderNiveles::Avanzar(int dir) {
 void ControlSliderNiveles::TocarEnfocado(int slot) {
     BotonDeNivel* b = slotsBotones[static_cast<std::size_t>(slot)];
     if (!b || !b->Nivel() || !b->Nivel()->Jugable()) return;
+    SetEnabled(false);
+    b->IniciarNivel();
+}
+
+void ControlSliderNiveles::PracticarEnfocado() {
+    if (TransicionManager::Bloqueado() || !enabled()) return;
+    BotonDeNivel* b = BotonEnfocado();
+    if (!b || !b->Nivel() || !b->Nivel()->Jugable()) return;
+    Practica::Elegida() = Practica{.activa = true, .preguntar = true};
     SetEnabled(false);
     b->IniciarNivel();
 }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sndfile.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -21,17 +20,6 @@ namespace fs = std::filesystem;
 
 namespace rieles::test {
 namespace {
-
-std::string Salida(const std::string& cmd, int* codigo) {
-    std::string out;
-    FILE* f = popen(cmd.c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-    const int st = pclose(f);
-    *codigo = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
 
 TEST(Arranque, HeadlessCommandsLoadNoDisplayOrSoundLibrariesAndSoundLoadsItsPartWhenAsked) {
     const fs::path rieles = fs::path(RIELES_BUILD_DIR) / "src/app/rieles";

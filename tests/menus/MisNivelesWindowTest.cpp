@@ -78,7 +78,7 @@ TEST_P(MisNivelesWindow, ListAndSongDialog) {
         LevelData n;
         n.strName = niveles[i];
         n.strAuthor = i == 1 ? "Marisol de las Montañas Altas" : "Marisol";
-        n.songId = "cancion_" + std::to_string(i);
+        n.songId = i == 3 ? "cancion_de_otra_casa" : "cancion_" + std::to_string(i);  // the last: not installed here
         n.cantRielesBase = 3 + i;
         ASSERT_TRUE(MngFiles::GuardarNivelEnDisco(archivo, n.ToJSON(true)));
     }

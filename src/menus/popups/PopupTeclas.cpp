@@ -91,7 +91,7 @@ void PopupTeclas::Tecla(KeyCode k) {
         Sonar(AudioId::SettingsButton);
         estado_ = T("keys_bound", "Rail {} is now {}", {std::to_string(riel + 1), TecladoRieles::NombreDeTecla(k)});
         Soltar();
-    } else if (k == KeyCode::Escape) {
+    } else if (k == KeyCode::Escape || k == KeyCode::GamepadBack) {
         estado_ = why;  // the wait ends, nothing changed
         Soltar();
     } else {

@@ -2,8 +2,8 @@
 // The rail keys, reached from the options: choose a rail count (2 to 6); each rail has a button showing its
 // key and controller button. Pressing one waits for a key ("Press a key for rail 3 — Esc cancels"): a
 // keyboard key binds the rail's key, a controller button the rail's button. A key that another rail has, or
-// one the game keeps for itself, is refused with the reason shown here and the wait goes on; Esc ends the
-// wait with nothing changed. "Reset to defaults" brings back the rail count's default keys and buttons. The
+// one the game keeps for itself, is refused with the reason shown here and the wait goes on; Esc (or the
+// controller's Back) ends the wait with nothing changed. "Reset to defaults" brings back the rail count's default keys and buttons. The
 // bindings are stored in the settings (TecladoRieles), where the next level reads them.
 
 #include "gameplay/TecladoRieles.h"
