@@ -194,18 +194,27 @@ void EscenaDeCancion::Awake() {
     }
 }
 
+void EscenaDeCancion::Start() { StartRoutine(PrecargarPrecision()); }
+
 // The precision pop-up's words go into the atlas at the size they show before the song starts, not on the
-// frame of the first hit.
-void EscenaDeCancion::Start() {
+// frame of the first hit; nor on the first frame, which shows none of them (the window comes up sooner):
+// one word a frame from the second on, long before the clock starts.
+Routine EscenaDeCancion::PrecargarPrecision() {
     EscenaGameplay* e = Escena();
-    if (!e || !efectos_.precision || !efectos_.precision->templateTexto) return;
-    GameObject* plantilla = efectos_.precision->templateTexto->gameObject();
-    const auto* texto = plantilla->GetComponent<Text>();
-    const auto* canvas = plantilla->GetComponentInParent<Canvas>();
-    if (!texto || !canvas) return;
-    const int px = std::max(1, static_cast<int>(std::lround(texto->fontSize * canvas->ScaleFactor())));
+    if (!e) co_return;
+    std::vector<std::string> palabras;
     for (const auto& nivel : e->gameplay.Definicion().valorDePrecisions)
-        UiAtlas::Shared().Preload(LanguageManager::Trad(nivel.nombreDePrecision), px);
+        palabras.push_back(LanguageManager::Trad(nivel.nombreDePrecision));
+    for (const auto& palabra : palabras) {
+        co_await NextFrame{};
+        if (!efectos_.precision || !efectos_.precision->templateTexto) co_return;
+        GameObject* plantilla = efectos_.precision->templateTexto->gameObject();
+        const auto* texto = plantilla->GetComponent<Text>();
+        const auto* canvas = plantilla->GetComponentInParent<Canvas>();
+        if (!texto || !canvas) co_return;
+        const int px = std::max(1, static_cast<int>(std::lround(texto->fontSize * canvas->ScaleFactor())));
+        UiAtlas::Shared().Preload(palabra, px);
+    }
 }
 
 void EscenaDeCancion::Fallar(std::string why) {

@@ -90,6 +90,7 @@ private:
     void EmpezarCuenta();
     void AvanzarCuenta();
     Routine VolverAlMenu();
+    Routine PrecargarPrecision();
 
     EscenaGameplayComponente* juego_ = nullptr;
     std::unique_ptr<EscenaPlayfield> playfield_;
