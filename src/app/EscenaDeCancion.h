@@ -69,6 +69,8 @@ public:
     EscenaGameplay* Escena() const;
     UIGameplay* Hud() const { return hud_; }
     EscenaPlayfield* Playfield() const { return playfield_.get(); }
+    // The song heard (null without audio files).
+    SongAudio* Cancion() const { return cancion_.get(); }
     // Why the level could not be played (empty when it plays).
     const std::string& Error() const { return error_; }
 
@@ -88,6 +90,7 @@ private:
     void EmpezarCuenta();
     void AvanzarCuenta();
     Routine VolverAlMenu();
+    Routine PrecargarPrecision();
 
     EscenaGameplayComponente* juego_ = nullptr;
     std::unique_ptr<EscenaPlayfield> playfield_;
@@ -98,6 +101,7 @@ private:
     EfectosDeNotas efectos_;
     Subscription finTransicion_;
     glm::ivec2 encuadrado_{0, 0};
+    Ref<Component> sacudida_;  // the camera shake (a CameraShakeDeCamara), which carries the camera
     float longitud_ = 12.0f;
     double finEn_ = -1.0;
     bool botVolvio_ = false;

@@ -4,6 +4,8 @@
 #include "app/EscenaDeCancion.h"
 
 #include "app/PreparacionDeNivel.h"
+#include "app/SongAudio.h"
+#include "engine/audio/AudioTimelineClock.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/Engine.h"
 #include "engine/core/Time.h"
@@ -56,6 +58,8 @@ TEST(PracticaEnEscena, APracticeRunStoresAndPaysNothingWhileANormalRunDoes) {
         const double reloj0 = escena.reloj.Time(), real0 = Time::UnscaledTime();
         headless.RunFrames(120);
         EXPECT_NEAR((escena.reloj.Time() - reloj0) / (Time::UnscaledTime() - real0), c.ritmo, 0.02);
+        ASSERT_TRUE(cancion->Cancion() && cancion->Cancion()->Bound()) << "the level's song plays";
+        EXPECT_DOUBLE_EQ(cancion->Cancion()->Clock()->SongRate(), c.ritmo) << "stretched to the rate, pitch kept";
         auto* chip = hud->gameObject()->GetComponent<EtiquetaDePractica>();
         ASSERT_NE(chip, nullptr);
         EXPECT_EQ(chip->chip->ActiveSelf(), c.practica);
@@ -93,6 +97,50 @@ TEST(PracticaEnEscena, APracticeRunStoresAndPaysNothingWhileANormalRunDoes) {
         GlobalData::nivelDeUsuario.reset();
         SaveManager::ResetState();
     }
+}
+
+
+// The home screen's way in: the level opens with the practice pop-up and its clock waiting; Start practice
+// plays it at the chosen rate from the loop's A, and Cancel would go back to the menu.
+TEST(PracticaEnEscena, ChosenBeforeTheLevelTheClockWaitsForThePopUp) {
+    Engine engine;
+    HeadlessBackend headless(engine);
+    SaveManager::ResetState();
+    SaveManager::save = std::make_unique<SaveData>();
+    SaveManager::initialized = true;
+    std::string error;
+    ASSERT_TRUE(PrepararJuegoYNivel({"", 0, "", 0}, &error)) << error;
+    Practica::Elegida() = Practica{.activa = true, .preguntar = true};
+    std::vector<std::string> transiciones;
+    app::EscenaDeCancion::Opciones o;
+    o.transicion = [&](const std::string& escena) { transiciones.push_back(escena); };
+    auto* cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(o);
+    ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
+    EscenaGameplay& escena = *cancion->Escena();
+    PanelDePractica& panel = *cancion->Hud()->panelPractica;
+    headless.RunFrames(300);
+    ASSERT_TRUE(panel.Abierto());
+    EXPECT_FALSE(escena.reloj.IsPlaying()) << "the clock waits for the choice";
+    EXPECT_DOUBLE_EQ(escena.reloj.Time(), 0.0);
+    panel.botonMenos->Click();
+    panel.botonMenos->Click();  // 0.90×
+    panel.slider->SetValue(0.25f);
+    panel.botonA->Click();
+    panel.slider->SetValue(0.5f);
+    panel.botonB->Click();
+    const Practica p = panel.eleccion;
+    panel.botonEmpezar->Click();
+    headless.RunFrames(2);
+    const double reloj0 = escena.reloj.Time(), real0 = Time::UnscaledTime();
+    EXPECT_NEAR(reloj0, p.desde, 0.1) << "the loop starts at A";
+    headless.RunFrames(120);
+    EXPECT_NEAR((escena.reloj.Time() - reloj0) / (Time::UnscaledTime() - real0), 0.9, 0.02);
+    EXPECT_TRUE(escena.gameplay.practica.HayBucle());
+    EXPECT_DOUBLE_EQ(escena.gameplay.practica.hasta, p.hasta);
+    EXPECT_TRUE(transiciones.empty());
+    Practica::Elegida() = Practica{};
+    Camera::SetMain(nullptr);
+    SaveManager::ResetState();
 }
 
 }  // namespace

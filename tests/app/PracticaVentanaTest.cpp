@@ -6,8 +6,6 @@
 
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/SdlMedia.h"
-#include "engine/backend/sdl/SdlTextRasterizer.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/render/Camera.h"
 #include "gameplay/EscenaGameplay.h"
 #include "gameplay/GameplayFixture.h"
@@ -16,6 +14,7 @@
 #include "presentation/hud/UIGameplay.h"
 #include "support/Pixeles.h"
 #include "support/TestSupport.h"
+#include "support/Ventana.h"
 
 #include <gtest/gtest.h>
 
@@ -29,28 +28,17 @@ namespace {
 class PracticaVentana : public ::testing::TestWithParam<glm::ivec2> {};
 
 TEST_P(PracticaVentana, ChipPausePopUpAndPracticePopUp) {
+    RIELES_PANTALLA_VIRTUAL();
     std::string error;
-    if (!sdl::VirtualDisplay::Shared(&error)) {
-        if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        FAIL() << error;
-    }
     MundoDeJuego mundo;
     std::vector<NotaDePrueba> notas;
     for (int i = 0; i < 60; ++i) notas.push_back({i % 4, 2.0 + 0.4 * i, i % 7 == 3 ? 0.6 : 0.0});
     mundo.Campania(notas, 4);
     Practica::Elegida() = Practica{.activa = true, .ritmo = 0.75, .desde = 4.0, .hasta = 12.0};
-    sdl::WindowOptions o;
-    o.width = GetParam().x;
-    o.height = GetParam().y;
-    o.vsync = false;
     {
-        sdl::SdlBackend backend(mundo.engine, o);
-        ASSERT_TRUE(backend.ok()) << backend.error();
-        if (!sdl::SdlTextRasterizer::Install(&error)) std::printf("no font (%s): box glyphs\n", error.c_str());
-        Camera::SetMain(&backend.fallbackCamera());
-        const glm::ivec2 size = backend.window().DrawableSize();
-        backend.fallbackCamera().pixelWidth = size.x;
-        backend.fallbackCamera().pixelHeight = size.y;
+        VentanaDePrueba ventana(mundo.engine, GetParam());
+        ASSERT_TRUE(ventana.ok()) << ventana.error();
+        sdl::SdlBackend& backend = ventana.backend;
         app::EscenaDeCancion::Opciones eo;
         eo.transicion = [](const std::string&) {};
         auto* cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(std::move(eo));
@@ -60,14 +48,10 @@ TEST_P(PracticaVentana, ChipPausePopUpAndPracticePopUp) {
         for (int i = 0; i < 4000 && !(escena.reloj.IsPlaying() && escena.reloj.Time() > 5.5); ++i) ASSERT_TRUE(backend.Step());
         ASSERT_GT(escena.reloj.Time(), 5.5) << "the loop starts at A";
 
-        const std::string sufijo = std::to_string(o.width) + "x" + std::to_string(o.height) + ".png";
+        const std::string sufijo = Medida(GetParam()) + ".png";
         auto captura = [&](const std::string& nombre) {
-            const auto file = OutputFile(nombre + sufijo);
-            bool ok = false;
-            backend.ScreenshotNextFrame(file, [&](bool b, const std::filesystem::path&) { ok = b; });
-            EXPECT_TRUE(backend.Step());
-            EXPECT_TRUE(ok);
-            std::printf("%s\n", Keep(file).c_str());
+            const auto file = ventana.Captura(nombre + sufijo);
+            std::printf("%s\n", file.c_str());
             auto picture = sdl::LoadPicture(file, &error);
             EXPECT_NE(picture, nullptr) << error;
             return picture;
@@ -113,13 +97,12 @@ TEST_P(PracticaVentana, ChipPausePopUpAndPracticePopUp) {
         ASSERT_TRUE(backend.Step());
         EXPECT_FALSE(panel.Abierto());
         EXPECT_TRUE(hud.popUpPausa->ActiveSelf()) << "Cancel goes back to the pause pop-up";
-        Camera::SetMain(nullptr);
     }
     Practica::Elegida() = Practica{};
 }
 
 INSTANTIATE_TEST_SUITE_P(Ventanas, PracticaVentana, ::testing::Values(glm::ivec2{450, 800}, glm::ivec2{1280, 720}),
-                         [](const auto& caso) { return std::to_string(caso.param.x) + "x" + std::to_string(caso.param.y); });
+                         [](const auto& caso) { return Medida(caso.param); });
 
 }  // namespace
 }  // namespace rieles::test
