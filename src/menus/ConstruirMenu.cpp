@@ -210,7 +210,7 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
         UiShape icono;
     };
     const Def defs[] = {{"menu_shop", "Shop", UiShape::Coin},
-                        {"menu_levels", "My levels", UiShape::Pause},
+                        {"menu_levels", "My levels", UiShape::Pencil},
                         {"menu_home", "Play", UiShape::Play},
                         {"menu_wardrobe", "Wardrobe", UiShape::Gem},
                         {"menu_rankings", "Rankings", UiShape::Star}};
@@ -239,19 +239,23 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
 
     // Home: the settings button, the title, the character's spot and the carousel.
     Transform* home = &pantallas[MainMenuManager::kPantallaHome]->transform();
+    // The column of round buttons down the left edge, far enough in for their labels ("Practice", "Práctica")
+    // to stand whole at the smallest text size under the buttons' middle.
+    constexpr float kXColumna = 32.0f;
+    constexpr float kAnchoRotulo = 2.0f * (kXColumna + 40.0f);
     {
         EstiloBoton e;
         e.icono = UiShape::Gear;
         e.fondo = kPanel;
-        Button* ajustes = Boton(home, "BtnSettings", {0.0f, 1.0f}, {80.0f, 80.0f}, {16.0f, -24.0f}, "", e);
+        Button* ajustes = Boton(home, "BtnSettings", {0.0f, 1.0f}, {80.0f, 80.0f}, {kXColumna, -24.0f}, "", e);
         ajustes->gameObject()->AddComponent<BtnSettings>();
         // "Add your music", under the settings button.
         e.icono = UiShape::Speaker;
-        Button* musica = Boton(home, "BtnMusica", {0.0f, 1.0f}, {80.0f, 80.0f}, {16.0f, -120.0f}, "", e);
+        Button* musica = Boton(home, "BtnMusica", {0.0f, 1.0f}, {80.0f, 80.0f}, {kXColumna, -120.0f}, "", e);
         musica->onClick.AddListener([] {
             if (PopupsManager* p = PopupsManager::Instance()) p->OpenPopUpMusic();
         });
-        auto* lrt = Centrado(home, "TextoMusica", {0.0f, 1.0f}, {112.0f, 36.0f}, {56.0f, -222.0f});
+        auto* lrt = Centrado(home, "TextoMusica", {0.0f, 1.0f}, {kAnchoRotulo, 36.0f}, {kXColumna + 40.0f, -222.0f});
         TextoTraducido(lrt, "menu_music", "Music", kTextoMinimo, TextAnchor::MiddleCenter, kTextoSuave);
     }
     auto* titulo = Centrado(home, "Titulo", {0.5f, 1.0f}, {640.0f, 110.0f}, {0.0f, -kAltoBarra - 90.0f});
@@ -304,11 +308,11 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
     {
         // Practice the focused level (rate and section loop chosen as it opens), under the Music button.
         EstiloBoton e;
-        e.icono = UiShape::Ring;
+        e.icono = UiShape::Metronome;
         e.fondo = kPanel;
-        Button* practicar = Boton(home, "BtnPractica", {0.0f, 1.0f}, {80.0f, 80.0f}, {16.0f, -268.0f}, "", e);
+        Button* practicar = Boton(home, "BtnPractica", {0.0f, 1.0f}, {80.0f, 80.0f}, {kXColumna, -268.0f}, "", e);
         practicar->onClick.AddListener([csn] { csn->PracticarEnfocado(); });
-        auto* lrt = Centrado(home, "TextoPractica", {0.0f, 1.0f}, {112.0f, 36.0f}, {56.0f, -370.0f});
+        auto* lrt = Centrado(home, "TextoPractica", {0.0f, 1.0f}, {kAnchoRotulo, 36.0f}, {kXColumna + 40.0f, -370.0f});
         TextoTraducido(lrt, "practice", "Practice", kTextoMinimo, TextAnchor::MiddleCenter, kTextoSuave);
     }
     mgr->zonasSinArrastre.push_back(carrusel);

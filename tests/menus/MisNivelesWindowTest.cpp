@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/Engine.h"
 #include "engine/backend/sdl/SdlBackend.h"
@@ -88,6 +89,22 @@ TEST_P(MisNivelesWindow, ListAndSongDialog) {
     PopupsManager* popups = ConstruirPopups();
     (void)popups;
     ASSERT_TRUE(backend.Step());
+    ASSERT_TRUE(backend.Step());
+    // The labels under the home screen's round buttons stand whole at one size, inside the window.
+    {
+        std::function<Text*(Transform&, const std::string&)> buscar = [&](Transform& t, const std::string& nombre) -> Text* {
+            if (t.gameObject()->name() == nombre) return t.gameObject()->GetComponent<Text>();
+            for (Transform* c : t.Children())
+                if (Text* x = buscar(*c, nombre)) return x;
+            return nullptr;
+        };
+        Text* musica = buscar(m.menu->transform(), "TextoMusica");
+        Text* practica = buscar(m.menu->transform(), "TextoPractica");
+        ASSERT_TRUE(musica && practica);
+        EXPECT_EQ(practica->LaidPixelSize(), musica->LaidPixelSize()) << "the longer label was shrunk";
+        EXPECT_GE(practica->LaidPixelSize(), 14);
+        for (Text* t : {musica, practica}) EXPECT_GE(Caja(t).min.x, 0.0f) << t->text();
+    }
     m.menu->MoveTo(1, true);
     m.menu->ChangeActiveScreen(1);
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(backend.Step());

@@ -96,6 +96,21 @@ bool Inside(UiShape s, glm::vec2 p) {
             return (e >= 0.68f && e <= 1.0f) || std::abs(p.x) < 0.07f || std::abs(p.y) < 0.07f ||
                    std::abs(std::abs(p.y) - 0.45f) < 0.06f;
         }
+        case UiShape::Metronome: {
+            // A trapezoid case with a solid foot, and the arm with its weight swung to the right.
+            const glm::vec2 caja[] = {{-0.72f, -0.92f}, {0.72f, -0.92f}, {0.3f, 0.9f}, {-0.3f, 0.9f}};
+            const glm::vec2 hueco[] = {{-0.5f, -0.52f}, {0.5f, -0.52f}, {0.17f, 0.68f}, {-0.17f, 0.68f}};
+            if (InPolygon(p, caja, 4) && !InPolygon(p, hueco, 4)) return true;
+            return SegDist(p, {0.0f, -0.55f}, {0.52f, 0.66f}) < 0.085f || glm::length(p - glm::vec2(0.3f, 0.15f)) < 0.17f;
+        }
+        case UiShape::Pencil: {
+            // Along the diagonal from the lower left (the point) to the upper right (the eraser).
+            const float u = (p.x + p.y) * 0.70710678f;
+            const float v = std::abs(p.x - p.y) * 0.70710678f;
+            if (u < -0.95f || u > 0.95f || v > 0.25f) return false;
+            if (u < -0.45f) return v < 0.25f * (u + 0.95f) / 0.5f && !(u > -0.52f);  // the sharpened point
+            return !(u > 0.52f && u < 0.6f);                                           // the eraser's band
+        }
         default: return true;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The one picture the user interface draws from: a white block for plain fills, the shapes drawn in code
-// (rounded panels, circles, star, lock, chest, coin, gem, play, pause, tick, cross) and the glyphs of the
+// (rounded panels, circles, star, lock, chest, coin, gem, play, pause, tick, cross, metronome, pencil…) and the glyphs of the
 // texts at the sizes they are shown. Everything the canvas draws from it goes into one mesh, one draw.
 //
 // One texture for the program, one byte of coverage a pixel, changed in place: a glyph added on first use
@@ -39,6 +39,8 @@ enum class UiShape : std::uint8_t {
     Gear,
     Speaker,
     Globe,
+    Metronome,  // practice: a metronome with its arm swung aside
+    Pencil,     // making levels of one's own
     Count
 };
 
