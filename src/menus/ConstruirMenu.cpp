@@ -156,7 +156,8 @@ UISuperiorManager* ConstruirBarraSuperior(glm::ivec2 pantalla) {
     auto pastilla = [&](const char* nombre, float x, UiShape icono, Color color) {
         auto* p = Rect(&barra->transform(), nombre, {0.0f, 0.5f}, {196.0f, 72.0f}, {x, 0.0f});
         p->pivot = {0.0f, 0.5f};
-        Imagen(p, UiShape::RoundedPanel, kPanel)->borderScale = 0.9f;
+        // Nearly opaque: over a level's end screen the dimmed score stays out of the figures.
+        Imagen(p, UiShape::RoundedPanel, {kPanel.r, kPanel.g, kPanel.b, 0.96f})->borderScale = 0.9f;
         auto* irt = Rect(&p->transform(), "Icono", {0.0f, 0.5f}, {52.0f, 52.0f}, {12.0f, 0.0f});
         irt->pivot = {0.0f, 0.5f};
         Imagen(irt, icono, color);
@@ -344,7 +345,10 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
         estado->icono = Imagen(irt, defs[i].icono, kTextoSuave);
         estado->cambioDeColor = true;
         estado->colorEstados = {{0.62f, 0.60f, 0.72f, 1.0f}, kAcento};
-        auto* lrt = Centrado(&tab->transform(), "Texto", {0.5f, 0.22f}, {140.0f, 40.0f});
+        // As wide as the tab, less a margin: wide windows show "Mis niveles" at the size of the others.
+        auto* lrt = Centrado(&tab->transform(), "Texto", {0.5f, 0.22f}, {-8.0f, 40.0f});
+        lrt->anchorMin.x = 0.0f;
+        lrt->anchorMax.x = 1.0f;
         TextoTraducido(lrt, defs[i].clave, defs[i].respaldo, 28.0f, TextAnchor::MiddleCenter, kTextoSuave);
         mgr->_screenSelectors.push_back(estado);
         mgr->_botonesSelectores.push_back(boton);

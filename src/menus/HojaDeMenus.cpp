@@ -18,6 +18,7 @@ namespace {
 class EtiquetaTraducida final : public Component {
 public:
     std::string clave, respaldo;
+    std::string antes;  // written before the word (a figure: "100 gold")
     Text* texto = nullptr;
 
 protected:
@@ -28,18 +29,20 @@ protected:
 
 private:
     void Poner() {
-        if (texto) texto->SetText(Etiqueta(clave, respaldo));
+        if (texto) texto->SetText(antes + Etiqueta(clave, respaldo));
     }
     Subscription idioma_;
 };
 
 }  // namespace
 
-Text* TextoTraducido(RectTransform* rt, std::string clave, std::string respaldo, float size, TextAnchor a, Color c) {
-    Text* t = Texto(rt, Etiqueta(clave, respaldo), size, a, c);
+Text* TextoTraducido(RectTransform* rt, std::string clave, std::string respaldo, float size, TextAnchor a, Color c,
+                     std::string antes) {
+    Text* t = Texto(rt, antes + Etiqueta(clave, respaldo), size, a, c);
     auto* e = rt->gameObject()->AddComponent<EtiquetaTraducida>();
     e->clave = std::move(clave);
     e->respaldo = std::move(respaldo);
+    e->antes = std::move(antes);
     e->texto = t;
     return t;
 }

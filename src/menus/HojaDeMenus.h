@@ -36,9 +36,9 @@ Image* Imagen(RectTransform* rt, UiShape forma, Color c, bool recibePunteros = f
 // A text that shrinks (down to half) to fit its rectangle, with the display's soft shadow.
 Text* Texto(RectTransform* rt, std::string_view s, float size, TextAnchor a = TextAnchor::MiddleCenter, Color c = kTexto);
 // The same for a fixed label of the table (`clave`, or `respaldo` while the table has none): it follows every
-// change of language.
+// change of language; `antes` is written before the word.
 Text* TextoTraducido(RectTransform* rt, std::string clave, std::string respaldo, float size,
-                     TextAnchor a = TextAnchor::MiddleCenter, Color c = kTexto);
+                     TextAnchor a = TextAnchor::MiddleCenter, Color c = kTexto, std::string antes = {});
 
 struct EstiloBoton {
     Color fondo = kPanelClaro;

@@ -219,7 +219,7 @@ UICosasGratis* ConstruirCosasGratis(Transform* pantalla, const std::vector<Regal
     auto* ui = raiz->gameObject()->AddComponent<UICosasGratis>();
 
     auto* titulo = Centrado(&raiz->transform(), "Titulo", {0.5f, 1.0f}, {520.0f, 80.0f}, {-40.0f, -kArriba - 40.0f});
-    Texto(titulo, Etiqueta("shop_free_title", "Free gifts"), 56.0f);
+    TextoTraducido(titulo, "shop_free_title", "Free gifts", 56.0f);
     auto* cofre = Centrado(&raiz->transform(), "Cofre", {0.5f, 1.0f}, {84.0f, 84.0f}, {250.0f, -kArriba - 40.0f});
     Imagen(cofre, UiShape::Chest, kAviso);
     raiz->gameObject()->AddComponent<CofreCosasGratis>()->cofre = cofre->gameObject();
@@ -247,20 +247,24 @@ UICosasGratis* ConstruirCosasGratis(Transform* pantalla, const std::vector<Regal
         auto* flecha = Rect(&rt->transform(), "Flechita", {0.0f, 0.5f}, {40.0f, 40.0f}, {24.0f, 0.0f});
         flecha->pivot = {0.0f, 0.5f};
         b->flechita = Imagen(flecha, UiShape::Play, b->spFlechitaOff);
-        std::vector<std::pair<UiShape, std::string>> lineas;
-        if (r.oro > 0) lineas.emplace_back(UiShape::Coin, std::to_string(r.oro) + " " + Etiqueta("shop_of_gold", "gold"));
-        if (r.gemas > 0) lineas.emplace_back(UiShape::Gem, std::to_string(r.gemas) + " " + Etiqueta("shop_gems", "gems"));
-        if (r.adBlock) lineas.emplace_back(UiShape::Pause, Etiqueta("shop_free_noads", "10 min without ads"));
+        struct Linea {
+            UiShape icono;
+            std::string antes, clave, respaldo;
+        };
+        std::vector<Linea> lineas;
+        if (r.oro > 0) lineas.push_back({UiShape::Coin, std::to_string(r.oro) + " ", "shop_of_gold", "gold"});
+        if (r.gemas > 0) lineas.push_back({UiShape::Gem, std::to_string(r.gemas) + " ", "shop_gems", "gems"});
+        if (r.adBlock) lineas.push_back({UiShape::Pause, "", "shop_free_noads", "10 min without ads"});
         const float alto = 46.0f;
         const float y0 = alto * 0.5f * static_cast<float>(lineas.size() - 1);
         for (std::size_t k = 0; k < lineas.size(); ++k) {
             const float yy = y0 - alto * static_cast<float>(k);
             auto* irt = Rect(&rt->transform(), "Icono", {0.0f, 0.5f}, {38.0f, 38.0f}, {84.0f, yy});
             irt->pivot = {0.0f, 0.5f};
-            Imagen(irt, lineas[k].first, lineas[k].first == UiShape::Gem ? Color{0.45f, 0.85f, 1.0f, 1.0f} : kAviso);
+            Imagen(irt, lineas[k].icono, lineas[k].icono == UiShape::Gem ? Color{0.45f, 0.85f, 1.0f, 1.0f} : kAviso);
             auto* trt = Rect(&rt->transform(), "Texto", {0.0f, 0.5f}, {268.0f, alto}, {132.0f, yy});
             trt->pivot = {0.0f, 0.5f};
-            Texto(trt, lineas[k].second, 32.0f, TextAnchor::MiddleLeft);
+            TextoTraducido(trt, lineas[k].clave, lineas[k].respaldo, 32.0f, TextAnchor::MiddleLeft, kTexto, lineas[k].antes);
         }
         // The state on the right: "Get", or a lock and "Locked".
         auto* act = Rect(&rt->transform(), "Activo", {1.0f, 0.5f}, {216.0f, 72.0f}, {-20.0f, 0.0f});

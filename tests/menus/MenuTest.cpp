@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 namespace rieles {
 namespace {
 
@@ -106,7 +108,10 @@ TEST_F(Menu, TheTabsFollowAChangeOfLanguage) {
     std::optional<int> idioma = 0;
     LanguageManager::StartManager({[&] { return idioma; }, [&](int v) { idioma = v; }}, "en", R"({
         "menu_shop": {"en": "Shop", "es": "Tienda"},
-        "menu_wardrobe": {"en": "Wardrobe", "es": "Vestuario"}})");
+        "menu_wardrobe": {"en": "Wardrobe", "es": "Vestuario"},
+        "wardrobe_top": {"en": "Top", "es": "Arriba"},
+        "shop_free_title": {"en": "Free gifts", "es": "Regalos gratis"},
+        "shop_of_gold": {"en": "gold", "es": "de oro"}})");
     auto textos = [&] {
         std::vector<std::string> out;
         std::function<void(Transform&)> juntar = [&](Transform& t) {
@@ -114,20 +119,34 @@ TEST_F(Menu, TheTabsFollowAChangeOfLanguage) {
             for (Transform* c : t.Children()) juntar(*c);
         };
         juntar(m.menu->transform());
+        juntar(m.ropa.frente->transform());  // the wardrobe's layer in front of the character
         return out;
     };
     auto tiene = [&](const std::string& s) {
         auto v = textos();
         return std::find(v.begin(), v.end(), s) != v.end();
     };
+    // A shop gift's line keeps its figure before the word.
+    auto oro = [&](const std::string& palabra) {
+        for (const std::string& t : textos())
+            if (t.size() > palabra.size() && t.ends_with(" " + palabra) && std::isdigit(static_cast<unsigned char>(t[0]))) return true;
+        return false;
+    };
+    ASSERT_TRUE(oro("gold"));
+    m.menu->ChangeActiveScreen(MainMenuManager::kPantallaRopa);
+    Asentar();
     LanguageManager::ChangeLanguage();  // to Spanish
     headless.RunFrame();
-    EXPECT_TRUE(tiene("Tienda"));
-    EXPECT_TRUE(tiene("Vestuario"));
+    // The tabs, the wardrobe's categories and the shop's gifts.
+    for (const char* s : {"Tienda", "Vestuario", "Arriba", "Regalos gratis"}) EXPECT_TRUE(tiene(s)) << s;
+    EXPECT_TRUE(oro("de oro"));
     EXPECT_FALSE(tiene("Shop"));
+    EXPECT_FALSE(tiene("Top"));
     LanguageManager::ChangeLanguage();
     headless.RunFrame();
     EXPECT_TRUE(tiene("Shop"));
+    EXPECT_TRUE(tiene("Top"));
+    EXPECT_TRUE(oro("gold"));
     EXPECT_FALSE(tiene("Tienda"));
     LanguageManager::dicTranslation.clear();
 }

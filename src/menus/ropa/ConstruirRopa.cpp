@@ -215,7 +215,7 @@ PantallaDeRopa ConstruirRopa(Transform* pantalla, Canvas* canvasDelMenu, Persona
         estado->icono = pastilla;
         estado->cambioDeColor = true;
         estado->colorEstados = {kPanelClaro, {0.26f, 0.52f, 0.30f, 1.0f}};
-        Texto(Lleno(&tab->transform(), "Texto", 6.0f), Etiqueta(tabs[i].clave, tabs[i].respaldo), 30.0f);
+        TextoTraducido(Lleno(&tab->transform(), "Texto", 6.0f), tabs[i].clave, tabs[i].respaldo, 30.0f);
         sel->_screenSelectors.push_back(estado);
     }
 
