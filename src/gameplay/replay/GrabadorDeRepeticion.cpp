@@ -227,6 +227,8 @@ bool ReproductorDeRepeticion::Empezar(EscenaGameplay& escena, std::string* why) 
     Desfases{rep_.desfaseAudioMs, rep_.desfaseVisualMs}.Aplicar(g);
     g.ritmo = rep_.ritmo;
     escena.reloj.PlaybackSpeed(rep_.ritmo);
+    // Each press's rail says already whether it landed on a control; the pointer now on screen does not.
+    g.punteroSobreUI = nullptr;
     // A screen point on no rail, for touches that pressed none.
     for (glm::vec2 p : {glm::vec2(0.0f), glm::vec2(-1e5f), glm::vec2(1e5f, -1e5f)}) {
         fuera_ = p;
@@ -241,18 +243,16 @@ bool ReproductorDeRepeticion::Empezar(EscenaGameplay& escena, std::string* why) 
     return true;
 }
 
-void ReproductorDeRepeticion::AntesDelCuadro() {
-    if (escena_ && rep_.cuadroDeEntrada >= 0 && cuadro_ == static_cast<uint32_t>(rep_.cuadroDeEntrada) && !entrada_) {
+void ReproductorDeRepeticion::AntesDelCuadro() { Momentos(cuadro_); }
+
+// The entrance's end and the pauses, resumes and revives that came before frame `hasta`, each once (before
+// the frame's clock step when the frame's caller says the frame is coming, else at the start of its input).
+void ReproductorDeRepeticion::Momentos(uint32_t hasta) {
+    if (!escena_) return;
+    if (rep_.cuadroDeEntrada >= 0 && hasta >= static_cast<uint32_t>(rep_.cuadroDeEntrada) && !entrada_) {
         entrada_ = true;
         escena_->transicion.alTerminarTransicion.Invoke();
     }
-    Momentos(cuadro_);
-}
-
-// The pauses, resumes and revives that came before frame `hasta`, each once (before the frame's clock step
-// when the frame's caller says the frame is coming, else at the start of its input).
-void ReproductorDeRepeticion::Momentos(uint32_t hasta) {
-    if (!escena_) return;
     const auto& eventos = rep_.eventos;
     while (siguienteMomento_ < eventos.size() && eventos[siguienteMomento_].cuadro <= hasta) {
         const Evento& ev = eventos[siguienteMomento_++];

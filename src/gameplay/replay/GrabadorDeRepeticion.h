@@ -79,7 +79,8 @@ public:
     // Starts playing into a built scene: its windows and offsets become the replay's. False, with the reason,
     // when the scene's level is not the replay's.
     [[nodiscard]] bool Empezar(EscenaGameplay& escena, std::string* why);
-    // Before each frame the engine runs: ends the scene's entrance at the frame the run's ended.
+    // Before each frame the engine runs: ends the scene's entrance at the frame the run's ended and brings
+    // the run's pauses, resumes and revives (each frame's input brings them too, when this was not called).
     void AntesDelCuadro();
     uint32_t CuadrosJugados() const { return cuadro_; }
     bool Terminada() const { return cuadro_ >= rep_.cuadros; }

@@ -210,8 +210,8 @@ void UIPuntajeFinal::Mostrar() {
     if (contDuplicado) contDuplicado->SetActive(false);
     if (textOro) textOro->color = Colors::White;
 
-    // 6. A user level: its buttons at once, no gold, nothing stored or reported.
-    if (usuario) {
+    // 6. A user level, or a replay watched: its buttons at once, no gold, nothing stored or reported.
+    if (usuario || soloMirar) {
         ofertaAbierta_ = false;
         cantCoinsToWin = 0;
         CambiarBotones();
