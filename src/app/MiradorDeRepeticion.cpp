@@ -60,7 +60,8 @@ void MiradorDeRepeticion::Awake() {
     Pintar(bloqueo, UiShape::None, {0.0f, 0.0f, 0.0f, 0.0f}, true);
     bloqueo_ = bloqueo->gameObject();
 
-    auto* barra = Caja(T, "Barra", {0.5f, 1.0f}, {480.0f, 72.0f}, {0.0f, -132.0f});
+    // Below the display's top rows (score, life, stars), over the far end of the rails.
+    auto* barra = Caja(T, "Barra", {0.5f, 1.0f}, {480.0f, 72.0f}, {0.0f, -300.0f});
     barra_ = barra->gameObject();
     auto* etiqueta = Caja(&barra->transform(), "Etiqueta", {0.0f, 0.5f}, {200.0f, 60.0f});
     Pintar(etiqueta, UiShape::RoundedPanel, {0.80f, 0.12f, 0.22f, 0.95f});
@@ -80,7 +81,8 @@ void MiradorDeRepeticion::Awake() {
     Escribir(st, finales::Etiqueta("replay_exit", "To results"), 28.0f);
     salir_->onClick.AddListener([this] { IrAlFinal(); });
 
-    auto* veredicto = Caja(T, "Veredicto", {0.5f, 1.0f}, {640.0f, 60.0f}, {0.0f, -20.0f});
+    // Under the end screen's panel.
+    auto* veredicto = Caja(T, "Veredicto", {0.5f, 0.0f}, {640.0f, 56.0f}, {0.0f, 22.0f});
     veredictoFondo_ = Pintar(veredicto, UiShape::RoundedPanel, {0.06f, 0.05f, 0.12f, 0.94f});
     auto* vt = NewUiObject("Texto", &veredicto->transform());
     vt->Stretch(8.0f);
