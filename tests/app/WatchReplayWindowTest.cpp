@@ -95,7 +95,8 @@ TEST_P(WatchReplayWindow, PlayerLevelRunIsRecordedWatchedAndMatches) {
     ASSERT_NE(cancion, nullptr);
     ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
     cancion->Escena()->UsarBot({.perfecto = false, .sigma = 0.03, .semilla = 9});
-    for (int i = 0; i < 20000 && !cancion->Escena()->gameplay.ganaste; ++i) ASSERT_TRUE(backend.Step());
+    const double limite = Time::RealtimeSinceStartup() + 90.0;
+    while (!cancion->Escena()->gameplay.ganaste && Time::RealtimeSinceStartup() < limite) ASSERT_TRUE(backend.Step());
     ASSERT_TRUE(cancion->Escena()->gameplay.ganaste);
     durante(1.5);  // the win screen's animation
     const auto rep = cancion->RepeticionTerminada();
@@ -115,11 +116,13 @@ TEST_P(WatchReplayWindow, PlayerLevelRunIsRecordedWatchedAndMatches) {
     ASSERT_NE(mira, nullptr);
     ASSERT_TRUE(mira->Error().empty()) << mira->Error();
     ASSERT_NE(mira->Mirador(), nullptr);
-    for (int i = 0; i < 20000 && mira->Escena()->reloj.Time() < 3.0; ++i) ASSERT_TRUE(backend.Step());
+    // The replay takes the run's frames one by one.
+    const auto cuadros = static_cast<int>(rep->cuadros) + 10;
+    for (int i = 0; i < cuadros && mira->Escena()->reloj.Time() < 3.0; ++i) ASSERT_TRUE(backend.Step());
     ASSERT_FALSE(mira->Mirador()->Terminada());
     EXPECT_TRUE(mira->Mirador()->BotonSalir()->gameObject()->ActiveInHierarchy());
     foto("replay-playing");
-    for (int i = 0; i < 20000 && !mira->Mirador()->Terminada(); ++i) ASSERT_TRUE(backend.Step());
+    for (int i = 0; i < cuadros && !mira->Mirador()->Terminada(); ++i) ASSERT_TRUE(backend.Step());
     EXPECT_TRUE(mira->Mirador()->Coincide()) << mira->Mirador()->Diferencia();
     EXPECT_EQ(mira->Escena()->vidaYPuntos.puntos, puntos);
     durante(1.5);
