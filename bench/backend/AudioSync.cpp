@@ -8,7 +8,10 @@
 // the device was playing at that moment: the device consumes each block between its callback and the next
 // one, so the played position is interpolated between the logged callbacks. Prints the largest, 99.9th and 99th
 // percentile and mean difference, and how often the clock went backwards while playing; and, as the baseline
-// of the same run, the difference of the song position as last rendered (no interpolation).
+// of the same run, the difference of the song position as last rendered (no interpolation). A reading is
+// stamped right after the frame's update; a game thread preempted in between stamps it late, so the figures
+// are also given for the moment the clock read the steady clock (the device's Now, recorded), with how long
+// the updates took.
 
 #include <algorithm>
 #include <atomic>
@@ -49,11 +52,28 @@ private:
 struct Block {
     double time;
     double position;  // song seconds after the block
+    double work;      // seconds the callback took (mixing, and waiting for the mixer's lock)
 };
 
 double Steady() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+// The sound device as the clock sees it, noting when the clock last read the time.
+class StampingDevice final : public AudioDevice {
+public:
+    explicit StampingDevice(std::shared_ptr<sdl::SdlAudioDevice> device) : device_(std::move(device)) {}
+    Mixer& GetMixer() override { return device_->GetMixer(); }
+    bool IsSilent() const override { return false; }
+    double Now() const override { return read_ = device_->Now(); }
+    double OutputLatency() const override { return device_->OutputLatency(); }
+    int BufferFrames() const override { return device_->BufferFrames(); }
+    double LastRead() const { return read_; }
+
+private:
+    std::shared_ptr<sdl::SdlAudioDevice> device_;
+    mutable double read_ = 0.0;
+};
 
 }  // namespace
 
@@ -72,14 +92,16 @@ int main(int argc, char** argv) {
     }
     auto song = AudioClip::Streamed("song", 2, 48000, static_cast<std::int64_t>(seconds * 48000) + 48000,
                                     [] { return std::make_unique<SineStream>(); });
-    AudioTimelineClock clock({song}, dev);
+    auto stamping = std::make_shared<StampingDevice>(dev);
+    AudioTimelineClock clock({song}, stamping);
     VoiceId voice = clock.Stems().front().Voice();
     std::vector<Block> blocks(static_cast<std::size_t>(seconds * 48000 / 64) + 1024);
     std::atomic<std::size_t> blockCount{0};
     dev->SetBlockObserver([&](double now, int) {
         std::size_t n = blockCount.load(std::memory_order_relaxed);
         if (n < blocks.size()) {
-            blocks[n] = {now, dev->GetMixer().Time(voice)};
+            double position = dev->GetMixer().Time(voice);
+            blocks[n] = {now, position, Steady() - now};
             blockCount.store(n + 1, std::memory_order_release);
         }
     });
@@ -88,6 +110,8 @@ int main(int argc, char** argv) {
     timeline.SetClock(&clock);
     timeline.Play();
     struct Reading {
+        double before;  // steady time when the frame's update began
+        double read;    // steady time the clock read
         double time, clock;
         double raw;  // baseline: the song position as last rendered, without interpolation
     };
@@ -114,12 +138,13 @@ int main(int argc, char** argv) {
             last = timeline.Time();
             continue;
         }
+        const double before = Steady();
         timeline.Update(static_cast<float>(now - previousFrame));
         previousFrame = now;
         double t = timeline.Time();
         if (t < last) ++backwards;
         last = t;
-        readings.push_back({Steady(), t, dev->GetMixer().Time(voice)});
+        readings.push_back({before, stamping->LastRead(), Steady(), t, dev->GetMixer().Time(voice)});
         if (elapsed > seconds + 30) break;  // safety
     }
     dev->SetBlockObserver(nullptr);
@@ -127,17 +152,27 @@ int main(int argc, char** argv) {
 
     // The played position at time t: block i (logged at blocks[i].time, ending at blocks[i].position) is
     // heard from its callback to the next one.
-    std::vector<double> errors, rawErrors;
-    std::size_t i = 1;
-    for (const Reading& r : readings) {
-        while (i + 1 < nb && blocks[i + 1].time <= r.time) ++i;
-        if (i + 1 >= nb || blocks[i].time > r.time) continue;
+    // The played position at steady time t; false inside a block that holds a seek.
+    auto played = [&](double t, double& out) {
+        auto it = std::upper_bound(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(nb), t,
+                                   [](double x, const Block& b) { return x < b.time; });
+        auto i = static_cast<std::size_t>(it - blocks.begin());
+        if (i < 2 || i >= nb) return false;
+        --i;  // blocks[i].time <= t < blocks[i + 1].time
         double p0 = blocks[i - 1].position, p1 = blocks[i].position;
         double t0 = blocks[i].time, t1 = blocks[i + 1].time;
-        if (p1 < p0 || p1 - p0 > 4.0 * buffer / 48000.0) continue;  // a seek inside this block
-        double truth = p0 + (r.time - t0) / (t1 - t0) * (p1 - p0);
+        if (p1 < p0 || p1 - p0 > 4.0 * buffer / 48000.0) return false;
+        out = p0 + (t - t0) / (t1 - t0) * (p1 - p0);
+        return true;
+    };
+    std::vector<double> errors, rawErrors, readErrors, updates;
+    for (const Reading& r : readings) {
+        double truth = 0, atRead = 0;
+        if (!played(r.time, truth)) continue;
         errors.push_back(std::fabs(r.clock - truth) * 1000.0);
         rawErrors.push_back(std::fabs(r.raw - truth) * 1000.0);
+        if (r.read >= r.before && played(r.read, atRead)) readErrors.push_back(std::fabs(r.clock - atRead) * 1000.0);
+        updates.push_back((r.time - r.before) * 1000.0);
     }
     if (errors.empty()) {
         std::fprintf(stderr, "no readings\n");
@@ -161,8 +196,21 @@ int main(int argc, char** argv) {
     std::printf("baseline (position as last rendered, not interpolated): max %.3f ms, p99 %.3f ms, mean %.3f ms; "
                 "interpolated mean error is %.1fx smaller\n",
                 rawErrors.back(), rawErrors[rawErrors.size() * 99 / 100], meanOf(rawErrors), meanOf(rawErrors) / mean);
-    std::vector<double> gaps;
+    std::sort(readErrors.begin(), readErrors.end());
+    std::sort(updates.begin(), updates.end());
+    if (!readErrors.empty())
+        std::printf("at the moment the clock read the time: max %.3f ms, p99.9 %.3f ms, p99 %.3f ms, mean %.3f ms "
+                    "(%zu readings); frame updates took p99.9 %.3f ms, max %.3f ms\n",
+                    readErrors.back(), readErrors[readErrors.size() * 999 / 1000],
+                    readErrors[readErrors.size() * 99 / 100], meanOf(readErrors), readErrors.size(),
+                    updates[updates.size() * 999 / 1000], updates.back());
+    std::vector<double> gaps, work;
     for (std::size_t k = 1; k < nb; ++k) gaps.push_back((blocks[k].time - blocks[k - 1].time) * 1000.0);
+    for (std::size_t k = 0; k < nb; ++k) work.push_back(blocks[k].work * 1000.0);
+    std::sort(work.begin(), work.end());
+    if (!work.empty())
+        std::printf("callback work: median %.3f ms, p99.9 %.3f ms, max %.3f ms\n", work[work.size() / 2],
+                    work[work.size() * 999 / 1000], work.back());
     std::sort(gaps.begin(), gaps.end());
     if (!gaps.empty())
         std::printf("callback intervals: median %.3f ms, p1 %.3f ms, p99 %.3f ms, p99.9 %.3f ms, max %.3f ms\n",

@@ -1,10 +1,15 @@
 // The mixer's cost per second of audio at 48 kHz in 512-frame blocks. Baseline: one in-memory voice at its
 // own rate (a plain copy through the interpolator). Compared: a streamed song plus 8 effects at other rates
-// and pitches, as in a level with effects going off.
+// and pitches, as in a level with effects going off. And the song stream at practice rates, time-stretched,
+// against the same stream at rate 1 (decoding and stretching counted in: the mixer decodes inline here); the
+// end of the output gives the ratios and the share of a core the stretching takes.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "engine/audio/Mixer.h"
@@ -79,7 +84,53 @@ void BM_StreamAndEightEffects(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamAndEightEffects)->Unit(benchmark::kMicrosecond);
 
+// A 44.1 kHz stereo song streamed at the given rate (percent; 100 = the plain path).
+void BM_SongAtRate(benchmark::State& state) {
+    Mixer m(MixerConfig{.sampleRate = kRate, .decodeInline = true});
+    VoiceId song = m.CreateVoice();
+    m.SetClip(song, AudioClip::Streamed("song", 2, 44100, 44100LL * 600, [] { return std::make_unique<NoiseStream>(); }));
+    m.SetLoop(song, true);
+    m.SetTempo(song, static_cast<double>(state.range(0)) / 100.0);
+    m.Play(song);
+    std::vector<float> warm(kBlock * 2);
+    for (int i = 0; i < 20; ++i) m.Render(warm.data(), kBlock, 0.0);  // the stretcher's first blocks
+    RenderSecond(state, m);
+}
+BENCHMARK(BM_SongAtRate)->Arg(100)->Arg(50)->Arg(75)->Arg(125)->Arg(150)->Unit(benchmark::kMicrosecond);
+
+// Prints the stretched song's cost against the plain one of the same run, and as a share of one core (an
+// iteration is one second of audio).
+class RateReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& r : runs)
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration) cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto plain = cpu_.find("BM_SongAtRate/100");
+        if (plain == cpu_.end() || plain->second <= 0) return;
+        std::printf("song stream at rate 1: %.3f%% of a core\n", plain->second / 1e4);  // µs per second of audio
+        for (const char* rate : {"50", "75", "125", "150"}) {
+            auto it = cpu_.find(std::string("BM_SongAtRate/") + rate);
+            if (it == cpu_.end()) continue;
+            std::printf("stretched at %s%%: %.2f%% of a core, %.0fx the plain stream (goal: at most 10%% of a core)\n",
+                        rate, it->second / 1e4, it->second / plain->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> cpu_;
+};
+
 }  // namespace
 }  // namespace rieles
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    rieles::RateReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -30,6 +30,7 @@
 #include "presentation/RielesDeGameplay.h"
 #include "presentation/effects/ConstruirEfectos.h"
 #include "presentation/hud/ConstruirHud.h"
+#include "presentation/hud/PanelDePractica.h"
 #include "services/ads/AdManager.h"
 #include "progress/CampaniaData.h"
 #include "progress/GlobalData.h"
@@ -91,6 +92,13 @@ void EscenaDeCancion::Awake() {
     config.anticipoPermitido = config.retrasoPermitido = 0.15;
     config.guardarNivelDeUsuario = opciones.guardarNivelDeUsuario;
     if (opciones.autoplay) config.bot = BotAutoplay::Opciones{.perfecto = true};
+    // A practice chosen for this start (the pause pop-up's, the level card's) is this run's; the next start
+    // is a normal one unless it is chosen again.
+    practica_ = std::exchange(Practica::Elegida(), Practica{});
+    if (practica_.activa) {
+        config.practica = practica_;
+        config.ritmo = practica_.ritmo;
+    }
     // The scene first (its manager, keeper and clock exist, not yet built), then the parts built beside it,
     // then the scene is built with their doors.
     juego_ = GameObject::Create("Gameplay", &transform())->AddComponent<EscenaGameplayComponente>(config);
@@ -109,8 +117,15 @@ void EscenaDeCancion::Awake() {
     hudOpciones.longitudRieles = longitud_;
     hud_ = ConstruirHud(escena, hudOpciones);
     hud_->escenaMenu = TransicionManager::MENU_SCENE_NAME;
-    hud_->iniciarTransicion = opciones.transicion ? opciones.transicion : [](const std::string& destino) {
-        TransicionManager::IniciarTransicion(destino);
+    hud_->iniciarTransicion = [this, ir = opciones.transicion](const std::string& destino) {
+        // Replaying a practice run practises again (unless a new practice was just chosen).
+        EscenaGameplay* e = Escena();
+        if (e && e->gameplay.practica.activa && destino != TransicionManager::MENU_SCENE_NAME && !Practica::Elegida().activa) {
+            Practica::Elegida() = e->gameplay.practica;
+            Practica::Elegida().preguntar = false;
+        }
+        if (ir) ir(destino);
+        else TransicionManager::IniciarTransicion(destino);
     };
     hud_->mostrarBarraSuperior = [] {
         if (auto* u = UISuperiorManager::Instance()) u->Show();
@@ -142,6 +157,8 @@ void EscenaDeCancion::Awake() {
     if (song && !song->AudioPaths().empty() && !porMirar) {
         cancion_ = std::make_unique<SongAudio>(escena, song.get());
         if (!cancion_->Bound()) return Fallar("the song \"" + song->strSongName + "\" cannot be played");
+        // Practice plays the song at its rate with the pitch kept (the clock's speed already includes it).
+        if (practica_.activa) cancion_->SetRate(practica_.ritmo);
     }
     efectos_ = ConstruirEfectos(escena.gameplay);
     UIPopLose* lose = hud_ && hud_->popUpPerdio ? hud_->popUpPerdio->GetComponent<UIPopLose>() : nullptr;
@@ -160,7 +177,8 @@ void EscenaDeCancion::Awake() {
         terminada_ = porMirar;
         std::string why;
         if (!mirador_->Empezar(song.get(), &why)) return Fallar("the replay cannot be watched: " + why);
-    } else if (!opciones.autoplay && !escena.gameplay.Editando()) {
+    } else if (!opciones.autoplay && !escena.gameplay.Editando() && !practica_.activa) {
+        // A practice run keeps no replay (it is neither a record nor a run of the level as it is played).
         Repeticion cabecera;
         cabecera.campania = GlobalData::NivelDeCampaniaActualIndex();
         if (GlobalData::nivelDeUsuario) {
@@ -195,6 +213,8 @@ void EscenaDeCancion::Awake() {
         cuenta_ = CuentaDeEntrada::Para(primera, song ? song->SongBeats() : sinBeats);
     }
     if (mirador_) cuenta_ = {};  // the replay ends the entrance at the run's own frame
+    // A loop starts at A, not at the song's start: no count-in.
+    if (practica_.HayBucle()) cuenta_ = CuentaDeEntrada{};
     if (!cuenta_.Vacia()) {
         rieles_->Rieles().retraso = cuenta_.Duracion();
         if (hud_) textoCuenta_ = hud_->gameObject()->GetComponentInChildren<CuentaAtras>();
@@ -204,9 +224,11 @@ void EscenaDeCancion::Awake() {
             escena.opciones.segundosTransicion = std::numeric_limits<float>::infinity();
         }
     }
+    if (practica_.preguntar && !mirador_) PrepararEleccion(bajoTransicion);
     if (bajoTransicion && !mirador_) {
         finTransicion_ = TransicionManager::Singleton()->alTerminarTransicion.Subscribe([this] {
             finTransicion_.Reset();
+            if (preguntar_) return AbrirEleccion();
             if (!cuenta_.Vacia()) return EmpezarCuenta();
             if (EscenaGameplay* e = Escena()) e->transicion.alTerminarTransicion.Invoke();
         });
@@ -288,6 +310,43 @@ void EscenaDeCancion::Encuadrar(glm::ivec2 size) {
     e->camara = playfield_->camara;  // touches are placed with the camera that draws
 }
 
+void EscenaDeCancion::PrepararEleccion(bool bajoTransicion) {
+    EscenaGameplay* e = Escena();
+    if (!e || !hud_ || !hud_->panelPractica) return;
+    preguntar_ = true;
+    // The clock waits for the choice (the stand-in transition and the count wait with it).
+    esperaCuenta_ = -1.0;
+    e->opciones.segundosTransicion = std::numeric_limits<float>::infinity();
+    abrirEleccionEn_ = bajoTransicion ? -1.0 : Time::UnscaledTime();
+    hud_->panelPractica->alCancelar = [this] {
+        if (hud_) hud_->NavegarAtras();
+    };
+    hud_->panelPractica->alEmpezar = [this](const Practica& p) {
+        EscenaGameplay* escena = Escena();
+        if (!escena) return;
+        preguntar_ = false;
+        practica_ = p;
+        practica_.preguntar = false;
+        escena->gameplay.practica = practica_;
+        escena->gameplay.ritmo = practica_.ritmo;
+        escena->reloj.PlaybackSpeed(practica_.ritmo);
+        if (cancion_) cancion_->SetRate(practica_.ritmo);
+        // A practice run keeps no replay.
+        if (practica_.activa && grabador_ && grabador_->Grabando()) {
+            (void)grabador_->Terminar(*escena);
+            grabador_.reset();
+        }
+        if (!cuenta_.Vacia() && !practica_.HayBucle()) return EmpezarCuenta();
+        rieles_->Rieles().retraso = 0.0;
+        escena->transicion.alTerminarTransicion.Invoke();
+    };
+}
+
+void EscenaDeCancion::AbrirEleccion() {
+    abrirEleccionEn_ = -1.0;
+    if (hud_ && hud_->panelPractica) hud_->panelPractica->Abrir();
+}
+
 void EscenaDeCancion::EmpezarCuenta() {
     contando_ = true;
     inicioCuenta_ = Time::UnscaledTime();
@@ -322,6 +381,7 @@ void EscenaDeCancion::AvanzarCuenta() {
 }
 
 void EscenaDeCancion::Update() {
+    if (abrirEleccionEn_ >= 0.0 && Time::UnscaledTime() >= abrirEleccionEn_) AbrirEleccion();
     AvanzarCuenta();
     EscenaGameplay* e = Escena();
     if (!e || !opciones.teclas || !error_.empty() || TransicionManager::Bloqueado()) return;
@@ -330,6 +390,7 @@ void EscenaDeCancion::Update() {
         if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::GamepadB)) mirador_->IrAlFinal();
         return;
     }
+    if (hud_ && hud_->panelPractica && hud_->panelPractica->Abierto()) return;  // the practice pop-up takes the keys
     auto& g = e->gameplay;
     if (g.Probando()) return;  // a test-play's keys are the editor's (T or Esc go back)
     const bool termino = g.ganaste || e->eventosPerder > 0;
@@ -352,7 +413,7 @@ void EscenaDeCancion::Update() {
         // The end screens put the focus on what Return should press; this is for a screen without one.
         if (win && win->popPremioExtra && win->popPremioExtra->gameObject()->ActiveSelf()) win->popPremioExtra->Tocar();
         else if (win && win->OfertaAbierta()) win->NoDuplicarValor();
-        else if (g.ganaste && !GlobalData::nivelDeUsuario) hud_->GoToNextLevel();
+        else if (g.ganaste && !GlobalData::nivelDeUsuario && !g.practica.activa) hud_->GoToNextLevel();
         else hud_->Replay();
     }
 }

@@ -19,6 +19,7 @@
 #include "engine/core/Event.h"
 #include "engine/scene/GameObject.h"
 #include "gameplay/Puertos.h"
+#include "gameplay/practica/Practica.h"
 #include "presentation/effects/ConstruirEfectos.h"
 #include "presentation/hud/IdentidadDeCancion.h"
 
@@ -73,6 +74,8 @@ public:
     EscenaGameplay* Escena() const;
     UIGameplay* Hud() const { return hud_; }
     EscenaPlayfield* Playfield() const { return playfield_.get(); }
+    // The song heard (null without audio files).
+    SongAudio* Cancion() const { return cancion_.get(); }
     // Why the level could not be played (empty when it plays).
     const std::string& Error() const { return error_; }
 
@@ -131,6 +134,14 @@ private:
     double inicioCuenta_ = -1.0, esperaCuenta_ = -1.0;
     bool contando_ = false, cuentaEnPantalla_ = false;
     CuentaAtras* textoCuenta_ = nullptr;
+    // The practice this run plays (inactive: a normal run).
+    Practica practica_;
+    // The level card's practice: the pop-up opens first (when the entrance ends), the clock starts on its
+    // Start practice, and Cancel goes back to the menu.
+    void PrepararEleccion(bool bajoTransicion);
+    void AbrirEleccion();
+    bool preguntar_ = false;
+    double abrirEleccionEn_ = -1.0;
 };
 
 }  // namespace rieles::app

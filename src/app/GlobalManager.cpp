@@ -188,6 +188,7 @@ void ConstruirEscenaDeMenu() {
     if (PopupsManager* p = ConstruirPopups(); p && m.menu) {
         MainMenuManager* menu = m.menu;  // both live and die with this scene
         p->alIrAlShop = [menu] { menu->ChangeActiveScreen(MainMenuManager::kPantallaShop); };
+        p->musicaAlSoltar = true;
         menu->popupAbierto = [] {
             PopupsManager* pm = PopupsManager::Instance();
             return (pm && pm->PopUpOpened()) || ControlNivelesUsuario::HayDialogoAbierto();

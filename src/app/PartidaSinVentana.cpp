@@ -11,6 +11,17 @@
 
 namespace rieles {
 
+namespace {
+
+// Clock seconds the run can take: the level, or a loop's passes.
+double LargoDeCorrida(EscenaGameplay& escena, const PartidaSinVentana& p) {
+    const Practica& b = p.practica;
+    if (!b.HayBucle()) return escena.reloj.Duration();
+    return b.vueltasMaximas > 0 ? (b.hasta - b.desde) * b.vueltasMaximas : 3600.0;
+}
+
+}  // namespace
+
 bool JugarSinVentana(const PartidaSinVentana& p, ResultadoDePartida* resultado, std::string* why) {
     Engine engine;
     Time::Reset();
@@ -28,6 +39,7 @@ bool JugarSinVentana(const PartidaSinVentana& p, ResultadoDePartida* resultado, 
     config.guardarNivelDeUsuario = false;  // playing a file leaves the player's level folder alone
     config.desfases = p.desfases;
     config.ritmo = p.ritmo;
+    config.practica = p.practica;
     config.bot = p.bot;
     auto* comp = GameObject::Create("Gameplay")->AddComponent<EscenaGameplayComponente>(config);
     comp->Construir();
@@ -39,7 +51,7 @@ bool JugarSinVentana(const PartidaSinVentana& p, ResultadoDePartida* resultado, 
     if (p.alConstruir && !p.alConstruir(escena, why)) return false;
     const auto inicio = std::chrono::steady_clock::now();
     const int64_t limite =
-        p.cuadrosMaximos.value_or(static_cast<int64_t>((escena.reloj.Duration() / p.ritmo + 60.0) / p.paso) + 1000);
+        p.cuadrosMaximos.value_or(static_cast<int64_t>((LargoDeCorrida(escena, p) / p.ritmo + 60.0) / p.paso) + 1000);
     int64_t cuadros = 0;
     double segundos = 0.0;
     while (cuadros < limite && !escena.gameplay.ganaste && escena.eventosPerder == 0) {

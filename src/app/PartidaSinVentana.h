@@ -22,6 +22,7 @@ struct PartidaSinVentana {
     double anticipo = 0.15, retraso = 0.15;
     Desfases desfases;
     double ritmo = 1.0;
+    Practica practica;  // a practice run (`ritmo` is its rate)
     std::optional<BotAutoplay::Opciones> bot;
     // At most this many frames (by default the level's length and a minute more).
     std::optional<int64_t> cuadrosMaximos;

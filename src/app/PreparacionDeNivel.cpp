@@ -34,10 +34,11 @@ bool CargarDatosDelJuego(std::string* error, bool conCampania) {
     const auto importados = content::ImportedSongsDir();
     auto songList = std::make_shared<const SongList>(std::move(*songs));
     DefinicionDePuntajesCombosEtc::EstablecerActual(def);
-    // the game's current list: songs added while the game runs (the player's own music) are found too
+    // the game's current list: songs added while the game runs (the player's own music) are found too; a song
+    // that is not installed is not found (the level keeps its song id and cannot be played)
     LevelData::SetBuscadorDeCancion([songList](std::string_view id) {
         auto actual = GlobalData::SongListPtr();
-        return actual ? (*actual)[id] : (*songList)[id];
+        return actual ? actual->Find(id) : songList->Find(id);
     });
     LevelData::SetCantidadDeRielesPorDefecto([def] { return def->cantidadDeRielesBase; });
 
@@ -88,6 +89,8 @@ bool PrepararJuegoYNivel(const EleccionDeNivel& o, std::string* error) {
         }
         auto nivel = LevelData::CrearFromJSON(*text, song, &why);
         if (!nivel) return fail(o.archivo + " is not a level: " + why);
+        if (!nivel->Song())
+            return fail(o.archivo + ": its song \"" + nivel->songId + "\" is not installed (--song ID plays it with another song)");
         if (nivel->notasLevel.empty() && !o.sinNotas) return fail(o.archivo + " has no notes: there is nothing to play");
         if (o.rieles > 0) nivel->cantRielesBase = o.rieles;
         GlobalData::nivelDeUsuario = nivel;

@@ -24,6 +24,10 @@ SongAudio::SongAudio(EscenaGameplay& escena, const SongData* song) : escena_(esc
     escena_.reloj.Linea().SetClock(clock_.get());
 }
 
+void SongAudio::SetRate(double rate) {
+    if (clock_) clock_->SetSongRate(rate);
+}
+
 SongAudio::~SongAudio() {
     if (clock_) escena_.reloj.Linea().SetClock(nullptr);
 }

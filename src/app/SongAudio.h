@@ -23,6 +23,9 @@ public:
     // Whether a song is bound to the clock.
     bool Bound() const { return clock_ != nullptr; }
     AudioTimelineClock* Clock() const { return clock_.get(); }
+    // The practice rate (0.5 .. 1.5): the song plays that much faster with its pitch kept. The level clock's
+    // speed must include it (see AudioTimelineClock::SetSongRate). Does nothing without a song.
+    void SetRate(double rate);
 
 private:
     EscenaGameplay& escena_;

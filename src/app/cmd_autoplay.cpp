@@ -7,6 +7,8 @@
 #include "engine/core/Log.h"
 #include "gameplay/replay/GrabadorDeRepeticion.h"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -25,6 +27,8 @@ struct OpcionesAutoplay {
     double offsetVisualMs = 0.0;
     std::string grabar;
     double ritmo = 1.0;
+    std::vector<double> bucle;  // A and B, seconds
+    int32_t vueltas = 2;
 };
 
 int Ejecutar(const OpcionesAutoplay& o) {
@@ -34,6 +38,21 @@ int Ejecutar(const OpcionesAutoplay& o) {
     p.anticipo = p.retraso = o.ventana;
     p.desfases = Desfases{o.offsetAudioMs, o.offsetVisualMs};  // not the player's: runs repeat anywhere
     p.ritmo = o.ritmo;
+    if (o.bucle.size() == 2) {
+        p.practica.activa = true;
+        p.practica.ritmo = o.ritmo;
+        p.practica.desde = o.bucle[0];
+        p.practica.hasta = o.bucle[1];
+        p.practica.vueltasMaximas = o.vueltas;
+        p.alConstruir = [&p](EscenaGameplay& escena, std::string* why) {
+            const double fin = escena.reloj.Duration();
+            if (p.practica.HayBucle() && p.practica.hasta <= fin) return true;
+            if (why)
+                *why = fmt::format("the loop must lie inside the level's {:.2f} s and be at least {:.0f} s long", fin,
+                                   Practica::kTramoMinimo);
+            return false;
+        };
+    }
     p.bot = BotAutoplay::Opciones{.perfecto = !o.humano, .sigma = o.sigma, .semilla = o.semilla};
     auto grabador = std::make_shared<GrabadorDeRepeticion>();
     std::string bytes;
@@ -103,7 +122,11 @@ CommandRegistrar autoplay(300, [](CLI::App& cli, int* exitCode) {
                 return why;
             },
             "RATE"));
-    cmd->add_option("--record", o->grabar, "Write the run's replay to FILE (play it with `rieles replay`)");
+    auto* bucle = cmd->add_option("--loop", o->bucle, "Practise the section from A to B (seconds of the song), pass after pass")
+                      ->expected(2)
+                      ->check(CLI::Range(0.0, 3600.0));
+    cmd->add_option("--loop-passes", o->vueltas, "Passes of the loop before the run ends")->check(CLI::Range(1, 1000))->needs(bucle);
+    cmd->add_option("--record", o->grabar, "Write the run's replay to FILE (play it with `rieles replay`)")->excludes(bucle);
     cmd->callback([o, exitCode, file, camp] {
         if (file->count() == 0 && camp->count() == 0) {
             std::fputs("rieles autoplay: give a level file or --campaign N\n", stderr);

@@ -1,13 +1,87 @@
 #include "content/AudioAnalysis.h"
 
 #include <aubio/aubio.h>
+#include <dlfcn.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <mutex>
+#include <stdexcept>
+#include <type_traits>
 
 namespace rieles::content {
+
+namespace {
+
+// aubio and the codec libraries it brings are large (well over a hundred shared libraries) and only an
+// analysis needs them, so the program does not link them: the calls used here are looked up the first time
+// an analysis runs, in the library the build found (its soname comes from the build).
+struct AubioCalls {
+    decltype(&new_aubio_pvoc) newPvoc = nullptr;
+    decltype(&del_aubio_pvoc) delPvoc = nullptr;
+    decltype(&aubio_pvoc_do) pvocDo = nullptr;
+    decltype(&new_aubio_filterbank) newFilterbank = nullptr;
+    decltype(&del_aubio_filterbank) delFilterbank = nullptr;
+    decltype(&aubio_filterbank_set_mel_coeffs) setMelCoeffs = nullptr;
+    decltype(&aubio_filterbank_do) filterbankDo = nullptr;
+    decltype(&new_fvec) newFvec = nullptr;
+    decltype(&del_fvec) delFvec = nullptr;
+    decltype(&fvec_get_data) fvecData = nullptr;
+    decltype(&new_cvec) newCvec = nullptr;
+    decltype(&del_cvec) delCvec = nullptr;
+};
+
+// The calls, or nothing (the reason in *why) when the library or one of its calls is missing. Loaded once;
+// the library stays loaded for the rest of the program.
+const AubioCalls* AubioLibrary(std::string* why) {
+    static std::once_flag once;
+    static AubioCalls calls;
+    static std::string error;
+    std::call_once(once, [] {
+        void* lib = dlopen(RIELES_AUBIO_SONAME, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* e = dlerror();
+            error = fmt::format("the audio analysis library {} cannot be loaded ({}); install aubio", RIELES_AUBIO_SONAME,
+                                e ? e : "not found");
+            return;
+        }
+        AubioCalls c;
+        std::string missing;
+        auto find = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            if (!fn) missing += missing.empty() ? name : std::string(", ") + name;
+        };
+        find(c.newPvoc, "new_aubio_pvoc");
+        find(c.delPvoc, "del_aubio_pvoc");
+        find(c.pvocDo, "aubio_pvoc_do");
+        find(c.newFilterbank, "new_aubio_filterbank");
+        find(c.delFilterbank, "del_aubio_filterbank");
+        find(c.setMelCoeffs, "aubio_filterbank_set_mel_coeffs");
+        find(c.filterbankDo, "aubio_filterbank_do");
+        find(c.newFvec, "new_fvec");
+        find(c.delFvec, "del_fvec");
+        find(c.fvecData, "fvec_get_data");
+        find(c.newCvec, "new_cvec");
+        find(c.delCvec, "del_cvec");
+        if (!missing.empty()) {
+            error = fmt::format("the audio analysis library {} lacks {}", RIELES_AUBIO_SONAME, missing);
+            dlclose(lib);
+            return;
+        }
+        calls = c;
+    });
+    if (!calls.newPvoc) {
+        if (why) *why = error;
+        return nullptr;
+    }
+    return &calls;
+}
+
+}  // namespace
+
+bool AudioAnalysisAvailable(std::string* why) { return AubioLibrary(why) != nullptr; }
 
 struct FeatureExtractor::Aubio {
     aubio_pvoc_t* pv = nullptr;
@@ -16,13 +90,14 @@ struct FeatureExtractor::Aubio {
     cvec_t* spectrum = nullptr;
     fvec_t* energies = nullptr;
     uint_t hop = 0, win = 0;
+    const AubioCalls* call = nullptr;
 
     ~Aubio() {
-        if (energies) del_fvec(energies);
-        if (spectrum) del_cvec(spectrum);
-        if (in) del_fvec(in);
-        if (fb) del_aubio_filterbank(fb);
-        if (pv) del_aubio_pvoc(pv);
+        if (energies) call->delFvec(energies);
+        if (spectrum) call->delCvec(spectrum);
+        if (in) call->delFvec(in);
+        if (fb) call->delFilterbank(fb);
+        if (pv) call->delPvoc(pv);
     }
 };
 
@@ -123,19 +198,23 @@ std::vector<LoudnessSection> Sections(const AudioFeatures& f, double duration) {
 }  // namespace
 
 FeatureExtractor::FeatureExtractor(int sampleRate) : aubio_(std::make_unique<Aubio>()) {
+    std::string why;
+    aubio_->call = AubioLibrary(&why);
+    if (!aubio_->call) throw std::runtime_error(why);
+    const AubioCalls& call = *aubio_->call;
     // about 6 ms per frame and a four times longer window, in powers of two for the FFT
     uint_t hop = 32;
     while (hop * 2 <= static_cast<uint_t>(sampleRate / 172 * 1.41)) hop *= 2;
     aubio_->hop = hop;
     aubio_->win = hop * 4;
-    aubio_->pv = new_aubio_pvoc(aubio_->win, hop);
-    aubio_->fb = new_aubio_filterbank(kFilters, aubio_->win);
+    aubio_->pv = call.newPvoc(aubio_->win, hop);
+    aubio_->fb = call.newFilterbank(kFilters, aubio_->win);
     const double maxHz = std::min(kMaxHz, 0.45 * sampleRate);
-    aubio_filterbank_set_mel_coeffs(aubio_->fb, static_cast<smpl_t>(sampleRate), static_cast<smpl_t>(kMinHz),
+    call.setMelCoeffs(aubio_->fb, static_cast<smpl_t>(sampleRate), static_cast<smpl_t>(kMinHz),
                                     static_cast<smpl_t>(maxHz));
-    aubio_->in = new_fvec(hop);
-    aubio_->spectrum = new_cvec(aubio_->win);
-    aubio_->energies = new_fvec(kFilters);
+    aubio_->in = call.newFvec(hop);
+    aubio_->spectrum = call.newCvec(aubio_->win);
+    aubio_->energies = call.newFvec(kFilters);
     for (int k = 0; k < kFilters; ++k) {
         double centre = Hz(Mel(kMinHz) + (k + 1) * (Mel(maxHz) - Mel(kMinHz)) / (kFilters + 1));
         int band = 0;
@@ -162,17 +241,19 @@ void FeatureExtractor::Push(const float* samples, size_t count) {
 
 void FeatureExtractor::Frame() {
     const size_t hop = aubio_->hop;
+    const AubioCalls& call = *aubio_->call;
+    smpl_t* in = call.fvecData(aubio_->in);
     double sq = 0;
     for (size_t i = 0; i < hop; ++i) {
         float v = pending_[i];
-        fvec_set_sample(aubio_->in, v, static_cast<uint_t>(i));
+        in[i] = v;
         sq += static_cast<double>(v) * v;
         features_.peak = std::max(features_.peak, std::fabs(v));
     }
     pending_.clear();
-    aubio_pvoc_do(aubio_->pv, aubio_->in, aubio_->spectrum);
-    aubio_filterbank_do(aubio_->fb, aubio_->spectrum, aubio_->energies);
-    const smpl_t* e = fvec_get_data(aubio_->energies);
+    call.pvocDo(aubio_->pv, aubio_->in, aubio_->spectrum);
+    call.filterbankDo(aubio_->fb, aubio_->spectrum, aubio_->energies);
+    const smpl_t* e = call.fvecData(aubio_->energies);
     float total = 0;
     std::array<float, kFilters> rise{};
     for (int k = 0; k < kFilters; ++k) {
@@ -284,6 +365,7 @@ std::optional<AudioAnalysis> AnalyseAudio(AudioDecoder& decoder, const WorkContr
         if (why) *why = std::move(msg);
         return std::nullopt;
     };
+    if (std::string missing; !AudioAnalysisAvailable(&missing)) return fail(missing);
     const AudioInfo info = decoder.Info();
     FeatureExtractor extractor(info.sampleRate);
     std::vector<float> block(16384);

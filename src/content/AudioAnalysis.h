@@ -31,7 +31,12 @@ struct AudioFeatures {
     float peak = 0;                 // largest sample magnitude
 };
 
-// Feeds decoded mono samples through the spectral front end.
+// Whether the analysis library can be used: it is loaded at the first call (not with the program); when it
+// is missing or incomplete, false with the reason in *why.
+bool AudioAnalysisAvailable(std::string* why);
+
+// Feeds decoded mono samples through the spectral front end. Throws std::runtime_error when the analysis
+// library cannot be loaded (see AudioAnalysisAvailable).
 class FeatureExtractor {
 public:
     explicit FeatureExtractor(int sampleRate);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace rieles {
@@ -20,7 +21,9 @@ void BotAutoplay::Preparar(MngGameplay& g) {
         if (auto it = planDeDedo_.find(t.fingerId); it != planDeDedo_.end()) planes_[it->second].golpeada = ultimaTap_;
         ultimaTap_ = nullptr;
     });
+    alVolver_ = g.AlTerminarVuelta.Subscribe([this, &g] { VolverA(g.Tiempo()); });
     planDeDedo_.clear();
+    sueltos_.clear();
     planes_.clear();
     abajo_.clear();
     porVerificar_.clear();
@@ -49,6 +52,19 @@ void BotAutoplay::Preparar(MngGameplay& g) {
     }
 }
 
+void BotAutoplay::VolverA(double t) {
+    for (size_t i : abajo_) sueltos_.push_back(planes_[i]);
+    abajo_.clear();
+    porVerificar_.clear();
+    siguiente_ = static_cast<size_t>(
+        std::lower_bound(planes_.begin(), planes_.end(), t, [](const Plan& p, double v) { return p.presion < v; }) -
+        planes_.begin());
+    for (size_t i = siguiente_; i < planes_.size(); ++i) {
+        planes_[i].estado = 0;
+        planes_[i].golpeada = nullptr;
+    }
+}
+
 std::vector<Touch> BotAutoplay::Cuadro(MngGameplay& g, double tDesde, double tHasta, double rDesde, double rHasta) {
     struct Ev {
         double clock;
@@ -70,6 +86,9 @@ std::vector<Touch> BotAutoplay::Cuadro(MngGameplay& g, double tDesde, double tHa
         t.deltaTime = static_cast<float>(rHasta - rDesde);
         return t;
     };
+    // The fingers that were down when the clock went back let go first.
+    for (const Plan& p : sueltos_) evs.push_back({-std::numeric_limits<double>::infinity(), toque(p, TouchPhase::Ended, rDesde)});
+    sueltos_.clear();
     if (avanza) {
         // Presses whose time the clock passed this frame; ones left behind (before the start, during a
         // rewind) are dropped.

@@ -35,6 +35,9 @@ public:
     void Preparar(MngGameplay& gameplay);
     // The touch records of one frame, in the order they happened.
     std::vector<Touch> Cuadro(MngGameplay& gameplay, double tDesde, double tHasta, double rDesde, double rHasta);
+    // The clock went back to `t` (a practice loop's new pass): the fingers down let go in the next frame and
+    // every press from `t` on is planned again.
+    void VolverA(double t);
     // After the frame: checks the precision of the tap notes pressed in it, against the note each press hit.
     void Verificar(MngGameplay& gameplay);
 
@@ -60,13 +63,14 @@ private:
     std::vector<Plan> planes_;
     size_t siguiente_ = 0;
     std::vector<size_t> abajo_;
+    std::vector<Plan> sueltos_;  // fingers to lift at the next frame's start
     std::vector<size_t> porVerificar_;
     int proximoDedo_ = 100;
     // Which tap note each press hit: the game's hit event during the press, read by a press listener that
     // runs after the game's own.
     std::map<int, size_t> planDeDedo_;
     Nota* ultimaTap_ = nullptr;
-    Subscription alTocar_, alPresionar_;
+    Subscription alTocar_, alPresionar_, alVolver_;
     double maxDiferenciaMs_ = 0.0;
     int verificados_ = 0;
     int pulsaciones_ = 0;

@@ -54,6 +54,7 @@ void EscenaGameplayComponente::Awake() {
     escena_->gameplay.guardarNivelDeUsuario = config.guardarNivelDeUsuario;
     config.desfases.value_or(Desfases::Guardados()).Aplicar(escena_->gameplay);
     escena_->gameplay.ritmo = config.ritmo;
+    escena_->gameplay.practica = config.practica;
     escena_->gameplay.punteroSobreUI = [](int finger) { return Input::IsPointerOverUi(finger); };
     if (config.bot) escena_->UsarBot(*config.bot);
     escena_->botPorElMotor = true;

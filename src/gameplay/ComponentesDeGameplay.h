@@ -48,6 +48,7 @@ public:
         // The audio and visual offsets; the player's stored ones when not given.
         std::optional<Desfases> desfases;
         double ritmo = 1.0;  // the practice rate
+        Practica practica;   // a practice run (its rate is `ritmo`)
     };
     EscenaGameplayComponente() = default;
     explicit EscenaGameplayComponente(Config c) : config(std::move(c)) {}

@@ -2,6 +2,7 @@
 
 #include "engine/core/Settings.h"
 #include "gameplay/MngGameplay.h"
+#include "services/LanguageManager.h"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -27,7 +28,10 @@ Desfases Desfases::Guardados() { return {Leer(kClaveAudio), Leer(kClaveVisual)};
 
 bool Desfases::Validar(double ms, std::string* why) {
     if (std::isfinite(ms) && std::abs(ms) <= kLimiteMs) return true;
-    if (why) *why = fmt::format("an offset must lie between -{0:.0f} and +{0:.0f} ms", kLimiteMs);
+    if (why) {
+        const std::string limite = fmt::format("{:.0f}", kLimiteMs);
+        *why = LanguageManager::TradCon("offset_err_range", "an offset must lie between -{} and +{} ms", {limite, limite});
+    }
     return false;
 }
 

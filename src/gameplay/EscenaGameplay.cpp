@@ -205,9 +205,19 @@ ResultadoDePartida EscenaGameplay::Resultado() const {
     r.tiempos = tiempos_;
     r.errorPeorMs = errorPeorMs_;
     r.offsetAudioMs = gameplay.desfaseAudio * 1000.0;
+    const Practica& practica = gameplay.practica;
+    if (practica.activa) {
+        r.practica = practica;
+        r.vueltas = gameplay.vueltasDeBucle;
+    }
     if (gameplay.levelData) {
         r.notas = static_cast<int32_t>(gameplay.levelData->notasLevel.size());
         for (const auto& n : gameplay.levelData->notasLevel) {
+            // A loop's pass is judged over the notes between A and B only.
+            if (practica.HayBucle() && (n->segundo < practica.desde || n->segundo >= practica.hasta)) {
+                --r.notas;
+                continue;
+            }
             // An untouched note whose last moment to be hit has not come yet was never reached.
             if (!n->Tocada() && n->segundo + gameplay.retrasoPermitido >= reloj.Time()) {
                 ++r.notasNoAlcanzadas;
@@ -281,6 +291,19 @@ std::string ResultadoDePartida::ToJSON() const {
     j["timingErrorDeviationMs"] = tiempos.desviacionMs;
     j["worstTimingErrorMs"] = errorPeorMs;
     j["timing"] = InformeDeTiempos(tiempos, offsetAudioMs);
+    if (practica) {
+        nlohmann::ordered_json p;
+        p["rate"] = practica->ritmo;
+        if (practica->HayBucle()) {
+            nlohmann::ordered_json pasadas = nlohmann::ordered_json::array();
+            for (const auto& v : vueltas)
+                pasadas.push_back({{"notes", v.notas}, {"hit", v.golpes}, {"missed", v.perdidas}, {"score", v.puntos}});
+            p["loop"] = {{"fromSeconds", practica->desde}, {"toSeconds", practica->hasta}, {"passes", std::move(pasadas)}};
+        } else {
+            p["loop"] = nullptr;
+        }
+        j["practice"] = std::move(p);
+    }
     return j.dump(2);
 }
 
@@ -293,6 +316,10 @@ std::string ResultadoDePartida::ToTexto() const {
     if (notasNoAlcanzadas > 0) s += fmt::format("  not reached: {}\n", notasNoAlcanzadas);
     s += fmt::format("life: {:.1f} / {:.1f}\n", vida, vidaMaxima);
     s += fmt::format("result: {}\n", gano ? "won" : (perdio ? "lost" : "unfinished"));
+    if (practica) s += fmt::format("practice at {}\n", Practica::TextoDeRitmo(practica->ritmo));
+    for (std::size_t i = 0; i < vueltas.size(); ++i)
+        s += fmt::format("  loop pass {} ({:.2f} s to {:.2f} s): {} of {} notes hit, {} missed\n", i + 1, practica->desde,
+                         practica->hasta, vueltas[i].golpes, vueltas[i].notas, vueltas[i].perdidas);
     if (cuadrosPorSegundo > 0.0)
         s += fmt::format("frames: {} ({:.0f} frames simulated per second)\n", cuadros, cuadrosPorSegundo);
     else

@@ -50,6 +50,10 @@ struct ResultadoDePartida {
     double errorPeorMs = 0.0;  // the largest in size, with its sign
     int32_t notasNoAlcanzadas = 0;  // notes the run ended before (neither hit nor missed)
     double offsetAudioMs = 0.0;     // the audio offset the run was judged with
+    // A practice run: its rate and loop, and the tally of each finished pass (the counts above are then the
+    // last pass's, over the notes between A and B).
+    std::optional<Practica> practica;
+    std::vector<MngGameplay::VueltaDeBucle> vueltas;
 
     std::string ToJSON() const;
     std::string ToTexto() const;

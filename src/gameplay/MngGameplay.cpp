@@ -117,6 +117,7 @@ void MngGameplay::Update(float dtReal) {
         framesDeInicio_ = 0;
         if (puertas.director) puertas.director->Stop();
     }
+    if (SinDerrota()) PasoDePractica();
     ActualizarIndicesEnLaZona();
     if (Editando()) EdicionesCuadro();
     ChequearObjetivosCumplidos();
@@ -259,6 +260,7 @@ void MngGameplay::MostrarRenderer(bool v) {
 
 void MngGameplay::StartGame() {
     if (transicion) transicion->alTerminarTransicion.RemoveAllListeners();
+    if (SinDerrota()) EmpezarTramo();
     Play();
 }
 
@@ -316,6 +318,7 @@ void MngGameplay::Ganar() {
 void MngGameplay::Perder(bool porObjetivos) {
     if (perdiste || ganaste) return;
     if (probando_) return TerminarPrueba();
+    if (SinDerrota()) return;  // a loop is for practising a hard stretch: the pass goes on (PasoDePractica)
     perdiste = true;
     const auto info = NivelDeCampaniaEnJuego();
     const auto objetivo = info ? info->objetivo : TypeOfObjective::None;

@@ -16,6 +16,7 @@
 #include "gameplay/RelojDeNivel.h"
 #include "gameplay/VentanaDeGolpe.h"
 #include "gameplay/editor/HistorialDeEdicion.h"
+#include "gameplay/practica/Practica.h"
 #include "level/DefinicionDePuntajesCombosEtc.h"
 #include "level/DefinicionDificultad.h"
 #include "level/LevelData.h"
@@ -85,6 +86,15 @@ public:
     static constexpr double kRitmoMinimo = 0.5, kRitmoMaximo = 1.5, kPasoDeRitmo = 0.05;
     // Whether a rate is one the game plays; otherwise `why` says which are.
     [[nodiscard]] static bool ValidarRitmo(double r, std::string* why);
+    // The practice being played (its rate is `ritmo`'s; see gameplay/practica/Practica.h): inactive in a
+    // normal run.
+    Practica practica;
+    // One finished pass of the practice loop: the notes whose heads lie between A and B, and how they went.
+    struct VueltaDeBucle {
+        int32_t notas = 0, golpes = 0, perdidas = 0;
+        float puntos = 0.0f;
+    };
+    std::vector<VueltaDeBucle> vueltasDeBucle;
     // Whether loading a user level saves its working copy to the player's level folder (headless tools that
     // play a file turn it off).
     bool guardarNivelDeUsuario = true;
@@ -155,6 +165,8 @@ public:
     Event<> AlPausar;
     Event<> AlReanudar;
     Event<> AlRevivir;
+    // A pass of the practice loop ended (its tally is vueltasDeBucle.back()); the next one begins after it.
+    Event<> AlTerminarVuelta;
 
     MngGameplay();
     ~MngGameplay();
@@ -208,6 +220,17 @@ public:
     void Revivir();
     void DirectorPlay();
     void DirectorStopped();
+
+    // --- Practice (src/gameplay/practica/MngGameplayPractica.cpp).
+    // The clock and the song go to A; every note from A on is fresh again (the ones before A are out of the
+    // pass), the presses in course are let go, and score, combo, life and misses start over.
+    void EmpezarTramo();
+    // At B: the pass is tallied, then the next begins (or, after the last of vueltasMaximas, the run is won).
+    void TerminarTramo();
+    // Whether the run may not fail now (inside a practice loop).
+    bool SinDerrota() const { return practica.HayBucle() && !Editando(); }
+    // The frame's practice step: at B the pass ends; a life that ran out comes back full.
+    void PasoDePractica();
 
     // --- Objectives.
     void ChequearObjetivosCumplidos();

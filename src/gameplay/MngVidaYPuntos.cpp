@@ -77,6 +77,17 @@ void MngVidaYPuntos::Start() {
     vida = VidaMaxima();
 }
 
+void MngVidaYPuntos::Reiniciar() {
+    Start();
+    cargas_.clear();
+    fijos_ = 0.0f;
+    Puntos(0.0f);
+    Combo(0);
+    maxCombo = 0;
+    cuentaMiss = 0;
+    perdioPorObjetivos = false;
+}
+
 float MngVidaYPuntos::Estrellas() const {
     return PuntajesCombosEtc().SumaDeEstrellas(puntos, puntajeMaximo, DificultadEstrellas());
 }

@@ -48,6 +48,9 @@ public:
 
     void Awake();  // subscribes the note handlers
     void Start();  // after the level is prepared: maximum score and full life
+    // A run that starts over in the same scene (a test-play, a practice loop's pass): full life, and score,
+    // combo, longest combo, misses and the held notes' charges at zero.
+    void Reiniciar();
     void OnDestroy();
 
     MngGameplay* Gameplay() const;

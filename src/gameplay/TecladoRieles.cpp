@@ -4,12 +4,12 @@
 #include "engine/core/Time.h"
 #include "gameplay/MngGameplay.h"
 #include "gameplay/MngInputBasico.h"
+#include "services/LanguageManager.h"
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <optional>
-
-#include <fmt/format.h>
 
 namespace rieles {
 
@@ -219,17 +219,22 @@ bool TecladoRieles::AsignarTecla(int rieles, int riel, KeyCode tecla, std::strin
         if (why) *why = std::move(m);
         return false;
     };
-    if (riel < 0 || riel >= rieles || TeclasPorDefecto(rieles).empty()) return no("there is no such rail");
-    if (tecla == KeyCode::Escape) return no("Esc is kept for pausing and going back");
-    if (Reservada(tecla)) return no("that key is kept for the game itself");
+    // The player reads these in the rebinding pop-up: in the game's language when the table has them.
+    const auto T = [](std::string_view clave, std::string_view ingles, std::initializer_list<std::string_view> v = {}) {
+        return LanguageManager::TradCon(clave, ingles, v);
+    };
+    if (riel < 0 || riel >= rieles || TeclasPorDefecto(rieles).empty()) return no(T("keys_err_no_rail", "there is no such rail"));
+    if (tecla == KeyCode::Escape) return no(T("keys_err_esc", "Esc is kept for pausing and going back"));
+    if (Reservada(tecla)) return no(T("keys_err_reserved", "that key is kept for the game itself"));
     const bool boton = EsBotonDeMando(tecla);
-    if (NombreDeTecla(tecla).empty()) return no("that key cannot be bound");
+    if (NombreDeTecla(tecla).empty()) return no(T("keys_err_unnamed", "that key cannot be bound"));
     const int otro = RielDeTecla(rieles, tecla);
-    if (otro >= 0 && otro != riel) return no(fmt::format("{} is already rail {}'s", NombreDeTecla(tecla), otro + 1));
+    if (otro >= 0 && otro != riel)
+        return no(T("keys_err_taken", "{} is already rail {}'s", {NombreDeTecla(tecla), std::to_string(otro + 1)}));
     if (!boton) {
         auto teclas = Teclas(rieles);
         teclas[static_cast<std::size_t>(riel)] = tecla;
-        return AsignarTeclas(rieles, teclas) || no("that key cannot be bound");
+        return AsignarTeclas(rieles, teclas) || no(T("keys_err_unnamed", "that key cannot be bound"));
     }
     auto botones = Botones(rieles);
     botones[static_cast<std::size_t>(riel)] = {tecla};

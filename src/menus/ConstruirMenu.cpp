@@ -301,6 +301,16 @@ MenuConstruido ConstruirMenu(const OpcionesMenu& o) {
     };
     out.carrusel = csn;
     mgr->carrusel = csn;
+    {
+        // Practice the focused level (rate and section loop chosen as it opens), under the Music button.
+        EstiloBoton e;
+        e.icono = UiShape::Ring;
+        e.fondo = kPanel;
+        Button* practicar = Boton(home, "BtnPractica", {0.0f, 1.0f}, {80.0f, 80.0f}, {16.0f, -268.0f}, "", e);
+        practicar->onClick.AddListener([csn] { csn->PracticarEnfocado(); });
+        auto* lrt = Centrado(home, "TextoPractica", {0.0f, 1.0f}, {112.0f, 36.0f}, {56.0f, -370.0f});
+        TextoTraducido(lrt, "practice", "Practice", kTextoMinimo, TextAnchor::MiddleCenter, kTextoSuave);
+    }
     mgr->zonasSinArrastre.push_back(carrusel);
 
     // The tab bar.

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "gameplay/MngGameplay.h"
+#include "gameplay/practica/Practica.h"
 #include "level/SongData.h"
 #include "progress/CampaniaData.h"
 #include "progress/GlobalData.h"
@@ -72,11 +73,10 @@ void BotonDeNivel::Nivel(NivelDeCampania* n) {
     UpdateDificultadRenderer();
     Estrellas(n->Estrellas());
     Jugable(n->Jugable());
+    // The prize line (chest and "Prize") shows while the level's prize is still to be won; a card that moves
+    // on to a level without one hides it, or the label would stay without its chest.
     if (imgCofre) imgCofre->SetEnabled(n->HasPremio());
-    if (contCofre) {
-        if (n->Completado()) contCofre->SetActive(false);
-        else if (n->HasPremio()) contCofre->SetActive(true);
-    }
+    if (contCofre) contCofre->SetActive(n->HasPremio() && !n->Completado());
 }
 
 void BotonDeNivel::UpdateDificultadRenderer() {
@@ -187,6 +187,15 @@ bool ControlSliderNiveles::Avanzar(int dir) {
 void ControlSliderNiveles::TocarEnfocado(int slot) {
     BotonDeNivel* b = slotsBotones[static_cast<std::size_t>(slot)];
     if (!b || !b->Nivel() || !b->Nivel()->Jugable()) return;
+    SetEnabled(false);
+    b->IniciarNivel();
+}
+
+void ControlSliderNiveles::PracticarEnfocado() {
+    if (TransicionManager::Bloqueado() || !enabled()) return;
+    BotonDeNivel* b = BotonEnfocado();
+    if (!b || !b->Nivel() || !b->Nivel()->Jugable()) return;
+    Practica::Elegida() = Practica{.activa = true, .preguntar = true};
     SetEnabled(false);
     b->IniciarNivel();
 }

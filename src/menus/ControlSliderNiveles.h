@@ -84,6 +84,9 @@ public:
     std::function<void()> festejar;
 
     int NivelesMostradosTotal() const { return MostradosTotal(); }
+    // Plays the focused level (when playable) in practice: it opens with the practice pop-up, so rate and
+    // loop are chosen before its clock starts.
+    void PracticarEnfocado();
 
     void ActualizarPosiciones(float offset) override;
 

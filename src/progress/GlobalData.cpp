@@ -79,7 +79,7 @@ std::shared_ptr<const SongData> GlobalData::GetSong(int indice) {
 
 std::shared_ptr<const SongData> GlobalData::GetSong(std::string_view id) {
     auto list = SongListPtr();
-    return list ? (*list)[id] : nullptr;
+    return list ? list->Find(id) : nullptr;
 }
 
 int GlobalData::SongListCount() {

@@ -63,7 +63,8 @@ public:
     // The user level's song when one is set, otherwise the current campaign level's song.
     static std::shared_ptr<const SongData> CurrentSong();
     static std::shared_ptr<const SongList> SongListPtr();
-    // Song by position (wrapping) or by id (asset name, display name, song id); null without a song list.
+    // Song by position (wrapping) or by id (asset name, display name, song id); null without a song list, and
+    // by id null too when no installed song has it.
     static std::shared_ptr<const SongData> GetSong(int indice);
     static std::shared_ptr<const SongData> GetSong(std::string_view id);
     static int SongListCount();

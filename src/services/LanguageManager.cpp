@@ -69,6 +69,24 @@ const std::string& LanguageManager::Trad(std::string_view key) {
     return en != it->second.end() ? en->second : noWord;
 }
 
+std::string LanguageManager::TradCon(std::string_view key, std::string_view fallback,
+                                     std::initializer_list<std::string_view> values) {
+    const std::string& t = Trad(key);
+    std::string s = t.empty() || t == kNoWord ? std::string(fallback) : t;
+    std::size_t at = 0;
+    for (std::string_view v : values) {
+        const std::size_t p = s.find("{}", at);
+        if (p == std::string::npos) {
+            s.append(" ").append(v);
+            at = s.size();
+            continue;
+        }
+        s.replace(p, 2, v);
+        at = p + v.size();
+    }
+    return s;
+}
+
 std::string LanguageManager::DeviceLanguageFromEnvironment() {
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* v = std::getenv(var);

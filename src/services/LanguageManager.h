@@ -7,6 +7,7 @@
 #include "services/StoredInt.h"
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,6 +35,10 @@ public:
     static void AssignLangFromDevice(std::string_view deviceLanguage);
     static void ChangeLanguage();
     static const std::string& Trad(std::string_view key);
+    // The table's text for `key` (`fallback` while the table has none) with each "{}" in it replaced by the
+    // next of `values`, in order; values left over are appended after a space.
+    static std::string TradCon(std::string_view key, std::string_view fallback,
+                               std::initializer_list<std::string_view> values = {});
     static bool IsCurrentLanguageEnglish() { return currentLang == "en"; }
     static const std::string& GetCurrentLanguage() { return currentLang; }
 

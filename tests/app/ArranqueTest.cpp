@@ -1,30 +1,25 @@
 // The program's start (the `rieles` program; skipped when it has not been built): a headless command maps
 // none of the window's, drawing's or sound's libraries, and a command that needs the sound card gets them by
-// loading the window part, whose entries then run.
+// loading the window part, whose entries then run. The audio analysis library (and the codec libraries it
+// brings) is loaded only by a command that analyses music.
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <nlohmann/json.hpp>
+#include <sndfile.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace rieles::test {
 namespace {
-
-std::string Salida(const std::string& cmd, int* codigo) {
-    std::string out;
-    FILE* f = popen(cmd.c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
-    const int st = pclose(f);
-    *codigo = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
 
 TEST(Arranque, HeadlessCommandsLoadNoDisplayOrSoundLibrariesAndSoundLoadsItsPartWhenAsked) {
     const fs::path rieles = fs::path(RIELES_BUILD_DIR) / "src/app/rieles";
@@ -44,6 +39,80 @@ TEST(Arranque, HeadlessCommandsLoadNoDisplayOrSoundLibrariesAndSoundLoadsItsPart
     EXPECT_EQ(codigo, 0) << out;
     EXPECT_NE(out.find("PopWinAnim"), std::string::npos) << out;
     EXPECT_NE(out.find("256-frame buffer"), std::string::npos) << out;
+}
+
+// The names of the shared objects the command's processes load while they run, those opened on the way
+// included (the loader's own account of them, one file per process).
+std::string Cargadas(const std::string& env, const std::string& cmd, const fs::path& carpeta, int* codigo) {
+    const fs::path prefijo = carpeta / "ld";
+    Salida(env + "LD_DEBUG=files LD_DEBUG_OUTPUT='" + prefijo.string() + "' " + cmd + " >/dev/null 2>&1", codigo);
+    std::string todo;
+    for (const auto& e : fs::directory_iterator(carpeta)) {
+        if (e.path().filename().string().rfind("ld.", 0) != 0) continue;
+        std::ifstream in(e.path());
+        std::stringstream ss;
+        ss << in.rdbuf();
+        todo += ss.str();
+        fs::remove(e.path());
+    }
+    return todo;
+}
+
+TEST(Arranque, OnlyAnAnalysisOfMusicLoadsTheAnalysisAndCodecLibraries) {
+    const fs::path rieles = fs::path(RIELES_BUILD_DIR) / "src/app/rieles";
+    if (!fs::is_regular_file(rieles)) GTEST_SKIP() << "the rieles program is not built";
+    TempDir data;
+    const fs::path trazas = data.path() / "trazas";
+    fs::create_directories(trazas);
+    const std::string env = "RIELES_DATA_DIR='" + data.path().string() + "' RIELES_CONFIG_DIR='" + data.path().string() +
+                            "' SDL_AUDIODRIVER=dummy ";
+    const std::string programa = "'" + rieles.string() + "' ";
+    const char* deAnalisis[] = {"file=libaubio", "file=libavcodec", "file=libavformat"};
+    struct Caso {
+        const char* nombre;
+        std::string args;
+    };
+    std::vector<Caso> casos = {{"--help", "--help"}, {"autoplay", "autoplay --campaign 0 --fps 30"}};
+    if (fs::exists("/usr/bin/Xvfb"))
+        casos.push_back({"a window", "play --campaign 0 --autoplay --virtual-display --quit-at 0.5"});
+    for (const auto& c : casos) {
+        int codigo = -1;
+        const std::string cargadas = Cargadas(env, programa + c.args, trazas, &codigo);
+        EXPECT_EQ(codigo, 0) << c.nombre;
+        ASSERT_NE(cargadas.find("file=libc.so"), std::string::npos) << c.nombre << ": the loader wrote no account";
+        for (const char* lib : deAnalisis) EXPECT_EQ(cargadas.find(lib), std::string::npos) << c.nombre << " loads " << lib;
+    }
+
+    // A click track at 120 beats a minute: importing it loads the library on the way and makes a song.
+    const fs::path wav = data.path() / "clicks.wav";
+    {
+        constexpr int kRate = 44100;
+        std::vector<float> s(static_cast<size_t>(16 * kRate), 0.0f);
+        for (size_t beat = 0; beat < 32; ++beat)
+            for (size_t i = 0; i < 2000; ++i)
+                s[beat * kRate / 2 + i] = static_cast<float>(0.8 * std::exp(-static_cast<double>(i) / 300.0) *
+                                                             std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / kRate));
+        SF_INFO info{};
+        info.samplerate = kRate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(wav.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+        sf_writef_float(f, s.data(), static_cast<sf_count_t>(s.size()));
+        sf_close(f);
+    }
+    int codigo = -1;
+    const std::string json = Salida(env + programa + "import-audio --json --out '" + (data.path() / "songs").string() + "' '" +
+                                        wav.string() + "' 2>&1",
+                                    &codigo);
+    ASSERT_EQ(codigo, 0) << json;
+    const auto resultado = nlohmann::json::parse(json.substr(json.find('{')), nullptr, false);
+    ASSERT_FALSE(resultado.is_discarded()) << json;
+    EXPECT_TRUE(resultado.value("ok", false)) << json;
+    EXPECT_NEAR(resultado.value("tempo", 0.0), 120.0, 0.5) << json;
+    const std::string cargadas = Cargadas(env, programa + "import-audio --out '" + (data.path() / "otra").string() + "' '" + wav.string() + "'",
+                                          trazas, &codigo);
+    EXPECT_NE(cargadas.find("file=libaubio"), std::string::npos) << "the analysis ran without its library?";
 }
 
 }  // namespace

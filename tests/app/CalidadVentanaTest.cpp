@@ -3,12 +3,10 @@
 // drawn at full resolution (the interface) keeps hard edges at every level. The frames are saved to
 // build/test-output/quality-<level>.png.
 
-#include "engine/backend/sdl/GlRenderer.h"
-#include "engine/backend/sdl/SdlWindow.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/render/Quality.h"
 #include "services/QualityManager.h"
 #include "support/TestSupport.h"
+#include "support/Ventana.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
@@ -19,23 +17,13 @@ namespace rieles::sdl {
 namespace {
 
 TEST(CalidadVentana, TheSceneIsDrawnAtTheLevelsScaleAndTheInterfaceAtFullSize) {
+    RIELES_PANTALLA_VIRTUAL();
     std::string error;
-    if (!VirtualDisplay::Shared(&error)) {
-        if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        FAIL() << error;
-    }
-    WindowOptions o;
-    o.width = 480;
-    o.height = 320;
-    o.vsync = false;
-    o.resizable = false;
-    auto window = SdlWindow::Create(o, &error);
-    ASSERT_NE(window, nullptr) << error;
-    GlRenderer gl;
-    ASSERT_TRUE(gl.Init(&error)) << error;
+    test::SuperficieGl ventana({480, 320}, false);
+    ASSERT_TRUE(ventana.ok()) << ventana.error();
     Camera cam;
-    cam.pixelWidth = window->DrawableSize().x;
-    cam.pixelHeight = window->DrawableSize().y;
+    cam.pixelWidth = ventana.Tamano().x;
+    cam.pixelHeight = ventana.Tamano().y;
     cam.position = {0, 0, -5};
     cam.LookAt({0, 0, 0});
     cam.backgroundColor = {0, 0, 0, 1};
@@ -65,16 +53,13 @@ TEST(CalidadVentana, TheSceneIsDrawnAtTheLevelsScaleAndTheInterfaceAtFullSize) {
         Graphics::Pending().Clear();
         Graphics::DrawMesh(cube, enCubo, rojo);
         Graphics::DrawMesh(quad, enCuadro, interfaz);
-        gl.ResetStats();
-        gl.Clear(cam.backgroundColor, cam.pixelWidth, cam.pixelHeight);
-        gl.Render(Graphics::Pending(), cam);
-        const auto px = GlRenderer::ReadPixels(cam.pixelWidth, cam.pixelHeight);
-        Graphics::EndFrame();
+        const auto px = ventana.Dibujar(cam);
+        const GlRenderer& gl = ventana.gl();
         const glm::ivec2 escena = QualitySettings::ScaledSize({cam.pixelWidth, cam.pixelHeight});
         EXPECT_EQ(gl.stats().sceneWidth, escena.x) << nombres[nivel];
         EXPECT_EQ(gl.stats().sceneHeight, escena.y) << nombres[nivel];
         const auto file = test::OutputFile(std::string("quality-") + nombres[nivel] + ".png");
-        EXPECT_TRUE(window->SaveScreenshot(file, &error)) << error;
+        EXPECT_TRUE(ventana.ventana().SaveScreenshot(file, &error)) << error;
         test::Keep(file);
         for (int y = 0; y < cam.pixelHeight; ++y)
             for (int x = 0; x < cam.pixelWidth; ++x) {

@@ -98,6 +98,7 @@ TEST(DamageTable, EveryReaderRefusesDamageClearlyAndAtOnce) {
              EXPECT_TRUE(SaveManager::initialized && SaveManager::save);
              const bool fresh = SaveManager::save && *SaveManager::save == SaveData{};
              SaveManager::ResetState();
+             SaveManager::SetFolder({});  // back to the data folder: the next test's game saves there
              int kept = 0;  // what could not be read is set aside, never deleted
              for (const auto& e : fs::directory_iterator(dir))
                  kept += e.path().filename().string().find(".corrupt-") != std::string::npos;

@@ -5,14 +5,13 @@
 
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/SdlMedia.h"
-#include "engine/backend/sdl/SdlTextRasterizer.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/render/Camera.h"
 #include "gameplay/EscenaGameplay.h"
 #include "gameplay/GameplayFixture.h"
 #include "presentation/hud/UIGameplay.h"
 #include "services/Popups.h"
 #include "support/TestSupport.h"
+#include "support/Ventana.h"
 
 #include <gtest/gtest.h>
 
@@ -39,11 +38,8 @@ int EnLosRieles(const Texture& t, F&& pasa) {
 }
 
 TEST_P(EditorWindow, WritingAndEraseModes) {
+    RIELES_PANTALLA_VIRTUAL();
     std::string error;
-    if (!sdl::VirtualDisplay::Shared(&error)) {
-        if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        FAIL() << error;
-    }
     MundoDeJuego mundo;
     MngGameplay::elegirModoDeJuego = ModoDeJuego::Editando;
     std::vector<NotaDePrueba> notas;
@@ -52,18 +48,10 @@ TEST_P(EditorWindow, WritingAndEraseModes) {
     GlobalData::nivelDeUsuario->strName = "Mi nivel";
     PopupsGrabador popups;
     Popups::Install(&popups);
-    sdl::WindowOptions o;
-    o.width = GetParam().x;
-    o.height = GetParam().y;
-    o.vsync = false;
     {
-        sdl::SdlBackend backend(mundo.engine, o);
-        ASSERT_TRUE(backend.ok()) << backend.error();
-        if (!sdl::SdlTextRasterizer::Install(&error)) std::printf("no font (%s): box glyphs\n", error.c_str());
-        Camera::SetMain(&backend.fallbackCamera());
-        const glm::ivec2 size = backend.window().DrawableSize();
-        backend.fallbackCamera().pixelWidth = size.x;
-        backend.fallbackCamera().pixelHeight = size.y;
+        VentanaDePrueba ventana(mundo.engine, GetParam());
+        ASSERT_TRUE(ventana.ok()) << ventana.error();
+        sdl::SdlBackend& backend = ventana.backend;
         app::EscenaDeCancion::Opciones eo;
         eo.transicion = [](const std::string&) {};
         auto* cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(std::move(eo));
@@ -73,14 +61,10 @@ TEST_P(EditorWindow, WritingAndEraseModes) {
         escena.gameplay.Tiempo(6.5);
         ASSERT_TRUE(backend.Step());
 
-        const std::string sufijo = std::to_string(o.width) + "x" + std::to_string(o.height) + ".png";
+        const std::string sufijo = Medida(GetParam()) + ".png";
         auto captura = [&](const std::string& nombre) {
-            const auto file = OutputFile(nombre + sufijo);
-            bool ok = false;
-            backend.ScreenshotNextFrame(file, [&](bool b, const std::filesystem::path&) { ok = b; });
-            EXPECT_TRUE(backend.Step());
-            EXPECT_TRUE(ok);
-            std::printf("%s\n", Keep(file).c_str());
+            const auto file = ventana.Captura(nombre + sufijo);
+            std::printf("%s\n", file.c_str());
             auto picture = sdl::LoadPicture(file, &error);
             EXPECT_NE(picture, nullptr) << error;
             return picture;
@@ -97,7 +81,6 @@ TEST_P(EditorWindow, WritingAndEraseModes) {
         auto borrar = captura("editor-erase-");
         ASSERT_NE(borrar, nullptr);
         EXPECT_GT(EnLosRieles(*borrar, rojo), 200) << "the notes turn red in the erase mode";
-        Camera::SetMain(nullptr);
     }
     Popups::Install(nullptr);
     MngGameplay::elegirModoDeJuego = ModoDeJuego::Jugando;

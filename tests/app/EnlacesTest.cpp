@@ -63,6 +63,15 @@ TEST(EnlacesDelJuego, AGoodLinkPlaysItsLevelABadOneIsRefusedOnce) {
     EXPECT_EQ(malo.escena, "MenuScene");
     EXPECT_TRUE(malo.nivel.empty());
     EXPECT_TRUE(malo.mensaje) << "one message says why";
+
+    // A good link for a song that is not installed here is refused too (it used to play with the first song).
+    nivel.songId = "cancion_de_fuera";
+    std::string otra = MngFormats::LevelDataUri(nivel);
+    ASSERT_FALSE(otra.empty());
+    const Visto sinCancion = Abrir("rieles://level" + otra.substr(otra.find('?')), "wait-scene MenuScene\nwait 1.5\nquit\n");
+    EXPECT_EQ(sinCancion.escena, "MenuScene");
+    EXPECT_TRUE(sinCancion.nivel.empty());
+    EXPECT_TRUE(sinCancion.mensaje);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -134,7 +135,6 @@ TEST(JuegoCompleto, TheEventLogHoldsTheRunsEvents) {
             if (nombres[i] == nombre) return i;
         return eventos.size();
     };
-    // (The level's end is reported by the end-of-level screens, which the stand-in pop-up does not do.)
     const std::size_t inicio = buscar("level_start", 0), zInicio = buscar("z_level_start_1", inicio);
     ASSERT_LT(zInicio, eventos.size()) << "the level's start, in order, among: " << ::testing::PrintToString(nombres);
     const auto& p0 = eventos[inicio]["params"];
@@ -143,7 +143,24 @@ TEST(JuegoCompleto, TheEventLogHoldsTheRunsEvents) {
     EXPECT_TRUE(p0.value("DifNum", "").starts_with("Dif_"));
     EXPECT_EQ(eventos[zInicio]["params"].size(), 0u);
     EXPECT_EQ(buscar("level_start", inicio + 1), eventos.size()) << "one level played, one start";
+    // The win screen reports the level's end once, after its start, with the same level and the run's result.
+    const std::size_t fin = buscar("level_end", zInicio), zFin = buscar("z_level_win_1", fin);
+    ASSERT_LT(zFin, eventos.size()) << "the level's end, in order, among: " << ::testing::PrintToString(nombres);
+    const auto& p1 = eventos[fin]["params"];
+    for (const char* clave : {"level_name", "NivelNum", "DifNum"}) EXPECT_EQ(p1.value(clave, "-"), p0.value(clave, "")) << clave;
+    ASSERT_TRUE(p1.contains("Stars") && p1["Stars"].is_number_integer()) << p1;
+    EXPECT_GE(p1["Stars"].get<int>(), 1) << "a win has a star";
+    EXPECT_LE(p1["Stars"].get<int>(), 5);
+    ASSERT_TRUE(p1.contains("Accuracy") && p1["Accuracy"].is_number()) << p1;
+    EXPECT_GT(p1["Accuracy"].get<double>(), 50.0) << "a percentage: the bot hits most notes";
+    EXPECT_LE(p1["Accuracy"].get<double>(), 100.0);
+    ASSERT_TRUE(p1.contains("Score") && p1["Score"].is_number()) << p1;
+    EXPECT_GT(p1["Score"].get<double>(), 0.0);
+    EXPECT_EQ(p1["Score"].get<double>(), std::trunc(p1["Score"].get<double>())) << "whole points";
+    EXPECT_EQ(eventos[zFin]["params"].size(), 0u);
+    EXPECT_EQ(buscar("level_end", fin + 1), eventos.size()) << "one level won, one end";
     EXPECT_EQ(buscar("LevelLost", 0), eventos.size()) << "the bot does not lose";
+    for (const std::string& n : nombres) EXPECT_FALSE(n.starts_with("z_level_lost_")) << n;
 
     // Switched off in the options: the next run writes nothing.
     NuevoProceso();

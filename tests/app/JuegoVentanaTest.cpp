@@ -5,13 +5,13 @@
 
 #include "app/Juego.h"
 #include "engine/backend/sdl/SdlMedia.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/core/Paths.h"
 #include "engine/render/Material.h"
 #include "progress/GlobalData.h"
 #include "progress/SaveManager.h"
 #include "support/Pixeles.h"
 #include "support/TestSupport.h"
+#include "support/Ventana.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,8 @@ namespace {
 class JuegoVentana : public ::testing::TestWithParam<glm::ivec2> {};
 
 TEST_P(JuegoVentana, LoadingSceneHomeScreenAndCarousel) {
+    RIELES_PANTALLA_VIRTUAL();
     std::string error;
-    if (!sdl::VirtualDisplay::Shared(&error)) {
-        if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        FAIL() << error;
-    }
     SaveManager::ResetState();
     GlobalData::ResetState();
     for (const char* f : {"save.dat", "save.dat.bak", "cloud"}) std::filesystem::remove_all(Paths::DataDir() / f);

@@ -6,12 +6,12 @@
 
 #include "app/Juego.h"
 #include "engine/backend/sdl/SdlMedia.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/core/Paths.h"
 #include "progress/GlobalData.h"
 #include "progress/SaveManager.h"
 #include "support/Pixeles.h"
 #include "support/TestSupport.h"
+#include "support/Ventana.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +25,8 @@ namespace {
 class VestuarioVentana : public ::testing::TestWithParam<glm::ivec2> {};
 
 TEST_P(VestuarioVentana, HomeAndEachCategory) {
+    RIELES_PANTALLA_VIRTUAL();
     std::string error;
-    if (!sdl::VirtualDisplay::Shared(&error)) {
-        if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        FAIL() << error;
-    }
     SaveManager::ResetState();
     GlobalData::ResetState();
     for (const char* f : {"save.dat", "save.dat.bak", "cloud"}) std::filesystem::remove_all(Paths::DataDir() / f);

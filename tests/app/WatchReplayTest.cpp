@@ -36,6 +36,7 @@ TEST(WatchReplay, APausedRunIsWatchedAgainAndMatches) {
     HeadlessBackend headless(engine);
     std::string error;
     ASSERT_TRUE(PrepararJuegoYNivel({"", 0, "", 0}, &error)) << error;
+    const std::size_t guardadas = CarpetaDeRepeticiones().Corridas().size();
     std::vector<std::string> transiciones;
     app::EscenaDeCancion* cancion = NuevaEscena(&transiciones);
     ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
@@ -58,7 +59,7 @@ TEST(WatchReplay, APausedRunIsWatchedAgainAndMatches) {
     lose->NoRevivir();
     const auto rep = cancion->RepeticionTerminada();
     ASSERT_NE(rep, nullptr) << "the run's replay is kept when no revive is left";
-    EXPECT_EQ(CarpetaDeRepeticiones().Corridas().size(), 1u);
+    EXPECT_EQ(CarpetaDeRepeticiones().Corridas().size(), guardadas + 1);
     const auto original = escena.Resultado();
     ASSERT_TRUE(lose->botonVerRepeticion->gameObject()->ActiveInHierarchy());
     int momentos = 0;
@@ -86,7 +87,7 @@ TEST(WatchReplay, APausedRunIsWatchedAgainAndMatches) {
     EXPECT_FALSE(loseMirada->OfreceRevivir()) << "watching offers no revive";
     EXPECT_TRUE(loseMirada->botonVerRepeticion->gameObject()->ActiveInHierarchy()) << "it can be watched again";
     EXPECT_EQ(MngCurrency::Monedas(), oro);
-    EXPECT_EQ(CarpetaDeRepeticiones().Corridas().size(), 1u) << "watching records nothing";
+    EXPECT_EQ(CarpetaDeRepeticiones().Corridas().size(), guardadas + 1) << "watching records nothing";
 
     // A replay changed by one press: watching it says where it differs.
     auto cambiada = std::make_shared<Repeticion>(*rep);

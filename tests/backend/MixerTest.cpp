@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "engine/audio/Mixer.h"
+#include "backend/SignalMeasures.h"
 
 namespace rieles {
 namespace {
+
+using test::Frequency;
 
 constexpr int kRate = 48000;
 
@@ -42,20 +45,6 @@ std::vector<float> Left(const std::vector<float>& stereo) {
     std::vector<float> l(stereo.size() / 2);
     for (std::size_t i = 0; i < l.size(); ++i) l[i] = stereo[2 * i];
     return l;
-}
-
-// Frequency from the average spacing of rising zero crossings (interpolated).
-double Frequency(const std::vector<float>& x, int rate) {
-    double first = -1, last = -1;
-    int count = 0;
-    for (std::size_t i = 1; i < x.size(); ++i)
-        if (x[i - 1] < 0 && x[i] >= 0) {
-            double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-            if (first < 0) first = t;
-            last = t;
-            ++count;
-        }
-    return count > 1 ? (count - 1) * rate / (last - first) : 0.0;
 }
 
 int FirstNonZero(const std::vector<float>& x) {

@@ -12,10 +12,10 @@
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/SdlMedia.h"
 #include "engine/backend/sdl/SdlWindow.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/Engine.h"
 #include "engine/core/Time.h"
 #include "support/TestSupport.h"
+#include "support/Ventana.h"
 
 namespace rieles::sdl {
 namespace {
@@ -25,21 +25,11 @@ constexpr int kW = 320, kH = 240;
 class WindowRender : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        if (!VirtualDisplay::Shared(&error)) {
-            if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
-            FAIL() << error;
-        }
-        WindowOptions o;
-        o.width = kW;
-        o.height = kH;
-        o.vsync = false;
-        o.resizable = false;
-        window_ = SdlWindow::Create(o, &error);
-        ASSERT_NE(window_, nullptr) << error;
-        ASSERT_TRUE(gl_.Init(&error)) << error;
-        camera_.pixelWidth = window_->DrawableSize().x;
-        camera_.pixelHeight = window_->DrawableSize().y;
+        RIELES_PANTALLA_VIRTUAL();
+        ventana_ = std::make_unique<test::SuperficieGl>(glm::ivec2{kW, kH}, false);
+        ASSERT_TRUE(ventana_->ok()) << ventana_->error();
+        camera_.pixelWidth = ventana_->Tamano().x;
+        camera_.pixelHeight = ventana_->Tamano().y;
         camera_.position = {0, 0, -5};
         camera_.LookAt({0, 0, 0});
         camera_.backgroundColor = {0, 0, 0, 1};
@@ -48,14 +38,7 @@ protected:
     void TearDown() override { Graphics::Pending().Clear(); }
 
     // Draws the pending submissions and reads the frame back.
-    std::vector<std::uint8_t> DrawFrame() {
-        gl_.ResetStats();
-        gl_.Clear(camera_.backgroundColor, camera_.pixelWidth, camera_.pixelHeight);
-        gl_.Render(Graphics::Pending(), camera_);
-        auto px = GlRenderer::ReadPixels(camera_.pixelWidth, camera_.pixelHeight);
-        Graphics::EndFrame();
-        return px;
-    }
+    std::vector<std::uint8_t> DrawFrame() { return ventana_->Dibujar(camera_); }
     glm::u8vec4 At(const std::vector<std::uint8_t>& px, glm::vec3 screen) const {
         // Screen points count y from the bottom; the read-back rows start at the top.
         const int x = static_cast<int>(screen.x), y = camera_.pixelHeight - 1 - static_cast<int>(screen.y);
@@ -64,8 +47,7 @@ protected:
         return {px[i], px[i + 1], px[i + 2], px[i + 3]};
     }
 
-    std::unique_ptr<SdlWindow> window_;
-    GlRenderer gl_;
+    std::unique_ptr<test::SuperficieGl> ventana_;
     Camera camera_;
 };
 
@@ -77,14 +59,14 @@ TEST_F(WindowRender, KnownSceneToPng) {
     // A see-through background: the picture is still opaque, as the window shows it.
     Color fondo = camera_.backgroundColor;
     fondo.a = 0.25f;
-    gl_.Clear(fondo, camera_.pixelWidth, camera_.pixelHeight);
-    gl_.Render(Graphics::Pending(), camera_);
+    ventana_->gl().Clear(fondo, camera_.pixelWidth, camera_.pixelHeight);
+    ventana_->gl().Render(Graphics::Pending(), camera_);
     Graphics::EndFrame();
 
     const auto file = test::OutputFile("window-known-scene.png");
     std::string error;
-    ASSERT_TRUE(window_->SaveScreenshot(file, &error)) << error;
-    std::printf("window test frame: %s (%s)\n", test::Keep(file).c_str(), window_->GlRendererName().c_str());
+    ASSERT_TRUE(ventana_->ventana().SaveScreenshot(file, &error)) << error;
+    std::printf("window test frame: %s (%s)\n", test::Keep(file).c_str(), ventana_->ventana().GlRendererName().c_str());
     auto picture = LoadPicture(file, &error);
     ASSERT_NE(picture, nullptr) << error;
     ASSERT_EQ(picture->width(), camera_.pixelWidth);
@@ -115,8 +97,8 @@ TEST_F(WindowRender, InterleavedSubmissionsBatchIntoInstancedDraws) {
         Graphics::DrawMesh(quad, glm::translate(m, {0, -20, 0}), b);
     }
     const auto px = DrawFrame();
-    EXPECT_EQ(gl_.stats().submissions, 400u);
-    EXPECT_EQ(gl_.stats().drawCalls, 2u) << "one instanced draw per mesh and material";
+    EXPECT_EQ(ventana_->gl().stats().submissions, 400u);
+    EXPECT_EQ(ventana_->gl().stats().drawCalls, 2u) << "one instanced draw per mesh and material";
     EXPECT_EQ(At(px, camera_.WorldToScreenPoint({-1.5f, 0.5f, 0})), glm::u8vec4(0, 0, 255, 255));
     EXPECT_EQ(At(px, camera_.WorldToScreenPoint({1.5f, 0.5f, 0})), glm::u8vec4(0, 255, 0, 255));
     EXPECT_EQ(At(px, camera_.WorldToScreenPoint({0.0f, -0.5f, 0})), glm::u8vec4(255, 255, 255, 255));
@@ -171,7 +153,7 @@ TEST_F(WindowRender, CoverageTextureChangesInPlace) {
     // Quarter centres in world units: the quad spans -1.5 .. 1.5; x right, y up.
     const glm::vec3 topLeft{-0.75f, 0.75f, 0}, topRight{0.75f, 0.75f, 0}, bottomRight{0.75f, -0.75f, 0};
     auto px = draw();
-    EXPECT_EQ(gl_.stats().textureUploads, 1u);
+    EXPECT_EQ(ventana_->gl().stats().textureUploads, 1u);
     EXPECT_EQ(At(px, camera_.WorldToScreenPoint(topLeft)), glm::u8vec4(0, 255, 0, 255));
     EXPECT_EQ(At(px, camera_.WorldToScreenPoint(bottomRight)), glm::u8vec4(0, 0, 0, 255));
 
@@ -179,24 +161,21 @@ TEST_F(WindowRender, CoverageTextureChangesInPlace) {
     p[2 * 4 + 2] = p[2 * 4 + 3] = p[3 * 4 + 2] = p[3 * 4 + 3] = 255;  // the bottom-right quarter
     tex->MarkChanged({2, 2, 2, 2});
     px = draw();
-    EXPECT_EQ(gl_.stats().textureUploads, 1u);
-    EXPECT_EQ(gl_.stats().textureUploadBytes, 4u) << "the changed rectangle only";
+    EXPECT_EQ(ventana_->gl().stats().textureUploads, 1u);
+    EXPECT_EQ(ventana_->gl().stats().textureUploadBytes, 4u) << "the changed rectangle only";
     EXPECT_EQ(At(px, camera_.WorldToScreenPoint(bottomRight)), glm::u8vec4(0, 255, 0, 255));
     EXPECT_EQ(At(px, camera_.WorldToScreenPoint(topLeft)), glm::u8vec4(0, 255, 0, 255));
     EXPECT_EQ(At(px, camera_.WorldToScreenPoint(topRight)), glm::u8vec4(0, 0, 0, 255));
 
     px = draw();
-    EXPECT_EQ(gl_.stats().textureUploads, 0u) << "nothing changed, nothing goes up";
+    EXPECT_EQ(ventana_->gl().stats().textureUploads, 0u) << "nothing changed, nothing goes up";
 }
 
 TEST_F(WindowRender, BackendFeedsStampedEventsIntoTheFrameLoop) {
     Engine engine;
-    WindowOptions o;
-    o.width = kW;
-    o.height = kH;
-    o.vsync = false;
-    SdlBackend backend(engine, o);
-    ASSERT_TRUE(backend.ok()) << backend.error();
+    test::VentanaDePrueba ventana(engine, {kW, kH}, {.fuente = false});
+    ASSERT_TRUE(ventana.ok()) << ventana.error();
+    SdlBackend& backend = ventana.backend;
     ASSERT_TRUE(backend.Step());
     const auto frames = Time::FrameCount();
 

@@ -224,6 +224,20 @@ TEST_F(EngineTest, TypedTextLastsOneFrame) {
     EXPECT_EQ(Input::InputString(), "");
 }
 
+TEST_F(EngineTest, DroppedFilesComeInOrderForOneFrame) {
+    headless.DropFile("/music/b.ogg", 0.002);
+    headless.DropFile("/music/a folder", 0.001);
+    headless.DropFile("");  // nothing named: no record
+    headless.KeyDown(KeyCode::A, 0.003);
+    headless.RunFrame();
+    const auto dropped = Input::DroppedFiles();
+    EXPECT_EQ(std::vector<std::string>(dropped.begin(), dropped.end()),
+              (std::vector<std::string>{"/music/a folder", "/music/b.ogg"}));
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::A));  // a drop holds no other input back
+    headless.RunFrame();
+    EXPECT_TRUE(Input::DroppedFiles().empty());
+}
+
 TEST_F(EngineTest, PointerOverUiIsNoUntilTheUiAnswers) {
     EXPECT_FALSE(Input::IsPointerOverUi(0));
     Input::SetPointerOverUiQuery([](int finger) { return finger == kMouseFingerId; });

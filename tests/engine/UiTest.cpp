@@ -190,6 +190,26 @@ TEST_F(UiScreen, ReleaseElsewhereDisabledAndHiddenDoNotClick) {
     EXPECT_EQ(clicks, std::vector<std::string>{"A"}) << "a hidden control lets the one below take the press";
 }
 
+TEST_F(UiScreen, ACanvasAboveKeepsPressesFromTheControlsBelow) {
+    // A pop-up's panel on a canvas of a higher order, over A but not over B's right end.
+    auto* arriba = GameObject::Create("Arriba")->AddComponent<Canvas>();
+    arriba->screenSize = {720, 1280};
+    arriba->sortingOrder = 10;
+    auto* rt = NewUiObject("Panel", &arriba->transform());
+    Centred(rt, {200, 200}, {260, 640});
+    Image* tapa = rt->gameObject()->AddComponent<Image>();
+    headless.RunFrame();
+    Tap({250, 640});
+    EXPECT_TRUE(clicks.empty()) << "the panel above takes the press";
+    Tap({480, 640});
+    EXPECT_EQ(clicks, std::vector<std::string>{"B"}) << "beside the panel the control below is pressed";
+    clicks.clear();
+    tapa->raycastTarget = false;  // a picture that lets presses through
+    headless.RunFrame();
+    Tap({250, 640});
+    EXPECT_EQ(clicks, std::vector<std::string>{"A"});
+}
+
 TEST_F(UiScreen, MouseIsFingerMinusOne) {
     headless.MouseMove({480, 640});
     headless.RunFrame();

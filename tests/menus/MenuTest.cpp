@@ -36,8 +36,9 @@ protected:
         auto* global = GameObject::Create("GlobalData")->AddComponent<GlobalData>();
         global->campania = std::make_shared<CampaniaData>();
         global->campania->nivelesDeCampania.resize(10);
+        Campania(*global->campania);
         headless.RunFrame();
-        m = ConstruirMenu({.pantalla = {720, 1280}});
+        m = ConstruirMenu({.pantalla = Pantalla()});
         m.menu->abrirConfirmacion = [this](const std::string& t, std::function<void()>, std::function<void()>) {
             preguntas.push_back(t);
         };
@@ -47,6 +48,9 @@ protected:
         SaveManager::ResetState();
         GlobalData::ResetState();
     }
+    virtual glm::ivec2 Pantalla() const { return {720, 1280}; }
+    // The campaign's levels before the menu is built (all alike, without prizes, by default).
+    virtual void Campania(CampaniaData&) {}
     // The level shown at each display position (-1: hidden).
     std::vector<int> Posiciones() {
         std::vector<int> out;
@@ -176,6 +180,58 @@ TEST_F(Menu, AFastFlickMovesOneScreenAndASlowShortDragSlidesBack) {
     Asentar();
     EXPECT_EQ(m.menu->_actualScreenIndex, 1);
 }
+
+// The cards at every window size the game is played at. A card's prize line (chest and "Prize") shows exactly
+// while its level's prize is still to be won, and then with its chest: inside the card, beside the label and big
+// enough to read. Cards move on to other levels as the carousel steps, so every level is passed through.
+class CartasDelCarrusel : public Menu, public ::testing::WithParamInterface<glm::ivec2> {
+protected:
+    glm::ivec2 Pantalla() const override { return GetParam(); }
+    void Campania(CampaniaData& c) override {
+        for (int i = 0; i < c.Count(); ++i) c.nivelesDeCampania[static_cast<std::size_t>(i)].hasPremio = i % 3 != 2;
+        SaveManager::save->levelData.levelsResults = {R"({"completado":true,"puntajeFinal":900.0,"cantEstrellasFloat":3.0,"precision":0.9,"maxCombo":40})"};
+    }
+};
+
+TEST_P(CartasDelCarrusel, ThePrizeLineShowsWithItsChestExactlyWhileThePrizeIsToBeWon) {
+    ASSERT_TRUE(GlobalData::GetNivelDeCampania(0)->Completado()) << "level 1 was won: its prize is taken";
+    const float escala = m.canvas->ScaleFactor();
+    auto caja = [](Component* c) { return c->gameObject()->GetComponent<RectTransform>()->WorldRect(); };
+    auto dentro = [](const UiRect& a, const UiRect& b) {
+        return a.min.x >= b.min.x && a.min.y >= b.min.y && a.max.x <= b.max.x && a.max.y <= b.max.y;
+    };
+    int vistas = 0, conCofre = 0;
+    for (int actual = 0; actual < 10; ++actual) {
+        GlobalData::NivelDeCampaniaActualIndex(actual);
+        m.carrusel->ActualizarPosiciones(0.0f);
+        headless.RunFrames(2);
+        for (int i = 0; i < m.carrusel->NivelesMostradosTotal(); ++i) {
+            BotonDeNivel* b = m.carrusel->BotonEn(i);
+            if (b->EstadoActual() == Estado::Oculto) continue;
+            const NivelDeCampania* n = b->Nivel();
+            SCOPED_TRACE("level " + std::to_string(n->Indice() + 1) + " on the card at " + std::to_string(i) +
+                         ", current level " + std::to_string(actual + 1));
+            ++vistas;
+            const bool premio = n->HasPremio() && !n->Completado();
+            ASSERT_EQ(b->contCofre->ActiveInHierarchy(), premio) << "the prize line";
+            if (!premio) continue;
+            ++conCofre;
+            EXPECT_TRUE(b->imgCofre->enabled() && b->imgCofre->gameObject()->ActiveInHierarchy()) << "the chest";
+            EXPECT_EQ(b->textoCofre->text(), LanguageManager::Trad("play_extra"));
+            const UiRect carta = caja(b), icono = caja(b->imgCofre), texto = b->textoCofre->rect()->WorldRect();
+            EXPECT_TRUE(dentro(icono, carta)) << "the chest inside its card";
+            EXPECT_LE(icono.max.x, texto.min.x) << "the chest left of the label";
+            EXPECT_GE(icono.Size().y * escala, 16.0f) << "the chest in pixels";
+        }
+    }
+    EXPECT_GT(vistas, 20);
+    EXPECT_GT(conCofre, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pantallas, CartasDelCarrusel,
+                         ::testing::Values(glm::ivec2{1280, 720}, glm::ivec2{1920, 1080}, glm::ivec2{3840, 2160},
+                                           glm::ivec2{450, 800}),
+                         [](const auto& p) { return std::to_string(p.param.x) + "x" + std::to_string(p.param.y); });
 
 }  // namespace
 }  // namespace rieles

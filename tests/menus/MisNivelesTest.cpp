@@ -293,6 +293,31 @@ TEST_F(MisNiveles, PlayEditAndShareReadTheFileAgain) {
     EXPECT_NE(Mensaje().find("nivelcustom_0.json"), std::string::npos);
 }
 
+// A level for a song that is not installed here: its row says which song, and Play names it instead of
+// starting the level with another song.
+TEST_F(MisNiveles, ALevelWhoseSongIsNotInstalledSaysWhichAndDoesNotPlay) {
+    LevelData n;
+    n.strName = "De otra casa";
+    n.strAuthor = "Ana";
+    n.songId = "cancion_de_fuera";
+    n.notasLevel.push_back(std::make_shared<Nota>(0.0f, 1.0f, 0.0f));
+    ASSERT_TRUE(MngFiles::GuardarNivelEnDisco("nivelcustom_0.json", n.ToJSON(true)));
+    Construir();
+    ASSERT_EQ(c->botones.size(), 1u);
+    BotonDeNivelDeUsuario* fila = c->botones[0];
+    // (The id is cut to the row's room; the message below has it whole.)
+    const std::string linea = fila->subdataRenderer->text();
+    EXPECT_TRUE(linea.starts_with("Ana <color=#FF6B7A>(cancion_de")) << linea;
+    EXPECT_TRUE(linea.ends_with("\u2014 not installed)</color>")) << linea;
+    for (Button* b : {fila->botonJugar, fila->botonEditar}) {
+        b->Click();
+        EXPECT_FALSE(GlobalData::nivelDeUsuario);
+        EXPECT_NE(Mensaje().find("cancion_de_fuera \u2014 not installed"), std::string::npos) << Mensaje();
+        CerrarMensaje();
+        GlobalData::AuthorName("Ana");  // the editor asks for it first
+    }
+}
+
 TEST_F(MisNiveles, PasteLinkOpensTheClipboardsLinkEvenTwice) {
     Construir();
     LevelData n;

@@ -11,8 +11,6 @@
 
 #include "engine/Engine.h"
 #include "engine/backend/sdl/SdlBackend.h"
-#include "engine/backend/sdl/SdlTextRasterizer.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/core/Files.h"
 #include "engine/core/Paths.h"
 #include "level/LevelData.h"
@@ -28,6 +26,7 @@
 #include "sharing/MngFiles.h"
 #include "wardrobe/PersonajeVosk.h"
 #include "support/TestSupport.h"
+#include "support/Ventana.h"
 #include "CancionesDePrueba.h"
 
 namespace rieles {
@@ -49,30 +48,18 @@ void SinSolapes(const std::vector<UiRect>& piezas, const char* que) {
 
 TEST_P(MisNivelesWindow, ListAndSongDialog) {
     const glm::ivec2 size = GetParam();
-    std::string error;
-    if (!sdl::VirtualDisplay::Shared(&error)) {
-        if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        FAIL() << error;
-    }
+    RIELES_PANTALLA_VIRTUAL();
     test::TempDir dir;
     const fs::path previo = Paths::DataDir();
     Paths::SetDataDir(dir.path() / "data");
     Engine engine;
-    sdl::WindowOptions o;
-    o.width = size.x;
-    o.height = size.y;
-    o.vsync = false;
-    sdl::SdlBackend backend(engine, o);
-    ASSERT_TRUE(backend.ok()) << backend.error();
-    if (!sdl::SdlTextRasterizer::Install(&error)) std::printf("no font (%s): box glyphs\n", error.c_str());
+    test::VentanaDePrueba ventana(engine, size);
+    ASSERT_TRUE(ventana.ok()) << ventana.error();
+    sdl::SdlBackend& backend = ventana.backend;
     auto tabla = Files::ReadFile(test::SourceDir() / "assets" / "Languages.json");
     ASSERT_TRUE(tabla);
     std::optional<int> idioma = 0;
     LanguageManager::StartManager({[&] { return idioma; }, [&](int v) { idioma = v; }}, "en", *tabla);
-    Camera& cam = backend.fallbackCamera();
-    cam.pixelWidth = backend.window().DrawableSize().x;
-    cam.pixelHeight = backend.window().DrawableSize().y;
-    Camera::SetMain(&cam);
 
     GlobalData* global = test::GlobalConCanciones(dir.path(), {"Tren de Medianoche", "Ruta del Sol", "Mañana de Lluvia",
                                                               "Electric Avenue Extended Mix", "Noche", "Faro"});
@@ -91,7 +78,7 @@ TEST_P(MisNivelesWindow, ListAndSongDialog) {
         LevelData n;
         n.strName = niveles[i];
         n.strAuthor = i == 1 ? "Marisol de las Montañas Altas" : "Marisol";
-        n.songId = "cancion_" + std::to_string(i);
+        n.songId = i == 3 ? "cancion_de_otra_casa" : "cancion_" + std::to_string(i);  // the last: not installed here
         n.cantRielesBase = 3 + i;
         ASSERT_TRUE(MngFiles::GuardarNivelEnDisco(archivo, n.ToJSON(true)));
     }
@@ -111,12 +98,7 @@ TEST_P(MisNivelesWindow, ListAndSongDialog) {
     ASSERT_EQ(c->botones.size(), 4u);
 
     auto shot = [&](const std::string& nombre) {
-        const auto file = test::OutputFile(nombre + "-" + std::to_string(size.x) + "x" + std::to_string(size.y) + ".png");
-        bool saved = false;
-        backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
-        EXPECT_TRUE(backend.Step());
-        EXPECT_TRUE(saved);
-        std::printf("%s: %s\n", nombre.c_str(), test::Keep(file).c_str());
+        std::printf("%s: %s\n", nombre.c_str(), ventana.Captura(nombre + "-" + test::Medida(size) + ".png").c_str());
     };
     shot("mylevels-list");
     // Spanish has the longer button labels.

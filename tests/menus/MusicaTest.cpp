@@ -69,7 +69,8 @@ protected:
             "music_no_path": {"en": "No path.", "es": "Sin ruta."},
             "music_not_found": {"en": "Nothing there.", "es": "Nada."},
             "music_no_audio": {"en": "No audio.", "es": "Sin audio."},
-            "music_failed": {"en": "Not imported: {}", "es": "No: {}"}})");
+            "music_failed": {"en": "Not imported: {}", "es": "No: {}"},
+            "music_drop_busy": {"en": "Busy.", "es": "Ocupado."}})");
         global = GameObject::Create("GlobalData")->AddComponent<GlobalData>();
         global->songList = std::make_shared<const SongList>();
         OpcionesPopups o;
@@ -162,6 +163,35 @@ TEST_F(Musica, AnImportedSongJoinsTheListAndEachDifficultyPlays) {
     Esperar();
     EXPECT_EQ(Canciones(), 1);
     EXPECT_EQ(PopupMusica::RefrescarCanciones(p->carpeta), 0);
+}
+
+TEST_F(Musica, FilesDroppedOnTheMenuOpenThePopUpAndImport) {
+    test::EscribirClicks(dir.path() / "Soltada.wav", 120.0, 24.0);
+    // during a song the pop-ups leave drops alone
+    headless.DropFile((dir.path() / "Soltada.wav").string());
+    headless.RunFrame();
+    EXPECT_FALSE(p->isOpened);
+
+    m->musicaAlSoltar = true;  // as the menu sets it
+    headless.DropFile((dir.path() / "nada.ogg").string());
+    headless.RunFrame();
+    ASSERT_TRUE(p->isOpened);
+    EXPECT_EQ(p->estadoText->text(), "Nothing there.");
+    EXPECT_FALSE(p->Importando());
+
+    headless.DropFile((dir.path() / "Soltada.wav").string());
+    headless.RunFrame();
+    EXPECT_EQ(p->rutaField->text(), (dir.path() / "Soltada.wav").string());
+    ASSERT_TRUE(p->Importando());
+    // a second drop while it runs neither stops nor restarts it
+    headless.DropFile(dir.path().string());
+    headless.RunFrame();
+    EXPECT_TRUE(p->Importando());
+    EXPECT_NE(p->estadoText->text().find("\nBusy."), std::string::npos) << p->estadoText->text();
+    Esperar();
+    EXPECT_EQ(p->estadoText->text().rfind("Added \"Soltada\"", 0), 0u) << p->estadoText->text();
+    EXPECT_EQ(Canciones(), 1);
+    EXPECT_TRUE(p->jugar[3]->gameObject()->ActiveSelf());
 }
 
 TEST_F(Musica, ClosingThePopUpCancelsTheImportAndKeepsNothing) {

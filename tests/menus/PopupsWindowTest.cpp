@@ -1,4 +1,4 @@
-// The options, login and music pop-ups drawn in a real window (Xvfb, Mesa's software OpenGL) over a stand-in menu,
+// The options, login, music, calibration and rail-key pop-ups drawn in a real window (Xvfb, Mesa's software OpenGL) over a stand-in menu,
 // at a desktop and a phone-shaped size: the frame is saved and its pixels checked where the layout puts the
 // shade, the panel, the title and (on the options) the focus ring.
 
@@ -10,7 +10,6 @@
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/SdlMedia.h"
 #include "engine/backend/sdl/SdlTextRasterizer.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/Engine.h"
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/core/Files.h"
@@ -20,9 +19,12 @@
 #include "menus/popups/ConstruirPopups.h"
 #include "menus/popups/PopupMusica.h"
 #include "menus/popups/PopupOptions.h"
+#include "menus/popups/PopupTeclas.h"
+#include "menus/calibracion/PopupCalibracion.h"
 #include "Musica.h"
 #include "progress/GlobalData.h"
 #include "support/TestSupport.h"
+#include "support/Ventana.h"
 
 namespace rieles {
 namespace {
@@ -45,29 +47,17 @@ void MenuDeFondo() {
 
 TEST_P(PopupsWindow, PopupOverTheMenu) {
     const auto [size, which] = GetParam();
+    RIELES_PANTALLA_VIRTUAL();
     std::string error;
-    if (!sdl::VirtualDisplay::Shared(&error)) {
-        if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        FAIL() << error;
-    }
     Engine engine;
-    sdl::WindowOptions o;
-    o.width = size.x;
-    o.height = size.y;
-    o.vsync = false;
-    sdl::SdlBackend backend(engine, o);
-    ASSERT_TRUE(backend.ok()) << backend.error();
-    const bool conFuente = sdl::SdlTextRasterizer::Install(&error);
-    if (!conFuente) std::printf("no font (%s): box glyphs\n", error.c_str());
+    test::VentanaDePrueba ventana(engine, size);
+    ASSERT_TRUE(ventana.ok()) << ventana.error();
+    sdl::SdlBackend& backend = ventana.backend;
     auto tabla = Files::ReadFile(test::SourceDir() / "assets" / "Languages.json");
     ASSERT_TRUE(tabla);
     std::optional<int> idioma = 1;
     LanguageManager::StartManager({[&] { return idioma; }, [&](int v) { idioma = v; }}, "es", *tabla);
     GlobalData::AuthorName("Marisol");
-    Camera& cam = backend.fallbackCamera();
-    cam.pixelWidth = backend.window().DrawableSize().x;
-    cam.pixelHeight = backend.window().DrawableSize().y;
-    Camera::SetMain(&cam);
 
     MenuDeFondo();
     PopupsManager* m = ConstruirPopups();
@@ -97,6 +87,18 @@ TEST_P(PopupsWindow, PopupOverTheMenu) {
         for (int i = 0; i < 3000 && p->Importando(); ++i) ASSERT_TRUE(backend.Step());
         ASSERT_FALSE(p->Importando());
         ASSERT_TRUE(p->jugar[3]->gameObject()->ActiveSelf()) << p->estadoText->text();
+    } else if (which == PopupName::CALIBRATION) {
+        // The audio calibration after 18 taps, a little late, with its proposal.
+        m->OpenPopUpCalibration(ModoDeCalibracion::Audio);
+        auto* p = m->Get<PopupCalibracion>(PopupName::CALIBRATION);
+        for (int k = 0; k < 18; ++k) p->ToqueEnReloj(p->Pista().beats[static_cast<size_t>(k)] + 0.031 + 0.004 * (k % 3 - 1));
+        ASSERT_TRUE(p->Propuesta());
+    } else if (which == PopupName::KEYS) {
+        // Five rails, rail 3 waiting for its key.
+        m->OpenPopUpKeys();
+        auto* p = m->Get<PopupTeclas>(PopupName::KEYS);
+        p->ElegirRieles(5);
+        p->Esperar(2);
     } else {
         m->OpenPopUpOptions();
         // A key shows the focus ring on the pop-up's first control.
@@ -107,14 +109,14 @@ TEST_P(PopupsWindow, PopupOverTheMenu) {
     // The opening lasts under a third of a second of real time.
     const double hasta = Time::RealtimeSinceStartup() + 0.5;
     while (Time::RealtimeSinceStartup() < hasta) ASSERT_TRUE(backend.Step());
-    const char* prefijo = login ? "popup-login-" : which == PopupName::MUSIC ? "popup-music-" : "popup-options-";
-    const auto file = test::OutputFile(std::string(prefijo) + std::to_string(o.width) +
-                                       "x" + std::to_string(o.height) + ".png");
-    bool saved = false;
-    backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
-    ASSERT_TRUE(backend.Step());
-    ASSERT_TRUE(saved);
-    std::printf("pop-up: %s\n", test::Keep(file).c_str());
+    const char* prefijo = login                           ? "popup-login-"
+                          : which == PopupName::MUSIC       ? "popup-music-"
+                          : which == PopupName::CALIBRATION ? "popup-calibration-"
+                          : which == PopupName::KEYS        ? "popup-keys-"
+                                                            : "popup-options-";
+    const auto file = ventana.Captura(std::string(prefijo) + test::Medida(size) + ".png");
+    ASSERT_FALSE(file.empty());
+    std::printf("pop-up: %s\n", file.c_str());
 
     auto picture = sdl::LoadPicture(file, &error);
     ASSERT_NE(picture, nullptr) << error;
@@ -137,9 +139,11 @@ TEST_P(PopupsWindow, PopupOverTheMenu) {
     EXPECT_LT(dentro.g, 80) << "the panel is dark violet";
     EXPECT_GT(dentro.b, dentro.g);
     int claros = 0;
-    Text* title = login                        ? m->Get<PopupLogin>(PopupName::LOGIN)->titleText
-                  : which == PopupName::MUSIC ? m->Get<PopupMusica>(PopupName::MUSIC)->titleText
-                                              : m->Get<PopupOptions>(PopupName::OPTIONS)->titleText;
+    Text* title = login                              ? m->Get<PopupLogin>(PopupName::LOGIN)->titleText
+                  : which == PopupName::MUSIC       ? m->Get<PopupMusica>(PopupName::MUSIC)->titleText
+                  : which == PopupName::CALIBRATION ? m->Get<PopupCalibracion>(PopupName::CALIBRATION)->titleText
+                  : which == PopupName::KEYS        ? m->Get<PopupTeclas>(PopupName::KEYS)->titleText
+                                                    : m->Get<PopupOptions>(PopupName::OPTIONS)->titleText;
     const UiRect titulo = title->rect()->WorldRect();
     for (float y = titulo.min.y; y < titulo.max.y; y += 1.0f / s)
         for (float x = titulo.min.x; x < titulo.max.x; x += 1.0f / s) {
@@ -157,8 +161,6 @@ TEST_P(PopupsWindow, PopupOverTheMenu) {
         }
         EXPECT_GT(oro, 0) << "the focus ring shows";
     }
-    Camera::SetMain(nullptr);
-    TextRasterizer::SetCurrent(nullptr);
     LanguageManager::dicTranslation.clear();
 }
 
@@ -208,6 +210,8 @@ TEST_P(PopupsLayout, NothingOverlapsAndTextStaysReadable) {
                     m->OpenPopupLogin(PopupLogin::Accion::REGISTER);
                     break;
                 case PopupName::MUSIC: m->OpenPopUpMusic(); break;
+                case PopupName::CALIBRATION: m->OpenPopUpCalibration(ModoDeCalibracion::Visual); break;
+                case PopupName::KEYS: m->OpenPopUpKeys(); break;
             }
             headless.RunFrames(30);  // the opening has ended
             const UiRect panel = d.popup->panel->WorldRect();
@@ -248,13 +252,16 @@ INSTANTIATE_TEST_SUITE_P(Ventanas, PopupsLayout,
 
 INSTANTIATE_TEST_SUITE_P(Ventanas, PopupsWindow,
                          ::testing::Combine(::testing::Values(glm::ivec2{450, 800}, glm::ivec2{1280, 720}),
-                                            ::testing::Values(PopupName::OPTIONS, PopupName::LOGIN, PopupName::MUSIC)),
+                                            ::testing::Values(PopupName::OPTIONS, PopupName::LOGIN, PopupName::MUSIC,
+                                                              PopupName::CALIBRATION, PopupName::KEYS)),
                          [](const auto& caso) {
                              const glm::ivec2 size = std::get<0>(caso.param);
                              const PopupName cual = std::get<1>(caso.param);
-                             return std::string(cual == PopupName::LOGIN   ? "Login"
-                                                : cual == PopupName::MUSIC ? "Music"
-                                                                           : "Options") +
+                             return std::string(cual == PopupName::LOGIN         ? "Login"
+                                                : cual == PopupName::MUSIC       ? "Music"
+                                                : cual == PopupName::CALIBRATION ? "Calibration"
+                                                : cual == PopupName::KEYS        ? "Keys"
+                                                                                 : "Options") +
                                     std::to_string(size.x) + "x" + std::to_string(size.y);
                          });
 

@@ -9,8 +9,6 @@
 
 #include "engine/Engine.h"
 #include "engine/backend/sdl/SdlBackend.h"
-#include "engine/backend/sdl/SdlTextRasterizer.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/core/Files.h"
 #include "engine/core/Time.h"
 #include "menus/HojaDeMenus.h"
@@ -21,6 +19,7 @@
 #include "progress/SaveManager.h"
 #include "services/LanguageManager.h"
 #include "support/TestSupport.h"
+#include "support/Ventana.h"
 #include "wardrobe/CosasGratisManager.h"
 
 namespace rieles {
@@ -34,27 +33,15 @@ bool Solapan(const UiRect& a, const UiRect& b) {
 
 TEST_P(TiendaWindow, GiftRowAndBreakCard) {
     const glm::ivec2 size = GetParam();
-    std::string error;
-    if (!sdl::VirtualDisplay::Shared(&error)) {
-        if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        FAIL() << error;
-    }
+    RIELES_PANTALLA_VIRTUAL();
     Engine engine;
-    sdl::WindowOptions o;
-    o.width = size.x;
-    o.height = size.y;
-    o.vsync = false;
-    sdl::SdlBackend backend(engine, o);
-    ASSERT_TRUE(backend.ok()) << backend.error();
-    if (!sdl::SdlTextRasterizer::Install(&error)) std::printf("no font (%s): box glyphs\n", error.c_str());
+    test::VentanaDePrueba ventana(engine, size);
+    ASSERT_TRUE(ventana.ok()) << ventana.error();
+    sdl::SdlBackend& backend = ventana.backend;
     auto tabla = Files::ReadFile(test::SourceDir() / "assets" / "Languages.json");
     ASSERT_TRUE(tabla);
     std::optional<int> idioma = 1;
     LanguageManager::StartManager({[&] { return idioma; }, [&](int v) { idioma = v; }}, "es", *tabla);
-    Camera& cam = backend.fallbackCamera();
-    cam.pixelWidth = backend.window().DrawableSize().x;
-    cam.pixelHeight = backend.window().DrawableSize().y;
-    Camera::SetMain(&cam);
 
     GlobalData::ResetState();
     SaveManager::save = std::make_unique<SaveData>();
@@ -72,12 +59,7 @@ TEST_P(TiendaWindow, GiftRowAndBreakCard) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(backend.Step());
 
     auto shot = [&](const std::string& nombre) {
-        const auto file = test::OutputFile(nombre + "-" + std::to_string(size.x) + "x" + std::to_string(size.y) + ".png");
-        bool saved = false;
-        backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
-        EXPECT_TRUE(backend.Step());
-        EXPECT_TRUE(saved);
-        std::printf("%s: %s\n", nombre.c_str(), test::Keep(file).c_str());
+        std::printf("%s: %s\n", nombre.c_str(), ventana.Captura(nombre + "-" + test::Medida(size) + ".png").c_str());
     };
     shot("shop-gifts");
     EXPECT_GE(canvas->ScaleFactor() * menus::kTextoMinimo, 14.0f);

@@ -13,7 +13,10 @@ namespace {
 class LocalCloudTest : public ::testing::Test {
 protected:
     test::TempDir dir;
-    LocalCloudService service{dir.path()};
+    // The accounts one folder down, so a name that climbs out of them lands in this test's own folder, where
+    // the check looks (and not in the shared temporary folder, where anything may lie).
+    const std::filesystem::path cuentas = dir.path() / "cuentas";
+    LocalCloudService service{cuentas};
     CloudTransfers cloud{service};
     void Settle() {
         for (int i = 0; i < 10; ++i) service.Poll();
@@ -58,7 +61,7 @@ TEST_F(LocalCloudTest, NamesNeverLeaveTheAccountFolder) {
     cloud.LoginWithDevice("../../etc");
     Settle();
     ASSERT_TRUE(cloud.isLogged);
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / cloud.entity.id));
+    EXPECT_TRUE(std::filesystem::exists(cuentas / cloud.entity.id));
     std::optional<bool> ok;
     service.HttpGet("local-get:../secret", [&](std::optional<std::string> v, const CloudError&) { ok = v.has_value(); });
     service.HttpPut("local-put:" + cloud.entity.id + "/../../x", "x",
@@ -68,7 +71,7 @@ TEST_F(LocalCloudTest, NamesNeverLeaveTheAccountFolder) {
     });
     Settle();
     EXPECT_EQ(ok, false);
-    EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "x"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "x"));
 }
 
 TEST_F(LocalCloudTest, DownloadRefusedWhileATransferRuns) {

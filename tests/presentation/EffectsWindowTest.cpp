@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
+#include "support/Ventana.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/backend/sdl/GlRenderer.h"
-#include "engine/backend/sdl/SdlMedia.h"
-#include "engine/backend/sdl/SdlWindow.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
 #include "gameplay/GameplayFixture.h"
 #include "presentation/EscenaPlayfield.h"
 #include "presentation/FuenteDeRielesFija.h"
@@ -20,26 +17,17 @@ namespace rieles {
 namespace {
 
 TEST(EffectsWindow, HitAndMissParticlesShowOverTheirRails) {
+    RIELES_PANTALLA_VIRTUAL();
     std::string error;
-    if (!sdl::VirtualDisplay::Shared(&error)) {
-        if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        FAIL() << error;
-    }
     test::MundoDeJuego mundo;
     // The shipped scoring rules, for their precision colours.
     mundo.global->puntosCombosEtc =
         DefinicionDePuntajesCombosEtc::CargarDeArchivo(RIELES_SOURCE_DIR "/assets/scoring.json", &error);
     ASSERT_TRUE(mundo.global->puntosCombosEtc) << error;
-    sdl::WindowOptions o;
-    o.width = 480;
-    o.height = 360;
-    o.vsync = false;
-    auto window = sdl::SdlWindow::Create(o, &error);
-    ASSERT_NE(window, nullptr) << error;
-    sdl::GlRenderer gl;
-    ASSERT_TRUE(gl.Init(&error)) << error;
+    test::SuperficieGl ventana({480, 360});
+    ASSERT_TRUE(ventana.ok()) << ventana.error();
     EscenaPlayfield escena;
-    const auto size = window->DrawableSize();
+    const auto size = ventana.Tamano();
     escena.EncuadrarCamara(glm::mat4(1.0f), 12.0f, size.x, size.y);
     Camera::SetMain(&escena.camara);
     FuenteDeRielesFija fuente;
@@ -72,16 +60,11 @@ TEST(EffectsWindow, HitAndMissParticlesShowOverTheirRails) {
             for (SistemaDeParticulas* s : efectos.particulas->ArrayDeParticulas())
                 if (s && s->material && s->particulas.AliveCount() > 0) s->particulas.Draw(*s->material);
         renderer.Dibujar();
-        gl.Clear(cam.backgroundColor, cam.pixelWidth, cam.pixelHeight);
-        gl.Render(Graphics::Pending(), cam);
-        Graphics::EndFrame();
-        return sdl::GlRenderer::ReadPixels(cam.pixelWidth, cam.pixelHeight);
+        return ventana.Dibujar(cam);
     };
     const auto sin = Cuadro(false);
     const auto con = Cuadro(true);
-    const auto file = test::OutputFile("effects-hit-and-miss.png");
-    ASSERT_TRUE(sdl::SavePng(file, cam.pixelWidth, cam.pixelHeight, con, &error)) << error;
-    std::printf("hit on rail 3, empty tap on rail 0: %s\n", test::Keep(file).c_str());
+    std::printf("hit on rail 3, empty tap on rail 0: %s\n", ventana.Guardar(con, "effects-hit-and-miss.png").c_str());
 
     // Pixels the particles changed in a box around each rail's zero line on screen.
     auto Cambiados = [&](int riel) {

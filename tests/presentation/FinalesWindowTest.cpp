@@ -6,14 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
+#include "support/Ventana.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <random>
 
-#include "engine/backend/sdl/SdlBackend.h"
-#include "engine/backend/sdl/SdlTextRasterizer.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/core/Files.h"
 #include "engine/core/Time.h"
 #include "gameplay/GameplayFixture.h"
@@ -72,11 +70,7 @@ void Revisar(Transform& panel, float escala) {
 }
 
 TEST_P(FinalesWindow, ChestWinAndLoseScreens) {
-    std::string error;
-    if (!sdl::VirtualDisplay::Shared(&error)) {
-        if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        FAIL() << error;
-    }
+    RIELES_PANTALLA_VIRTUAL();
     test::TempDir dir;
     test::MundoDeJuego mundo;
     SaveManager::ResetState();
@@ -87,13 +81,9 @@ TEST_P(FinalesWindow, ChestWinAndLoseScreens) {
     auto& nivel = mundo.global->campania->nivelesDeCampania[0];
     nivel.hasPremio = true;
     nivel.premio = {TypeOfPremio::Gema, 5, ""};
-    sdl::WindowOptions o;
-    o.width = GetParam().x;
-    o.height = GetParam().y;
-    o.vsync = false;
-    sdl::SdlBackend backend(mundo.engine, o);
-    ASSERT_TRUE(backend.ok()) << backend.error();
-    if (!sdl::SdlTextRasterizer::Install(&error)) std::printf("no font (%s): box glyphs\n", error.c_str());
+    test::VentanaDePrueba ventana(mundo.engine, GetParam());
+    ASSERT_TRUE(ventana.ok()) << ventana.error();
+    sdl::SdlBackend& backend = ventana.backend;
     auto tabla = Files::ReadFile(test::SourceDir() / "assets" / "Languages.json");
     ASSERT_TRUE(tabla);
     std::optional<int> idioma = 0;
@@ -119,18 +109,15 @@ TEST_P(FinalesWindow, ChestWinAndLoseScreens) {
 
     auto* canvas = ui->gameObject()->GetComponent<Canvas>();
     const float escala = canvas->ScaleFactor();
-    const std::string tam = std::to_string(o.width) + "x" + std::to_string(o.height);
+    const std::string tam = test::Medida(GetParam());
     auto esperar = [&](double segundos) {
         const double hasta = Time::RealtimeSinceStartup() + segundos;
         while (Time::RealtimeSinceStartup() < hasta) ASSERT_TRUE(backend.Step());
     };
     auto foto = [&](const std::string& nombre) {
-        const auto file = test::OutputFile(nombre + "-" + tam + ".png");
-        bool saved = false;
-        backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
-        ASSERT_TRUE(backend.Step());
-        EXPECT_TRUE(saved);
-        std::printf("%s: %s\n", nombre.c_str(), test::Keep(file).c_str());
+        const auto file = ventana.Captura(nombre + "-" + tam + ".png");
+        ASSERT_FALSE(file.empty());
+        std::printf("%s: %s\n", nombre.c_str(), file.c_str());
     };
 
     PopPremioExtra& cofre = *win.popPremioExtra;
@@ -160,8 +147,6 @@ TEST_P(FinalesWindow, ChestWinAndLoseScreens) {
     EXPECT_TRUE(lose->OfreceRevivir());
     Revisar(*ui->popUpPerdio->transform().Children()[0], escala);
 
-    Camera::SetMain(nullptr);
-    TextRasterizer::SetCurrent(nullptr);
     LanguageManager::StartManager({[] { return std::optional<int>(0); }, [](int) {}}, "en", "{}");
     SaveManager::ResetState();
 }

@@ -5,14 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
+#include "support/Ventana.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/SdlMedia.h"
-#include "engine/backend/sdl/SdlTextRasterizer.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
 #include "gameplay/ComponentesDeGameplay.h"
 #include "gameplay/GameplayFixture.h"
 #include "presentation/EscenaPlayfield.h"
@@ -28,22 +26,14 @@ namespace {
 class HudWindow : public ::testing::TestWithParam<glm::ivec2> {};
 
 TEST_P(HudWindow, PlayFrameShowsTheDisplayOverTheRails) {
+    RIELES_PANTALLA_VIRTUAL();
     std::string error;
-    if (!sdl::VirtualDisplay::Shared(&error)) {
-        if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        FAIL() << error;
-    }
     test::MundoDeJuego mundo;
     mundo.Usuario({{1, 2.0}, {3, 2.5, 1.0}, {0, 3.0}}, 4);
     GlobalData::nivelDeUsuario->strName = "Mi nivel";
-    sdl::WindowOptions o;
-    o.width = GetParam().x;
-    o.height = GetParam().y;
-    o.vsync = false;
-    sdl::SdlBackend backend(mundo.engine, o);
-    ASSERT_TRUE(backend.ok()) << backend.error();
-    const bool conFuente = sdl::SdlTextRasterizer::Install(&error);
-    if (!conFuente) std::printf("no font (%s): box glyphs\n", error.c_str());
+    test::VentanaDePrueba ventana(mundo.engine, GetParam());
+    ASSERT_TRUE(ventana.ok()) << ventana.error();
+    sdl::SdlBackend& backend = ventana.backend;
     test::JuegoEnVentana juego(backend);
     EscenaGameplay& escena = *juego.escena;
     ASSERT_TRUE(escena.gameplay.errorDeCarga.empty()) << escena.gameplay.errorDeCarga;
@@ -51,15 +41,12 @@ TEST_P(HudWindow, PlayFrameShowsTheDisplayOverTheRails) {
     ASSERT_TRUE(juego.AvanzarHasta(backend, 1.0));
     escena.vidaYPuntos.AlVariarPuntaje.Invoke(1234.0f);
     escena.vidaYPuntos.AlVariarEstrellas.Invoke(0, 1.0f);
-    const auto file = test::OutputFile("hud-play-frame-" + std::to_string(o.width) + "x" + std::to_string(o.height) + ".png");
-    bool saved = false;
-    backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
-    ASSERT_TRUE(backend.Step());
-    ASSERT_TRUE(saved);
+    const auto file = ventana.Captura("hud-play-frame-" + test::Medida(GetParam()) + ".png");
+    ASSERT_FALSE(file.empty());
     auto* canvas = ui->gameObject()->GetComponent<Canvas>();
     const std::size_t total = backend.renderer().stats().drawCalls;
     std::printf("play frame with the display: %s; GL draw calls %zu, of them the display's %zu (%zu quads)\n",
-                test::Keep(file).c_str(), total, canvas->drawCount(), canvas->quadCount());
+                file.c_str(), total, canvas->drawCount(), canvas->quadCount());
     EXPECT_LE(canvas->drawCount(), 2u);
     EXPECT_LE(total, 12u);
 
@@ -97,8 +84,6 @@ TEST_P(HudWindow, PlayFrameShowsTheDisplayOverTheRails) {
     EXPECT_LT(llena.b, 140);
     const UiRect segunda = ui->padreDeAnimatorsEstrellas->Children()[1]->gameObject()->GetComponent<RectTransform>()->WorldRect();
     EXPECT_LT(at(segunda.Center()).r, 150) << "the empty second star";
-    Camera::SetMain(nullptr);
-    TextRasterizer::SetCurrent(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ventanas, HudWindow, ::testing::Values(glm::ivec2{450, 800}, glm::ivec2{1280, 720}),

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
+#include "support/Ventana.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,10 +15,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/SdlMedia.h"
-#include "engine/backend/sdl/SdlTextRasterizer.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
 #include "gameplay/ComponentesDeGameplay.h"
 #include "engine/core/Files.h"
 #include "gameplay/GameplayFixture.h"
@@ -105,11 +103,8 @@ UiRect Dibujado(const RectTransform& rt) {
 class PlayfieldWindow : public ::testing::TestWithParam<glm::ivec2> {};
 
 TEST_P(PlayfieldWindow, MidLevelAtX4AndPauseReadInView) {
+    RIELES_PANTALLA_VIRTUAL();
     std::string error;
-    if (!sdl::VirtualDisplay::Shared(&error)) {
-        if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        FAIL() << error;
-    }
     test::MundoDeJuego mundo;
     mundo.global->puntosCombosEtc =
         DefinicionDePuntajesCombosEtc::CargarDeArchivo(RIELES_SOURCE_DIR "/assets/scoring.json", &error);
@@ -118,14 +113,10 @@ TEST_P(PlayfieldWindow, MidLevelAtX4AndPauseReadInView) {
     for (int i = 0; i < 60; ++i) notas.push_back({i % 6, 1.5 + 0.25 * i});
     mundo.Usuario(notas, 6);
     GlobalData::nivelDeUsuario->strName = "Mi nivel";
-    sdl::WindowOptions o;
-    o.width = GetParam().x;
-    o.height = GetParam().y;
-    o.vsync = false;
-    sdl::SdlBackend backend(mundo.engine, o);
-    ASSERT_TRUE(backend.ok()) << backend.error();
-    const bool conFuente = sdl::SdlTextRasterizer::Install(&error);
-    if (!conFuente) std::printf("no font (%s): box glyphs\n", error.c_str());
+    const glm::ivec2 o = GetParam();
+    test::VentanaDePrueba ventana(mundo.engine, o);
+    ASSERT_TRUE(ventana.ok()) << ventana.error();
+    sdl::SdlBackend& backend = ventana.backend;
     auto tabla = Files::ReadFile(test::SourceDir() / "assets" / "Languages.json");
     ASSERT_TRUE(tabla);
     std::optional<int> idioma = 0;
@@ -149,14 +140,10 @@ TEST_P(PlayfieldWindow, MidLevelAtX4AndPauseReadInView) {
         efectos.precision->AlTocarNota(&juzgadas.back());
     }
     escena.vidaYPuntos.AlVariarEstrellas.Invoke(0, 1.0f);
-    const std::string sufijo = std::to_string(o.width) + "x" + std::to_string(o.height) + ".png";
+    const std::string sufijo = test::Medida(o) + ".png";
     auto Guardar = [&](const std::string& nombre) {
-        const auto file = test::OutputFile(nombre + sufijo);
-        bool saved = false;
-        backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
-        EXPECT_TRUE(backend.Step());
-        EXPECT_TRUE(saved);
-        std::printf("%s\n", test::Keep(file).c_str());
+        const auto file = ventana.Captura(nombre + sufijo);
+        std::printf("%s\n", file.c_str());
         Cuadro c;
         c.foto = sdl::LoadPicture(file, &error);
         EXPECT_NE(c.foto, nullptr) << error;
@@ -206,7 +193,7 @@ TEST_P(PlayfieldWindow, MidLevelAtX4AndPauseReadInView) {
         const float alto = (std::min(caja.max.y, h) - std::max(caja.min.y, 0.0f)) / h;
         std::printf("rails at the hit line %.0f%% of the width, %.0f%% of the height, a far note %.1f px wide\n",
                     100.0f * (linea.max.x - linea.min.x) / w, 100.0f * alto, nota);
-        if (o.width > o.height) {
+        if (o.x > o.y) {
             EXPECT_GE((linea.max.x - linea.min.x) / w, 0.5f) << "the rails' share of the width";
             EXPECT_GE(alto, 0.75f) << "the rails' share of the height";
             EXPECT_GE(nota, 0.02f * h) << "a far note is a few pixels wide";
@@ -290,8 +277,6 @@ TEST_P(PlayfieldWindow, MidLevelAtX4AndPauseReadInView) {
     const UiRect rt = rect(const_cast<Text*>(titulo));
     const glm::vec3 fondoTitulo = pausaCuadro.Mediana(rt);
     EXPECT_GE(Contraste(pausaCuadro.MasDistinto(rt, fondoTitulo), fondoTitulo), 3.0) << "the pause title";
-    Camera::SetMain(nullptr);
-    TextRasterizer::SetCurrent(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ventanas, PlayfieldWindow,

@@ -3,18 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
+#include "support/Ventana.h"
 
 #include "JuegoEnVentana.h"
 
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/backend/sdl/GlRenderer.h"
-#include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/SdlMedia.h"
 #include "gameplay/ComponentesDeGameplay.h"
-#include "engine/backend/sdl/SdlWindow.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
 #include "presentation/EscenaPlayfield.h"
 #include "presentation/FuenteDeRielesFija.h"
 #include "presentation/GameRielesRenderer.h"
@@ -34,19 +31,10 @@ NotaPtr NuevaNota(double segundo, int riel, double duracion = 0) {
 class RielesWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        if (!sdl::VirtualDisplay::Shared(&error)) {
-            if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
-            FAIL() << error;
-        }
-        sdl::WindowOptions o;
-        o.width = 480;
-        o.height = 360;
-        o.vsync = false;
-        window_ = sdl::SdlWindow::Create(o, &error);
-        ASSERT_NE(window_, nullptr) << error;
-        ASSERT_TRUE(gl_.Init(&error)) << error;
-        const auto size = window_->DrawableSize();
+        RIELES_PANTALLA_VIRTUAL();
+        ventana_ = std::make_unique<test::SuperficieGl>(glm::ivec2{480, 360});
+        ASSERT_TRUE(ventana_->ok()) << ventana_->error();
+        const auto size = ventana_->Tamano();
         escena_.EncuadrarCamara(glm::mat4(1.0f), 12.0f, size.x, size.y);
         Camera::SetMain(&escena_.camara);
         escena_.Configurar(renderer_);
@@ -68,18 +56,10 @@ protected:
     // Draws the pending submissions and reads the frame back.
     std::vector<std::uint8_t> Present() {
         submissions_ = Graphics::Pending().size();
-        gl_.ResetStats();
-        const Camera& cam = escena_.camara;
-        gl_.Clear(cam.backgroundColor, cam.pixelWidth, cam.pixelHeight);
-        gl_.Render(Graphics::Pending(), cam);
-        Graphics::EndFrame();
-        return sdl::GlRenderer::ReadPixels(cam.pixelWidth, cam.pixelHeight);
+        return ventana_->Dibujar(escena_.camara);
     }
     void Save(const std::vector<std::uint8_t>& px, const std::string& name, const char* what) const {
-        const auto file = test::OutputFile(name);
-        std::string error;
-        ASSERT_TRUE(sdl::SavePng(file, escena_.camara.pixelWidth, escena_.camara.pixelHeight, px, &error)) << error;
-        std::printf("%s: %s\n", what, test::Keep(file).c_str());
+        std::printf("%s: %s\n", what, ventana_->Guardar(px, name).c_str());
     }
     glm::ivec3 At(const std::vector<std::uint8_t>& px, glm::vec3 world) const {
         const Camera& cam = escena_.camara;
@@ -89,8 +69,7 @@ protected:
         return {px[i], px[i + 1], px[i + 2]};
     }
 
-    std::unique_ptr<sdl::SdlWindow> window_;
-    sdl::GlRenderer gl_;
+    std::unique_ptr<test::SuperficieGl> ventana_;
     EscenaPlayfield escena_;
     FuenteDeRielesFija fuente_;
     GameRielesRenderer<NotaPtr> renderer_;
@@ -123,7 +102,7 @@ TEST_F(RielesWindow, GameplayFrameShowsRailsAndNoteWhereTheGeometrySays) {
     // one mesh with fewer vertices), in few GL draws.
     EXPECT_EQ(renderer_.NivelDeDetalle(0.13125f, 6.5f), 1);
     EXPECT_EQ(submissions_, 4u * 5 + 3 + 1);
-    EXPECT_LE(gl_.stats().drawCalls, 10u);
+    EXPECT_LE(ventana_->gl().stats().drawCalls, 10u);
 }
 
 TEST_F(RielesWindow, DrawCallsStayFewWithThousandsOfNotes) {
@@ -131,12 +110,12 @@ TEST_F(RielesWindow, DrawCallsStayFewWithThousandsOfNotes) {
     renderer_.ClipStart();
     Frame(10.0);
     EXPECT_LE(submissions_, 4u * 5 + 3 * 4 * 2) << "each rail's overlapping notes draw as one stretch";
-    EXPECT_LE(gl_.stats().drawCalls, 10u);
+    EXPECT_LE(ventana_->gl().stats().drawCalls, 10u);
     // A lost long note (other colour) and a pressed button change no draw count.
     fuente_.notas[7]->bloqueada = true;
     fuente_.tocados[1] = true;
     Frame(10.0);
-    EXPECT_LE(gl_.stats().drawCalls, 10u);
+    EXPECT_LE(ventana_->gl().stats().drawCalls, 10u);
 }
 
 // Far notes take fewer vertices and close overlaps draw as one stretch, but the notes around the zero line
@@ -148,7 +127,7 @@ TEST_F(RielesWindow, NearNotesAreDrawnExactlyAsInFull) {
     const auto detalle = Frame(10.0);
     Save(detalle, "rieles-detail-levels.png", "notes with levels of detail");
     const std::size_t conDetalle = submissions_;
-    const auto vertices = gl_.stats().vertices;
+    const auto vertices = ventana_->gl().stats().vertices;
     // Where the first note drawn with less detail starts (its near edge).
     float zCompleto = 12.0f;
     for (float z = 1.0f; z < 12.0f && zCompleto >= 12.0f; z += 0.01f)
@@ -163,7 +142,7 @@ TEST_F(RielesWindow, NearNotesAreDrawnExactlyAsInFull) {
     const auto completo = Frame(10.0);
     EXPECT_EQ(submissions_, 4u * 5 + 3 * 48) << "in full: three draws a note";
     EXPECT_LT(conDetalle, submissions_);
-    EXPECT_LT(vertices * 2, gl_.stats().vertices) << "far notes cost far fewer vertices";
+    EXPECT_LT(vertices * 2, ventana_->gl().stats().vertices) << "far notes cost far fewer vertices";
 
     // The rows below the nearest note drawn with less detail (its near edge, less a pixel) are identical.
     const Camera& cam = escena_.camara;
@@ -216,12 +195,9 @@ TEST_F(RielesWindow, PlayedLevelAtAChosenClock) {
 TEST_F(RielesWindow, EngineLoopDrawsTheLevelAtAChosenClock) {
     test::MundoDeJuego mundo;
     mundo.Usuario({{1, 2.0}, {3, 2.5, 1.0}}, 4);
-    sdl::WindowOptions o;
-    o.width = 480;
-    o.height = 360;
-    o.vsync = false;
-    sdl::SdlBackend backend(mundo.engine, o);
-    ASSERT_TRUE(backend.ok()) << backend.error();
+    test::VentanaDePrueba ventana(mundo.engine, {480, 360}, {.fuente = false});
+    ASSERT_TRUE(ventana.ok()) << ventana.error();
+    sdl::SdlBackend& backend = ventana.backend;
     test::JuegoEnVentana juego(backend);
     EscenaGameplay& escena = *juego.escena;
     ASSERT_TRUE(escena.gameplay.errorDeCarga.empty()) << escena.gameplay.errorDeCarga;
@@ -230,12 +206,9 @@ TEST_F(RielesWindow, EngineLoopDrawsTheLevelAtAChosenClock) {
     const double elegido = 1.0;
     ASSERT_TRUE(juego.AvanzarHasta(backend, elegido));
     ASSERT_NEAR(escena.reloj.Time(), elegido, 1e-6);
-    const auto file = test::OutputFile("rieles-engine-frame.png");
-    bool saved = false;
-    backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
-    ASSERT_TRUE(backend.Step());
-    ASSERT_TRUE(saved);
-    std::printf("engine loop frame at clock %.3f s: %s\n", escena.reloj.Time(), test::Keep(file).c_str());
+    const auto file = ventana.Captura("rieles-engine-frame.png");
+    ASSERT_FALSE(file.empty());
+    std::printf("engine loop frame at clock %.3f s: %s\n", escena.reloj.Time(), file.c_str());
     EXPECT_EQ(Graphics::Recorder().LastFrame().size(), 4u * 5 + 3 + 1) << "a long note and a far tap note";
     EXPECT_LE(backend.renderer().stats().drawCalls, 10u);
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <atomic>
 #include <cstdlib>
@@ -110,6 +113,18 @@ fs::path Keep(const fs::path& file) {
         fs::remove(aside, ignored);
     }
     return kept;
+}
+
+std::string Salida(const std::string& cmd, int* codigo) {
+    std::string out;
+    *codigo = -1;
+    FILE* f = popen(cmd.c_str(), "r");
+    if (!f) return out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+    const int st = pclose(f);
+    *codigo = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
 }
 
 }  // namespace rieles::test

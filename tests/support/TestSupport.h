@@ -35,4 +35,8 @@ std::string ReadFixture(const std::filesystem::path& relative);
 std::filesystem::path OutputFile(const std::string& name);
 std::filesystem::path Keep(const std::filesystem::path& file);
 
+// Runs a shell command and gives what it wrote to its standard output; *codigo gets its exit status (-1 when it
+// did not exit normally).
+std::string Salida(const std::string& cmd, int* codigo);
+
 }  // namespace rieles::test

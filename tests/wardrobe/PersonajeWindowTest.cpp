@@ -4,7 +4,6 @@
 
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/SdlMedia.h"
-#include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/Engine.h"
 #include "engine/core/Files.h"
 #include "engine/core/Paths.h"
@@ -16,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
+#include "support/Ventana.h"
 
 #include <cstdio>
 
@@ -33,18 +33,12 @@ class PersonajeWindow : public ::testing::TestWithParam<Vista> {};
 
 TEST_P(PersonajeWindow, DressedCharacterShowsWhereTheCameraFramesIt) {
     const Vista v = GetParam();
+    RIELES_PANTALLA_VIRTUAL();
     std::string error;
-    if (!sdl::VirtualDisplay::Shared(&error)) {
-        if (error.empty()) GTEST_SKIP() << "Xvfb is not installed";
-        FAIL() << error;
-    }
     Engine engine;
-    sdl::WindowOptions o;
-    o.width = v.width;
-    o.height = v.height;
-    o.vsync = false;
-    sdl::SdlBackend backend(engine, o);
-    ASSERT_TRUE(backend.ok()) << backend.error();
+    test::VentanaDePrueba ventana(engine, {v.width, v.height}, {.fuente = false});
+    ASSERT_TRUE(ventana.ok()) << ventana.error();
+    sdl::SdlBackend& backend = ventana.backend;
 
     GlobalData::ResetState();
     MngSkin::Reset();
@@ -76,13 +70,9 @@ TEST_P(PersonajeWindow, DressedCharacterShowsWhereTheCameraFramesIt) {
     if (*v.estado) vosk->Reproducir(v.estado);
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(backend.Step());
 
-    const auto file = test::OutputFile("wardrobe-character-" + std::string(v.top) + "-" + std::to_string(v.width) + "x" +
-                                       std::to_string(v.height) + ".png");
-    bool saved = false;
-    backend.ScreenshotNextFrame(file, [&](bool ok, const std::filesystem::path&) { saved = ok; });
-    ASSERT_TRUE(backend.Step());
-    ASSERT_TRUE(saved);
-    std::printf("character frame: %s (%zu parts, %zu vertices, %zu GL draw calls)\n", test::Keep(file).c_str(),
+    const auto file = ventana.Captura("wardrobe-character-" + std::string(v.top) + "-" + test::Medida({v.width, v.height}) + ".png");
+    ASSERT_FALSE(file.empty());
+    std::printf("character frame: %s (%zu parts, %zu vertices, %zu GL draw calls)\n", file.c_str(),
                 vosk->PartesDibujadas(), vosk->VerticesDibujados(), backend.renderer().stats().drawCalls);
     EXPECT_LE(backend.renderer().stats().drawCalls, 8u);
 
@@ -115,7 +105,6 @@ TEST_P(PersonajeWindow, DressedCharacterShowsWhereTheCameraFramesIt) {
     SaveManager::save.reset();
     GlobalData::ResetState();
     MngSkin::Reset();
-    Camera::SetMain(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PersonajeWindow,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/audio/TimeStretch.h"
 #include "engine/core/Time.h"
 
 namespace rieles {
@@ -37,7 +38,7 @@ AudioSource::~AudioSource() {
 
 AudioSource::AudioSource(AudioSource&& o) noexcept
     : device_(o.device_), voice_(o.voice_), clip_(std::move(o.clip_)), volume_(o.volume_), pitch_(o.pitch_),
-      loop_(o.loop_), mute_(o.mute_) {
+      tempo_(o.tempo_), loop_(o.loop_), mute_(o.mute_) {
     o.voice_ = 0;
 }
 
@@ -49,6 +50,7 @@ AudioSource& AudioSource::operator=(AudioSource&& o) noexcept {
         clip_ = std::move(o.clip_);
         volume_ = o.volume_;
         pitch_ = o.pitch_;
+        tempo_ = o.tempo_;
         loop_ = o.loop_;
         mute_ = o.mute_;
         o.voice_ = 0;
@@ -91,6 +93,11 @@ void AudioSource::SetVolume(float volume) {
 void AudioSource::SetPitch(float pitch) {
     pitch_ = std::isfinite(pitch) ? std::max(pitch, 0.0f) : 1.0f;
     if (voice_) device_->GetMixer().SetPitch(voice_, pitch_);
+}
+
+void AudioSource::SetTempo(double rate) {
+    AudioSource* self = this;
+    SetTempoTogether(std::span<AudioSource* const>(&self, 1), rate);
 }
 
 void AudioSource::SetLoop(bool loop) {
@@ -140,6 +147,14 @@ void AudioSource::PlayTogether(std::span<AudioSource* const> sources) {
 void AudioSource::SeekTogether(std::span<AudioSource* const> sources, double seconds) {
     std::vector<VoiceId> ids;
     if (AudioDevice* device = VoicesOf(sources, ids)) device->GetMixer().SeekTogether(ids, seconds);
+}
+
+void AudioSource::SetTempoTogether(std::span<AudioSource* const> sources, double rate) {
+    rate = std::isfinite(rate) ? std::clamp(rate, kMinTempo, kMaxTempo) : 1.0;
+    for (AudioSource* s : sources)
+        if (s) s->tempo_ = rate;
+    std::vector<VoiceId> ids;
+    if (AudioDevice* device = VoicesOf(sources, ids)) device->GetMixer().SetTempoTogether(ids, rate);
 }
 
 // --- SilentAudioDevice -----------------------------------------------------------------------------------

@@ -73,6 +73,9 @@ public:
     void SetLoop(bool loop);
     bool Mute() const { return mute_; }
     void SetMute(bool mute);
+    // Play rate with the pitch kept (0.5 .. 1.5; see Mixer::SetTempo).
+    double Tempo() const { return tempo_; }
+    void SetTempo(double rate);
 
     // Play position in seconds.
     double Time() const;
@@ -84,6 +87,8 @@ public:
     static void PlayTogether(std::span<AudioSource* const> sources);
     // Moves the sources to one time; playing ones go on from there on the same output frame.
     static void SeekTogether(std::span<AudioSource* const> sources, double seconds);
+    // Sets the play rate of the sources, which go on together from the first one's position.
+    static void SetTempoTogether(std::span<AudioSource* const> sources, double rate);
 
     AudioDevice& Device() const { return *device_; }
     VoiceId Voice() const { return voice_; }
@@ -101,6 +106,7 @@ private:
     ClipPtr clip_;
     float volume_ = 1.0f;
     float pitch_ = 1.0f;
+    double tempo_ = 1.0;
     bool loop_ = false;
     bool mute_ = false;
 };

@@ -1,6 +1,9 @@
 #include "engine/audio/AudioTimelineClock.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "engine/audio/TimeStretch.h"
 
 namespace rieles {
 
@@ -41,7 +44,17 @@ void AudioTimelineClock::Sought(double time) {
 }
 
 void AudioTimelineClock::SpeedChanged(float speed) {
-    for (AudioSource& s : stems_) s.SetPitch(speed);
+    speed_ = speed;
+    const auto pitch = static_cast<float>(static_cast<double>(speed) / rate_);
+    for (AudioSource& s : stems_) s.SetPitch(pitch);
+}
+
+void AudioTimelineClock::SetSongRate(double rate) {
+    rate = std::isfinite(rate) ? std::clamp(rate, kMinTempo, kMaxTempo) : 1.0;
+    if (rate == rate_) return;
+    rate_ = rate;
+    AudioSource::SetTempoTogether(All(), rate);
+    SpeedChanged(speed_);
 }
 
 void AudioTimelineClock::SetVolume(float volume) {

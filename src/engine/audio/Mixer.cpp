@@ -4,9 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/audio/TimeStretch.h"
+
 namespace rieles {
 
 namespace {
+double WrapSeconds(double frames, const AudioClip& clip, bool loop);
 constexpr int kChunkFrames = 4096;
 constexpr std::uint32_t kSlotBits = 16;
 constexpr std::uint64_t kSlotMask = (1u << kSlotBits) - 1;
@@ -22,6 +25,7 @@ struct Mixer::Feed {
     // mixer's lock, so the audio callback is not held up by a file being opened.
     ClipPtr clip;
     std::int64_t from = 0;
+    double tempo = 1.0;  // other than 1: the stream is time-stretched
     bool opened = false;
     std::unique_ptr<AudioStream> stream;
     int channels = 1;
@@ -46,14 +50,19 @@ struct Mixer::Voice {
     std::uint64_t group = 0;
     float volume = 1.0f;
     float pitch = 1.0f;
+    double tempo = 1.0;
     bool loop = false;
     bool mute = false;
     float gain = 0.0f;
     double step = 1.0;
     // Play position: before priming `startFrame`; after it readPos - 3 + frac, with hist holding the frames
-    // readPos-4 .. readPos-1 (interpolation runs between hist[1] and hist[2]).
+    // readPos-4 .. readPos-1 (interpolation runs between hist[1] and hist[2]). A stretched voice counts
+    // frames of its stretched ring from `origin` (its first clip frame): clip frame origin + k × tempo.
     double startFrame = 0.0;
     bool primed = false;
+    bool stretched = false;
+    double origin = 0.0;
+    bool fadeIn = false;  // the next start ramps up (a change of rate), even from the start of the clip
     std::int64_t readPos = 0;
     std::int64_t wrapPos = 0;  // readPos within the clip, for looping clips in memory
     double frac = 0.0;
@@ -64,7 +73,13 @@ struct Mixer::Voice {
     bool anchorValid = false;
     double anchorTime = 0.0, anchorDur = 0.0, anchorStart = 0.0, anchorEnd = 0.0;
 
-    double Position() const { return primed ? static_cast<double>(readPos - 3) + frac : startFrame; }
+    double Position() const {
+        if (!primed) return startFrame;
+        double p = static_cast<double>(readPos - 3) + frac;
+        return stretched ? origin + (p - origin) * tempo : p;
+    }
+    // Played from a ring the decoder thread fills: streamed clips, and clips in memory while stretched.
+    bool Fed() const { return clip->IsStreamed() || (tempo != 1.0 && !clip->IsSilent()); }
 };
 
 Mixer::Mixer(MixerConfig config) : config_(config) {
@@ -150,10 +165,11 @@ void Mixer::StartLocked(Voice& v, std::int64_t at, std::uint64_t group) {
     v.startAt = at;
     v.group = group;
     v.anchorValid = false;
-    if (v.clip->IsStreamed() && (v.feedStale || !v.feed)) {
+    if (v.Fed() && (v.feedStale || !v.feed)) {
         auto f = std::make_shared<Feed>();
         f->clip = v.clip;
         f->from = static_cast<std::int64_t>(std::floor(v.startFrame));
+        f->tempo = v.tempo;
         f->channels = v.clip->Channels();
         f->capacity = static_cast<std::size_t>(
             std::max(2.0 * kChunkFrames, config_.streamBufferSeconds * v.clip->SampleRate()));
@@ -255,6 +271,32 @@ void Mixer::SetLoop(VoiceId id, bool loop) {
     }
 }
 
+void Mixer::SetTempo(VoiceId id, double rate) { SetTempoTogether(std::span<const VoiceId>(&id, 1), rate); }
+
+void Mixer::SetTempoTogether(std::span<const VoiceId> ids, double rate) {
+    rate = std::isfinite(rate) ? std::clamp(rate, kMinTempo, kMaxTempo) : 1.0;
+    std::lock_guard lock(mutex_);
+    std::uint64_t group = nextGroup_++;
+    double seconds = -1.0;
+    for (VoiceId id : ids) {
+        Voice* v = Find(id);
+        if (!v || v->tempo == rate) continue;
+        if (seconds < 0.0 && v->clip) seconds = WrapSeconds(v->Position(), *v->clip, v->loop);
+        v->tempo = rate;
+        // Goes on from the same place through a new ring (the one decoded ahead was made at the old rate),
+        // fading in if it was being heard.
+        const bool heard = v->state == VoiceState::Playing && v->started;
+        if (v->clip) SeekLocked(*v, seconds, group);
+        v->fadeIn = heard;
+    }
+}
+
+double Mixer::Tempo(VoiceId id) const {
+    std::lock_guard lock(mutex_);
+    const Voice* v = Find(id);
+    return v ? v->tempo : 1.0;
+}
+
 void Mixer::SetMute(VoiceId id, bool mute) {
     std::lock_guard lock(mutex_);
     if (Voice* v = Find(id)) v->mute = mute;
@@ -339,12 +381,12 @@ double Mixer::PlayedTime(VoiceId id, double now, double latency) const {
 
 // --- streaming -------------------------------------------------------------------------------------------
 
-void Mixer::FillFeed(Feed& f) {
-    if (f.capacity == 0) return;
+bool Mixer::FillFeed(Feed& f, int chunks) {
+    if (f.capacity == 0) return false;
     if (!f.opened) {
         f.opened = true;
         f.ring.assign(f.capacity * static_cast<std::size_t>(f.channels), 0.0f);
-        f.stream = f.clip->OpenStream();
+        f.stream = f.clip->IsStreamed() ? f.clip->OpenStream() : MemoryStream(f.clip);
         if (f.stream && f.from > 0 && !f.stream->Seek(f.from)) {
             // A decoder that cannot seek: read up to the position.
             std::vector<float> scratch(static_cast<std::size_t>(kChunkFrames * f.channels));
@@ -356,17 +398,22 @@ void Mixer::FillFeed(Feed& f) {
         }
         if (!f.stream) {
             f.eof.store(true, std::memory_order_release);
-            return;
+            return false;
         }
+        if (f.tempo != 1.0)
+            f.stream = StretchStream(std::move(f.stream), f.channels, f.clip->SampleRate(), f.tempo, f.from,
+                                     f.clip->Frames());
     }
     int emptyReads = 0;
+    bool wrote = false;
     while (!f.retired.load(std::memory_order_acquire)) {
         std::uint64_t w = f.written.load(std::memory_order_relaxed);
         std::uint64_t r = f.read.load(std::memory_order_acquire);
         std::size_t space = f.capacity - static_cast<std::size_t>(w - r);
-        if (space == 0) return;
+        if (space == 0) return false;
+        if (chunks-- <= 0) return wrote;
         if (f.eof.load(std::memory_order_relaxed)) {
-            if (!f.loop.load() || !f.stream || !f.stream->Seek(0)) return;
+            if (!f.loop.load() || !f.stream || !f.stream->Seek(0)) return false;
             f.eof.store(false, std::memory_order_release);
         }
         std::size_t at = static_cast<std::size_t>(w % f.capacity);
@@ -377,12 +424,14 @@ void Mixer::FillFeed(Feed& f) {
         if (got <= 0) {
             // The end of the file; a looping stream that reads nothing twice in a row is empty.
             f.eof.store(true, std::memory_order_release);
-            if (++emptyReads > 1) return;
+            if (++emptyReads > 1) return false;
             continue;
         }
         emptyReads = 0;
+        wrote = true;
         f.written.store(w + static_cast<std::uint64_t>(got), std::memory_order_release);
     }
+    return false;
 }
 
 void Mixer::DecoderLoop() {
@@ -392,19 +441,30 @@ void Mixer::DecoderLoop() {
         std::erase_if(feeds_, [](const auto& f) { return f->retired.load(std::memory_order_acquire); });
         work = feeds_;
         lock.unlock();
-        for (auto& f : work) FillFeed(*f);
+        // A chunk at a time round the feeds, so stems started together all get their first data soon (a
+        // stretched one takes a while to fill its whole ring).
+        for (bool more = true; more;) {
+            more = false;
+            for (auto& f : work) more = FillFeed(*f, 1) || more;
+        }
         work.clear();
         lock.lock();
         feedsCv_.wait_for(lock, std::chrono::milliseconds(4));
     }
 }
 
+double Mixer::TargetStep(const Voice& v) const {
+    // A silent clip has nothing to stretch: its position simply runs at the rate.
+    double step = static_cast<double>(v.clip->SampleRate()) / config_.sampleRate * v.pitch;
+    return v.clip->IsSilent() ? step * v.tempo : step;
+}
+
 bool Mixer::HasData(const Voice& v, int frames) const {
-    if (!v.clip || !v.clip->IsStreamed() || !v.feed) return true;
+    if (!v.clip || !v.feed) return true;
     const Feed& f = *v.feed;
     if (config_.decodeInline) const_cast<Mixer*>(this)->FillFeed(const_cast<Feed&>(f));
     if (f.eof.load(std::memory_order_acquire) && !f.loop.load()) return true;
-    double target = static_cast<double>(v.clip->SampleRate()) / config_.sampleRate * v.pitch;
+    double target = TargetStep(v);
     double need = (v.primed ? 0.0 : 3.0) + v.frac + std::max(v.step, target) * frames + 2.0;
     std::uint64_t avail = f.written.load(std::memory_order_acquire) - f.read.load(std::memory_order_relaxed);
     return static_cast<double>(avail) >= need;
@@ -422,7 +482,7 @@ bool Mixer::Pull(Voice& v, float* frame) {
     int ch = c.Channels();
     frame[0] = frame[1] = 0.0f;
     std::int64_t idx = v.readPos++;
-    if (c.IsStreamed()) {
+    if (v.feed || c.IsStreamed()) {
         Feed* f = v.feed.get();
         if (!f || idx < 0) return false;
         std::uint64_t r = f->read.load(std::memory_order_relaxed);
@@ -453,7 +513,14 @@ void Mixer::RenderVoice(Voice& v, float* out, int begin, int frames, double now)
         double base = std::floor(v.startFrame);
         v.frac = v.startFrame - base;
         v.readPos = static_cast<std::int64_t>(base);
-        if (c.IsStreamed()) {
+        v.stretched = v.feed && v.feed->tempo != 1.0;
+        if (v.stretched) {
+            // The ring starts on the clip frame the feed was opened at.
+            v.origin = static_cast<double>(v.feed->from);
+            v.readPos = v.feed->from;
+            v.frac = 0.0;
+        }
+        if (v.feed || c.IsStreamed()) {
             v.hist[0][0] = v.hist[0][1] = 0.0f;
         } else {
             --v.readPos;
@@ -462,13 +529,13 @@ void Mixer::RenderVoice(Voice& v, float* out, int begin, int frames, double now)
         }
         for (int k = 1; k < 4; ++k) Pull(v, v.hist[k]);
         v.primed = true;
-        v.step = static_cast<double>(c.SampleRate()) / config_.sampleRate * v.pitch;
+        v.step = TargetStep(v);
     }
     double posStart = v.Position();
     const double total = static_cast<double>(c.Frames());
     const float targetGain = (v.mute || v.pending != Voice::Pending::None) ? 0.0f : v.volume * master_;
     const float gainStep = 1.0f / static_cast<float>(rampFrames_);
-    const double targetStep = static_cast<double>(c.SampleRate()) / config_.sampleRate * v.pitch;
+    const double targetStep = TargetStep(v);
     const double dStep = (targetStep - v.step) / std::max(1, frames - begin);
     // The loop works on local copies (the output buffer could otherwise alias the history, forcing reloads),
     // and mono clips interpolate one channel.
@@ -477,7 +544,9 @@ void Mixer::RenderVoice(Voice& v, float* out, int begin, int frames, double now)
     float gain = v.gain;
     double frac = v.frac, step = v.step;
     const bool stopping = v.pending != Voice::Pending::None;
-    const double endAt = v.loop ? std::numeric_limits<double>::infinity() : total + 3.0;
+    const double endAt = v.loop        ? std::numeric_limits<double>::infinity()
+                         : v.stretched ? v.origin + (total - v.origin) / v.tempo + 3.0
+                                       : total + 3.0;
     int i = begin;
     auto mix = [&]<int kChannels>() {
         for (; i < frames; ++i) {
@@ -535,19 +604,38 @@ void Mixer::RenderVoice(Voice& v, float* out, int begin, int frames, double now)
     }
 }
 
+void Mixer::TrackPace(double now, int frames) {
+    // A sound card takes blocks at the sample rate on average; a driver that sleeps between callbacks takes
+    // them at its own pace, and any callback can come late on a busy machine. A second-order delay-locked
+    // loop (as audio servers filter their period) follows the pace: a late block moves it by a small part
+    // of its lateness only, so one late callback does not change how fast the clock runs between blocks. A
+    // block far off the expected time (a stall, the first block) starts the loop again from there.
+    // Blocks rendered with no time (benchmarks, tests that render by hand) tell nothing.
+    if (!(now > lastStamp_)) return;
+    lastStamp_ = now;
+    const double nominal = 1.0 / config_.sampleRate;
+    const double duration = framePeriod_ * frames;
+    if (!paceLocked_ || !(std::abs(now - nextBlockAt_) < 8.0 * std::max(duration, 1e-3))) {
+        if (!paceLocked_) framePeriod_ = nominal;
+        paceLocked_ = true;
+        nextBlockAt_ = now + framePeriod_ * frames;
+    } else {
+        // Bandwidth about 0.5 Hz: the loop settles in a few seconds and ignores a single late callback.
+        const double omega = 2.0 * 3.14159265358979 * 0.5 * duration;
+        const double error = std::clamp(now - nextBlockAt_, -0.5 * duration, 0.5 * duration);
+        const double filtered = nextBlockAt_ + std::sqrt(2.0) * omega * error;
+        framePeriod_ = std::clamp(framePeriod_ + omega * omega * error / frames, 0.25 * nominal, 4.0 * nominal);
+        nextBlockAt_ = filtered + framePeriod_ * frames;
+    }
+    pace_ = framePeriod_ / nominal;
+}
+
 void Mixer::Render(float* out, int frames, double now) {
     std::fill(out, out + 2 * static_cast<std::ptrdiff_t>(std::max(frames, 0)), 0.0f);
     if (frames <= 0) return;
     std::lock_guard lock(mutex_);
     const std::int64_t blockStart = rendered_.load(std::memory_order_relaxed);
-    // How fast the device really takes blocks, relative to the sample rate (a sound card: 1 on average; a
-    // driver that sleeps between callbacks: slower), smoothed over the last blocks.
-    if (lastRenderTime_ >= 0.0 && lastRenderFrames_ > 0) {
-        double ratio = (now - lastRenderTime_) / (static_cast<double>(lastRenderFrames_) / config_.sampleRate);
-        if (ratio > 0.25 && ratio < 4.0) pace_ += (ratio - pace_) * 0.1;
-    }
-    lastRenderTime_ = now;
-    lastRenderFrames_ = frames;
+    TrackPace(now, frames);
     // Voices waiting to start: a group starts only when every member has data.
     auto ready = [&](const Voice& v) { return HasData(v, frames); };
     for (Voice& v : voices_) {
@@ -567,7 +655,8 @@ void Mixer::Render(float* out, int frames, double now) {
             begin = v.startAt > blockStart ? static_cast<int>(v.startAt - blockStart) : 0;
             v.started = true;
             // A fresh start is sample-exact; a voice resumed from where it was fades in.
-            v.gain = v.primed || v.mute ? 0.0f : v.volume * master_;
+            v.gain = v.primed || v.mute || v.fadeIn ? 0.0f : v.volume * master_;
+            v.fadeIn = false;
         } else if (!ready(v)) {
             // Not decoded in time: hold the position (silence) rather than skip.
             v.anchorValid = true;

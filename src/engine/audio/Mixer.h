@@ -4,7 +4,7 @@
 // callback, the headless backend from the frame clock, tests directly ("render N frames into a buffer").
 //
 // Threads: every method except Render is for the main thread; Render runs on the audio thread. They share a
-// mutex that the main thread holds only for a few field writes. Streamed clips are decoded ahead by the
+// priority-inheriting mutex that the main thread holds only for a few field writes. Streamed clips are decoded ahead by the
 // mixer's decoder thread into one ring buffer per playing voice, so Render never decodes or blocks on a
 // file (with `decodeInline` Render fills the rings itself: deterministic, for the headless backend).
 //
@@ -12,6 +12,10 @@
 // ramp the resampling step over one block, so none of them clicks. Starting a voice is sample-exact: voices
 // started together (PlayTogether) or scheduled for the same output frame (PlayAt) begin on the same frame,
 // streamed ones only once every one of them has data.
+//
+// Play rate with the pitch kept (practice): Mixer::SetTempo / SetTempoTogether (0.5 .. 1.5), or for a song
+// bound to a level clock AudioTimelineClock::SetSongRate. Rate 1 is the plain path; any other rate is
+// time-stretched (Rubber Band) by the decoder thread into the voice's ring, never in Render.
 
 #include <atomic>
 #include <condition_variable>
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/RtMutex.h"
 
 namespace rieles {
 
@@ -66,6 +71,13 @@ public:
     void SetVolume(VoiceId id, float volume);  // 0..1 (larger values amplify)
     void SetPitch(VoiceId id, float pitch);    // playback speed factor; 0 holds the position
     void SetLoop(VoiceId id, bool loop);
+    // Play rate with the pitch kept: 0.5 = half as fast (clamped to 0.5 .. 1.5; 1 = no stretching). Pitch
+    // (above) multiplies it. Time and PlayedTime stay in seconds of the clip. A playing voice goes on from the
+    // same position once its stretched data is ready (its time holds meanwhile); voices changed together
+    // (stems) go on from the first one's position on the same output frame.
+    void SetTempo(VoiceId id, double rate);
+    void SetTempoTogether(std::span<const VoiceId> ids, double rate);
+    double Tempo(VoiceId id) const;
     void SetMute(VoiceId id, bool mute);
     void SetMasterVolume(float volume);
 
@@ -99,23 +111,30 @@ private:
     void SeekLocked(Voice& v, double seconds, std::uint64_t group);
     void ResumeLocked(Voice& v);
     void Retire(Voice& v);
-    void FillFeed(Feed& f);
+    // Decodes into the feed's ring until it is full or `chunks` reads were made; true when it stopped for the
+    // latter (there is more to do).
+    bool FillFeed(Feed& f, int chunks = 1 << 30);
     void DecoderLoop();
     bool HasData(const Voice& v, int frames) const;
+    double TargetStep(const Voice& v) const;
     void RenderVoice(Voice& v, float* out, int begin, int frames, double now);
     bool Pull(Voice& v, float* frame);
     static void SyncWrap(Voice& v);
 
     MixerConfig config_;
-    mutable std::mutex mutex_;
+    mutable RtMutex mutex_;
     std::vector<Voice> voices_;
     std::uint32_t rampFrames_;
     float master_ = 1.0f;
     std::uint64_t nextGroup_ = 1;
     std::atomic<std::int64_t> rendered_{0};
-    double lastRenderTime_ = -1.0;
-    int lastRenderFrames_ = 0;
-    double pace_ = 1.0;  // seconds of steady clock per second of output, as the device takes it
+    // How fast the device takes blocks: a delay-locked loop on the blocks' time stamps (see Render).
+    void TrackPace(double now, int frames);
+    bool paceLocked_ = false;
+    double lastStamp_ = -1e300;
+    double nextBlockAt_ = 0.0;  // the loop's expected time stamp of the next block
+    double framePeriod_ = 0.0;  // steady seconds per output frame
+    double pace_ = 1.0;         // seconds of steady clock per second of output, as the device takes it
 
     std::mutex feedsMutex_;
     std::condition_variable feedsCv_;

@@ -27,7 +27,8 @@ enum class Kind : std::uint8_t {
     MouseUp,
     KeyDown,
     KeyUp,
-    Text
+    Text,
+    Drop
 };
 
 struct Pending {
@@ -59,7 +60,8 @@ StreamKey KeyOf(const Pending& e) {
         case Kind::MouseUp: return {Stream::Mouse, 0};
         case Kind::KeyDown:
         case Kind::KeyUp: return {Stream::Key, e.id};
-        case Kind::Text: break;
+        case Kind::Text:
+        case Kind::Drop: break;
     }
     return {Stream::Text, 0};
 }
@@ -144,6 +146,7 @@ struct State {
     bool anyKeyDown = false;
 
     std::string text;
+    std::vector<std::string> dropped;
     std::function<bool(int)> overUi;
 
     State() {
@@ -244,6 +247,7 @@ bool Apply(const Pending& e) {
             return true;
         }
         case Kind::Text: s.text += e.text; return false;
+        case Kind::Drop: s.dropped.push_back(e.text); return false;
     }
     return false;
 }
@@ -321,7 +325,8 @@ void ListInOrder(const Pending& e) {
             o.keys.push_back({static_cast<KeyCode>(e.id), press, e.time});
             return;
         }
-        case Kind::Text: return;
+        case Kind::Text:
+        case Kind::Drop: return;
     }
 }
 
@@ -378,6 +383,7 @@ double Input::KeyTime(KeyCode k) { return ValidKey(k) ? S().keyTime[static_cast<
 bool Input::AnyKeyDown() { return S().anyKeyDown; }
 
 std::string_view Input::InputString() { return S().text; }
+std::span<const std::string> Input::DroppedFiles() { return S().dropped; }
 
 std::span<const Touch> Input::TouchesInOrder() { return S().inOrder.touches; }
 std::span<const Touch> Input::MouseInOrder() { return S().inOrder.mouse; }
@@ -407,6 +413,9 @@ void InputInjector::KeyUp(KeyCode k, double t) {
 }
 void InputInjector::Text(std::string_view utf8, double t) {
     if (!utf8.empty()) Push({Kind::Text, 0, {}, t, std::string(utf8)});
+}
+void InputInjector::DropFile(std::string_view path, double t) {
+    if (!path.empty()) Push({Kind::Drop, 0, {}, t, std::string(path)});
 }
 
 void InputInjector::ReleaseAll(double t) {
@@ -443,6 +452,7 @@ void InputInjector::BeginFrame(double frameTime, double frameDt) {
     s.keyUp.reset();
     s.anyKeyDown = false;
     s.text.clear();
+    s.dropped.clear();
     s.blocked.clear();
     ListFrameInOrder(frameTime);
 

@@ -1,5 +1,5 @@
 #pragma once
-// Input as the game reads it each frame: touches, the mouse, keys and typed text.
+// Input as the game reads it each frame: touches, the mouse, keys, typed text and files dropped on the window.
 //
 // Screen positions are pixels with the origin at the bottom-left corner and y up. Every record carries the
 // time its event happened, in the frame clock's base (Time::RealtimeSinceStartup), so gameplay can judge
@@ -101,6 +101,8 @@ public:
 
     // Text typed this frame (UTF-8).
     static std::string_view InputString();
+    // Paths of the files or folders dropped on the window this frame (UTF-8), in the order they came.
+    static std::span<const std::string> DroppedFiles();
 
     // --- the frame's events in the order they happened, each once, nothing held back ---------------------
     // Every touch change stamped in this frame's stretch: Began, Moved (one per move), Ended, Canceled, each
@@ -139,6 +141,7 @@ public:
     static void KeyDown(KeyCode key, double time);
     static void KeyUp(KeyCode key, double time);
     static void Text(std::string_view utf8, double time);
+    static void DropFile(std::string_view path, double time);
     // Lifts every finger, button and key (e.g. when the window loses focus), at `time`.
     static void ReleaseAll(double time);
     static std::size_t PendingCount();

@@ -23,6 +23,17 @@ glm::vec2 PointerPosition(int fingerId) {
     return {-1e9f, -1e9f};
 }
 
+// Whether a higher canvas that takes pointers has interface at a screen point: the point is that canvas's, and
+// the controls of lower canvases under it do not see the pointer (a pop-up's panel keeps presses from the menu
+// behind it).
+bool CoveredAbove(const Canvas& self, glm::vec2 screen) {
+    for (const Canvas* c : Live())
+        if (c != &self && c->sortingOrder > self.sortingOrder && c->routePointers &&
+            c->Raycast(c->ScreenToCanvas(screen)))
+            return true;
+    return false;
+}
+
 bool SameMesh(const UiMeshBuilder& b, const Mesh& m) {
     return b.vertices == m.vertices && b.colors == m.colors && b.uv == m.uv && b.indices == m.indices;
 }
@@ -122,7 +133,7 @@ Canvas::PointerState& Canvas::State(int fingerId) {
 void Canvas::Pointer(int fingerId, glm::vec2 screen, bool down, bool up) {
     const glm::vec2 p = ScreenToCanvas(screen);
     PointerState& st = State(fingerId);
-    PointerHandler* h = HandlerFor(Raycast(p));
+    PointerHandler* h = CoveredAbove(*this, screen) ? nullptr : HandlerFor(Raycast(p));
     PointerEvent e{fingerId, p, p - st.last, st.pressAt};
     auto handler = [](const Ref<Component>& r) { return static_cast<PointerHandler*>(r.Get()); };
 

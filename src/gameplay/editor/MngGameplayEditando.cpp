@@ -448,13 +448,7 @@ void MngGameplay::ProbarDesdeAqui() {
     }
     indiceMenorEnLaZona = indiceMayorEnLaZona = 0;
     std::fill(rielesTocados_.begin(), rielesTocados_.end(), false);
-    if (mngVidaYPuntos) {
-        mngVidaYPuntos->Start();
-        mngVidaYPuntos->Puntos(0.0f);
-        mngVidaYPuntos->Combo(0);
-        mngVidaYPuntos->maxCombo = 0;
-        mngVidaYPuntos->cuentaMiss = 0;
-    }
+    if (mngVidaYPuntos) mngVidaYPuntos->Reiniciar();
     Tiempo(inicio);
     ultimoTiempoRegistrado = inicio;
     NotasCambiaron();

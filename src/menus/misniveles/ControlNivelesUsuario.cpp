@@ -44,10 +44,25 @@ void Reportar(const char* evento, const LevelData& n) {
     LinkAnalyticsManager::AddEventWithParameters(evento, {{"LevelID", n.songId}});
 }
 
-// The scene a level plays in; empty (with a message) when its song is not installed.
+// "ID — not installed", naming the song a level asks for. The id is cut so that the whole text keeps to `largo`
+// characters (at least a few of the id show); a "<" in it is shown, not read as a tag.
+std::string CancionQueFalta(const LevelData& n, std::size_t largo) {
+    std::string texto = Etiqueta("mylevels_song_missing", "{0} \u2014 not installed");
+    const std::size_t resto = Utf8ToU32(texto).size() - 3;
+    const std::size_t cabe = largo > resto + 6 ? largo - resto : 6;
+    std::u32string id = Utf8ToU32(n.songId);
+    for (char32_t& c : id)
+        if (c == U'<') c = U'(';
+    if (id.size() > cabe) id = id.substr(0, cabe - 1) + U"\u2026";
+    if (auto p = texto.find("{0}"); p != std::string::npos) texto.replace(p, 3, U32ToUtf8(id));
+    return texto;
+}
+
+// The scene a level plays in; empty (with a message naming the song) when its song is not installed.
 std::string EscenaDe(const LevelData& n) {
     if (const auto& s = n.Song(); s && !s->strSceneForSong.empty()) return s->strSceneForSong;
-    MensajeDeMisNiveles(Etiqueta("link_unknown_song", "This level is for a song that is not installed here."));
+    MensajeDeMisNiveles(Etiqueta("link_unknown_song", "This level is for a song that is not installed here.") + "\n" +
+                        CancionQueFalta(n, 60));
     return {};
 }
 
@@ -91,26 +106,7 @@ void BotonDeNivelDeUsuario::levelData(const NivelesDelJugador::Entrada& e) {
     }
     metaData->strFileName = archivo;
     if (tituloRenderer) tituloRenderer->SetText(metaData->strName);
-    if (subdataRenderer) {
-        std::string linea = formatoSubData;
-        const auto reemplazar = [&linea](std::string_view marca, const std::string& valor) {
-            if (auto p = linea.find(marca); p != std::string::npos) linea.replace(p, marca.size(), valor);
-        };
-        // The author and the song are the player's texts: a "<" in them is shown, not read as a tag. Long ones are
-        // cut with an ellipsis so the line keeps its size.
-        auto plano = [](const std::string& s, std::size_t largo) {
-            std::u32string t = Utf8ToU32(s);
-            for (char32_t& c : t)
-                if (c == U'<') c = U'(';
-            if (t.size() > largo) t = t.substr(0, largo - 1) + U"\u2026";
-            return U32ToUtf8(t);
-        };
-        const std::string autor = plano(metaData->strAuthor, kLargoAutor);
-        const std::size_t usado = Utf8ToU32(autor).size();
-        reemplazar("{0}", autor);
-        reemplazar("{1}", plano(NombreDeCancion(*metaData), std::max<std::size_t>(kLargoLinea - usado, 8)));
-        subdataRenderer->SetText(linea);
-    }
+    UpdateSubDataText();
     UpdateRielesText();
 }
 
@@ -137,6 +133,7 @@ void BotonDeNivelDeUsuario::ChangeText() {
     if (textoEditar) textoEditar->SetText(Etiqueta("editor_edit", "Edit"));
     if (textoCompartir) textoCompartir->SetText(Etiqueta("editor_share", "Share"));
     if (textoArchivo) textoArchivo->SetText(Etiqueta("mylevels_file", "File"));
+    UpdateSubDataText();
     if (Danado() && danadoRenderer)
         danadoRenderer->SetText(fmt::format("{}\n<color=#FF6B7A>{}</color>", archivo,
                                             Etiqueta("mylevels_damaged", "Damaged file: it cannot be read")));
@@ -146,6 +143,33 @@ void BotonDeNivelDeUsuario::UpdateRielesText() {
     if (!cantRielesRenderer || !metaData) return;
     cantRielesRenderer->SetText(
         fmt::format("{} <color=#A4A4A4>{}</color>", Etiqueta("editor_rails", "Rails"), RielesDe(*metaData)));
+}
+
+void BotonDeNivelDeUsuario::UpdateSubDataText() {
+    if (!subdataRenderer || !metaData) return;
+    std::string linea = formatoSubData;
+    const auto reemplazar = [&linea](std::string_view marca, const std::string& valor) {
+        if (auto p = linea.find(marca); p != std::string::npos) linea.replace(p, marca.size(), valor);
+    };
+    // The author and the song are the player's texts: a "<" in them is shown, not read as a tag. Long ones are
+    // cut with an ellipsis so the line keeps its size.
+    auto plano = [](const std::string& s, std::size_t largo) {
+        std::u32string t = Utf8ToU32(s);
+        for (char32_t& c : t)
+            if (c == U'<') c = U'(';
+        if (t.size() > largo) t = t.substr(0, largo - 1) + U"\u2026";
+        return U32ToUtf8(t);
+    };
+    const std::string autor = plano(metaData->strAuthor, kLargoAutor);
+    const std::size_t resto = std::max<std::size_t>(kLargoLinea - Utf8ToU32(autor).size(), 8);
+    if (metaData->Song()) {
+        reemplazar("{0}", autor);
+        reemplazar("{1}", plano(NombreDeCancion(*metaData), resto));
+    } else {
+        // A level for a song that is not installed here says so in its row, in the warning colour.
+        linea = fmt::format("{} <color=#FF6B7A>({})</color>", autor, CancionQueFalta(*metaData, resto));
+    }
+    subdataRenderer->SetText(linea);
 }
 
 std::shared_ptr<LevelData> BotonDeNivelDeUsuario::LeerDeNuevo() {

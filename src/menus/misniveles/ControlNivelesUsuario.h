@@ -65,6 +65,8 @@ public:
     void SaveNewName();
     void ChangeText() override;
     void UpdateRielesText();
+    // The author and the song (or, when the song is not installed here, its id marked so).
+    void UpdateSubDataText();
 
 protected:
     void Start() override;

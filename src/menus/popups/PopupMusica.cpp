@@ -2,6 +2,7 @@
 
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "gameplay/MngGameplay.h"
 #include "level/LevelData.h"
 #include "level/SongData.h"
@@ -11,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -127,6 +129,38 @@ void PopupMusica::OnBoton() {
         Poner(estadoText, why);
         return;
     }
+    Empezar(std::move(files));
+}
+
+void PopupMusica::Soltar(std::span<const std::string> rutas) {
+    if (rutas.empty()) return;
+    if (!isOpened)
+        if (PopupsManager* m = PopupsManager::Instance()) m->OpenPopUpMusic();
+    if (job_) {
+        avisoHasta_ = Time::RealtimeSinceStartup() + kAvisoSegundos;
+        Update();
+        return;
+    }
+    if (rutaField) rutaField->SetText(rutas.front());
+    std::vector<fs::path> files;
+    std::string why;
+    for (const std::string& r : rutas) {
+        std::string error;
+        auto found = Archivos(r, &error);
+        if (found.empty() && why.empty()) why = rutas.size() > 1 ? fs::path(r).filename().string() + ": " + error : error;
+        for (auto& f : found)
+            if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(std::move(f));
+    }
+    if (files.empty()) {
+        Poner(estadoText, why);
+        return;
+    }
+    Sonar(AudioId::SettingsButton);
+    Empezar(std::move(files));
+}
+
+void PopupMusica::Empezar(std::vector<fs::path> files) {
+    avisoHasta_ = -1.0;
     MostrarJugar(false);
     niveles_.clear();
     job_ = std::make_unique<content::AudioImportJob>(std::move(files),
@@ -142,8 +176,10 @@ void PopupMusica::Update() {
     if (!job_) return;
     const auto p = job_->CurrentProgress();
     if (barra) barra->fillAmount = static_cast<float>(p.overall);
-    Poner(estadoText, fmt::format("{}/{}  {:.0f}%  {}", p.fileIndex + 1, p.fileCount, 100.0 * p.overall,
-                                  p.file.filename().string()));
+    std::string linea = fmt::format("{}/{}  {:.0f}%  {}", p.fileIndex + 1, p.fileCount, 100.0 * p.overall,
+                                    p.file.filename().string());
+    if (Time::RealtimeSinceStartup() < avisoHasta_) linea += "\n" + T("music_drop_busy");
+    Poner(estadoText, linea);
     if (job_->Done()) Terminar();
 }
 

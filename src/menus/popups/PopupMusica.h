@@ -3,7 +3,8 @@
 // its own thread (decoding, beat tracking, four levels per song) while the pop-up shows a progress bar and
 // a cancel button; when it ends, the new songs join the game's song list and the last one can be played at
 // once at any of its four difficulties. Closing the pop-up cancels an import that is still running (nothing
-// partial is kept).
+// partial is kept). Files or folders dropped on the window in the menu open the pop-up with the path filled in
+// and start their import at once.
 
 #include "content/AudioImport.h"
 #include "menus/popups/PopupsManager.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,9 @@ public:
 
     // Import (or cancel the running import).
     void OnBoton();
+    // Files or folders dropped on the window: the pop-up opens (when it is closed) with the first path in
+    // its field and imports the audio of all of them. While an import runs, a drop only says so.
+    void Soltar(std::span<const std::string> rutas);
     // Plays the last imported song at difficulty `d` (0 easy .. 3 expert).
     void Jugar(int d);
 
@@ -51,6 +56,7 @@ protected:
     void Update() override;
 
 private:
+    void Empezar(std::vector<std::filesystem::path> files);
     void Terminar();
     void Rellenar();
     void MostrarJugar(bool visible);
@@ -59,6 +65,8 @@ private:
     std::vector<std::filesystem::path> niveles_;  // the last imported song's levels, easy .. expert
     std::string songId_;
     std::string estado_;  // the status line kept across language changes (already translated)
+    static constexpr double kAvisoSegundos = 4.0;
+    double avisoHasta_ = -1.0;  // until then the status says a drop came while an import ran
     Subscription idioma_;
 };
 

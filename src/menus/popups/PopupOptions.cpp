@@ -1,13 +1,21 @@
 #include "menus/popups/PopupOptions.h"
 
 #include "engine/core/Log.h"
+#include "menus/HojaDeMenus.h"
 #include "engine/core/Settings.h"
+#include "engine/core/Time.h"
+#include "gameplay/Desfases.h"
 #include "platform/browser/UrlOpener.h"
 #include "progress/BackendManager.h"
 #include "progress/GlobalData.h"
 #include "services/audio/AudioManager.h"
 #include "sharing/LinkAnalyticsManager.h"
 #include "sharing/Validators.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace rieles {
 namespace {
@@ -82,6 +90,14 @@ void PopupOptions::ChangeText() {
     const std::string& autor = GlobalData::AuthorName();
     Poner(placeHolderText, autor.empty() ? T("settings_name") : autor);
     Poner(authorText, T("settings_name"));
+    Poner(keysButtonText, LanguageManager::TradCon("settings_keys", "Rail keys"));
+    Poner(desfaseAudio.nombre, LanguageManager::TradCon("settings_offset_audio", "Audio offset"));
+    Poner(desfaseVisual.nombre, LanguageManager::TradCon("settings_offset_visual", "Visual offset"));
+    for (FilaDeDesfase* f : {&desfaseAudio, &desfaseVisual}) {
+        Poner(f->calibrar, LanguageManager::TradCon("settings_calibrate", "Calibrate"));
+        f->aviso.clear();
+    }
+    UpdateOffsetTexts();
     UpdateLanguageText();
     UpdateQualityText();
     UpdateSoundText();
@@ -160,6 +176,72 @@ void PopupOptions::UpdateEventLogText() {
 
 void PopupOptions::UpdateLanguageText() {
     Poner(languageButtonText, T("settings_language") + ": " + LanguageManager::GetCurrentLanguage());
+}
+
+void PopupOptions::UpdateOffsetTexts() {
+    const Desfases d = Desfases::Guardados();
+    auto fila = [](FilaDeDesfase& f, double ms, std::string_view clave, std::string_view ayuda) {
+        Poner(f.valor, fmt::format("{:+.0f} ms", ms == 0.0 ? 0.0 : ms));
+        Poner(f.ayuda, f.aviso.empty() ? LanguageManager::TradCon(clave, ayuda) : f.aviso);
+        if (f.ayuda) f.ayuda->color = f.aviso.empty() ? menus::kTextoSuave : menus::kAviso;
+    };
+    fila(desfaseAudio, d.audioMs, "settings_offset_audio_help", "Raise it if you hear the music late");
+    fila(desfaseVisual, d.visualMs, "settings_offset_visual_help", "Raise it if you see the notes late");
+}
+
+bool PopupOptions::CambiarDesfase(ModoDeCalibracion cual, double ms) {
+    const bool audio = cual == ModoDeCalibracion::Audio;
+    FilaDeDesfase& f = audio ? desfaseAudio : desfaseVisual;
+    const Desfases d = Desfases::Guardados();
+    const double ahora = audio ? d.audioMs : d.visualMs;
+    double nuevo = std::round(ahora + ms);
+    // A step that would pass the limit stops on it; one from the limit outward is refused.
+    if (std::abs(ahora) < Desfases::kLimiteMs) nuevo = std::clamp(nuevo, -Desfases::kLimiteMs, Desfases::kLimiteMs);
+    std::string why;
+    const bool ok = audio ? Desfases::GuardarAudio(nuevo, &why) : Desfases::GuardarVisual(nuevo, &why);
+    f.aviso = ok ? std::string() : why;
+    UpdateOffsetTexts();
+    return ok && nuevo != ahora;
+}
+
+void PopupOptions::Pulsado(Button* b, ModoDeCalibracion cual, double signo) {
+    // A button held until it repeated has stepped already: its release adds nothing.
+    if (b == sostenido_ && repitio_) {
+        repitio_ = false;
+        return;
+    }
+    Sonar(AudioId::SettingsButton);
+    CambiarDesfase(cual, signo);
+}
+
+void PopupOptions::Update() {
+    // −/+ held down: after a moment, 10 ms steps until it is released.
+    const double ahora = Time::UnscaledTime();
+    for (FilaDeDesfase* f : {&desfaseAudio, &desfaseVisual})
+        for (Button* b : {f->menos, f->mas}) {
+            if (!b || !b->pressed()) continue;
+            if (b != sostenido_ || !sostenidoAhora_) {
+                sostenido_ = b;
+                repitio_ = false;
+                proximaRepeticion_ = ahora + kEsperaRepeticion;
+            } else if (ahora >= proximaRepeticion_) {
+                repitio_ = true;
+                proximaRepeticion_ = ahora + kIntervaloRepeticion;
+                CambiarDesfase(f == &desfaseAudio ? ModoDeCalibracion::Audio : ModoDeCalibracion::Visual,
+                               (b == f->menos ? -1.0 : 1.0) * kPasoLargoMs);
+            }
+            sostenidoAhora_ = true;
+            return;
+        }
+    sostenidoAhora_ = false;  // sostenido_ and repitio_ stay for the release's click
+}
+
+void PopupOptions::Calibrar(ModoDeCalibracion cual) {
+    if (PopupsManager* m = PopupsManager::Instance()) m->OpenPopUpCalibration(cual);
+}
+
+void PopupOptions::AbrirTeclas() {
+    if (PopupsManager* m = PopupsManager::Instance()) m->OpenPopUpKeys();
 }
 
 void PopupOptions::Register() {

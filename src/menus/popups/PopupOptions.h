@@ -3,6 +3,7 @@
 // the maker's store page and the version), the settings button that opens it and the store-page button.
 
 #include "engine/core/Event.h"
+#include "menus/calibracion/PopupCalibracion.h"
 #include "menus/popups/PopupsManager.h"
 #include "services/LanguageManager.h"
 #include "services/QualityManager.h"
@@ -31,6 +32,15 @@ public:
          *storeButtonText = nullptr, *eventLogButtonText = nullptr;
     Text* placeHolderText = nullptr;
     InputField* inputText = nullptr;
+    // The audio and visual offsets: name, what it does (or why a step was refused), the value, −/+ (1 ms a
+    // press; held, 10 ms steps) and the button that calibrates it; then the rail keys button.
+    struct FilaDeDesfase {
+        Text *nombre = nullptr, *ayuda = nullptr, *valor = nullptr, *calibrar = nullptr;
+        Button *menos = nullptr, *mas = nullptr;
+        std::string aviso;  // a refused step's message, shown in place of the help line
+    };
+    FilaDeDesfase desfaseAudio, desfaseVisual;
+    Text* keysButtonText = nullptr;
     GameObject* logueoThings = nullptr;    // register and log in
     GameObject* deslogueoThings = nullptr; // who is logged in, log out
     std::string version;                   // the application's version text
@@ -50,6 +60,13 @@ public:
     void ToggleLanguage();
     // The analytics event log in the data folder on or off (the setting "AnalyticsLog").
     void ToggleEventLog();
+    // Steps the audio or visual offset by `ms`: it stops at the limit, and a step past it is refused with
+    // the reason in the offset's help line. Returns whether the stored value changed.
+    bool CambiarDesfase(ModoDeCalibracion cual, double ms);
+    // The click of a −/+ (`signo` −1 or +1): one millisecond, unless holding it has been stepping already.
+    void Pulsado(Button* b, ModoDeCalibracion cual, double signo);
+    void Calibrar(ModoDeCalibracion cual);
+    void AbrirTeclas();
     void Register();
     void Login();
     void Logout();
@@ -58,6 +75,7 @@ public:
     void UpdateQualityText();
     void UpdateLanguageText();
     void UpdateEventLogText();
+    void UpdateOffsetTexts();
     void ChangeText() override;
 
     // The level after `q` on the quality button: Low, Medium, High, Ultra and round again.
@@ -66,12 +84,21 @@ public:
     // previous name when nothing is left.
     static std::string NombreDeAutor(std::string_view typed, const std::string& previous);
 
+    static constexpr double kPasoLargoMs = 10.0;     // each step of a held −/+
+    static constexpr double kEsperaRepeticion = 0.45;  // seconds held before the steps repeat
+    static constexpr double kIntervaloRepeticion = 0.09;
+
 protected:
     void Awake() override;
+    void Update() override;
 
 private:
     void Rellenar();
     Subscription idioma_;
+    Button* sostenido_ = nullptr;  // the −/+ last held down
+    bool sostenidoAhora_ = false;  // and still held in the last frame
+    double proximaRepeticion_ = 0.0;
+    bool repitio_ = false;  // it stepped by repeating: its click adds nothing
 };
 
 // Opens the options pop-up of the scene.

@@ -1,10 +1,12 @@
 #include "menus/popups/PopupsManager.h"
+#include "menus/popups/PopupMusica.h"
 
 #include "engine/anim/Ease.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Focus.h"
+#include "menus/calibracion/PopupCalibracion.h"
 #include "services/LanguageManager.h"
 #include "services/audio/AudioManager.h"
 
@@ -156,6 +158,17 @@ void PopupsManager::OpenPopUpMusic() {
     if (PopupBase* p = Prepare(PopupName::MUSIC, kTriggerOptions, true)) Opened(p);
 }
 
+void PopupsManager::OpenPopUpCalibration(ModoDeCalibracion modo) {
+    PopupBase* p = Prepare(PopupName::CALIBRATION, kTriggerOptions, true);
+    if (!p) return;
+    if (auto* c = dynamic_cast<PopupCalibracion*>(p)) c->SetModo(modo);
+    Opened(p);
+}
+
+void PopupsManager::OpenPopUpKeys() {
+    if (PopupBase* p = Prepare(PopupName::KEYS, kTriggerOptions, true)) Opened(p);
+}
+
 void PopupsManager::OpenPopUpMessage(const std::string& text, std::function<void()> _doSomething, bool _canClose,
                                      const std::string& anim) {
     PopupBase* base = Get(PopupName::MESSAGE);
@@ -225,6 +238,8 @@ void PopupsManager::CloseLastPopUp() {
 void PopupsManager::Update() {
     _anim.Update(Time::UnscaledDeltaTime());
     if (UiFocus::BackPressed() && _popUpOpened) CloseLastPopUp();
+    if (musicaAlSoltar && !Input::DroppedFiles().empty())
+        if (auto* musica = Get<PopupMusica>(PopupName::MUSIC)) musica->Soltar(Input::DroppedFiles());
     Animate();
 }
 

@@ -22,7 +22,9 @@
 
 namespace rieles {
 
-enum class PopupName { OPTIONS = 0, MESSAGE = 1, CONFIRMATION = 2, SHOP = 3, LOGIN = 4, MUSIC = 5 };
+enum class PopupName { OPTIONS = 0, MESSAGE = 1, CONFIRMATION = 2, SHOP = 3, LOGIN = 4, MUSIC = 5, CALIBRATION = 6, KEYS = 7 };
+
+enum class ModoDeCalibracion;  // menus/calibracion/PopupCalibracion.h
 
 // Every pop-up: its object is active exactly while it is open.
 class PopupBase : public Component {
@@ -112,6 +114,8 @@ public:
     bool canClose = true;
     // What the shop pop-up's button does (the menu shows its shop screen); none: the pop-up only closes.
     std::function<void()> alIrAlShop;
+    // Files dropped on the window open "Add your music" and import them (the menu; not during a song).
+    bool musicaAlSoltar = false;
 
     void OpenPopUpOptions();
     void OpenPopUpMessage(const std::string& text, std::function<void()> _doSomething, bool _canClose,
@@ -122,6 +126,9 @@ public:
     void OpenPopupLogin(PopupLogin::Accion whatToOppen);
     // "Add your music" (see PopupMusica).
     void OpenPopUpMusic();
+    // The offset calibration in its audio or visual mode (see PopupCalibracion), and the rail keys (PopupTeclas).
+    void OpenPopUpCalibration(ModoDeCalibracion modo);
+    void OpenPopUpKeys();
     void CloseLastPopUp();
 
     bool PopUpOpened() const { return _popUpOpened; }

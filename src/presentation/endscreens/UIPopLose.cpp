@@ -26,7 +26,18 @@ void UIPopLose::Mostrar() {
     const TypeOfObjective objetivo = info && !GlobalData::nivelDeUsuario ? info->objetivo : TypeOfObjective::None;
     const bool porObjetivos = k && k->perdioPorObjetivos;
 
-    // 1. Lost through an objective a revive cannot mend.
+    // 1. A practice run offers no revive and says it pays nothing; so does a loss through an objective a revive
+    //    cannot mend, with the objective.
+    if (g && g->practica.activa) {
+        Mostrar(grupoRevivir, false);
+        Mostrar(contBotonesFinales, true);
+        if (textTitulo) textTitulo->SetText(LanguageManager::Trad("ui_level_failed"));
+        if (textObjetivo) textObjetivo->SetText(finales::Etiqueta("practice_no_reward", "Practice \u2014 no reward"));
+        Mostrar(textObjetivo, true);
+        Mostrar(textTryAgain, false);
+        finales::Enfocar(botonReplay);
+        return;
+    }
     if (porObjetivos && objetivo != TypeOfObjective::NotasPerdidas && objetivo != TypeOfObjective::None) {
         Mostrar(grupoRevivir, false);
         Mostrar(contBotonesFinales, true);

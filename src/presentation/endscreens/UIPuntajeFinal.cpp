@@ -134,16 +134,20 @@ void UIPuntajeFinal::Mostrar() {
     // Only a won run has a result to show, store and pay.
     if (!g || !g->ganaste) return;
     const auto campania = g ? g->NivelDeCampaniaEnJuego() : std::nullopt;
-    const bool usuario = GlobalData::nivelDeUsuario != nullptr || !campania;
+    // A practice run ends as a user level does: nothing stored, nothing paid, replay or back.
+    const bool practica = g->practica.activa;
+    const bool usuario = practica || GlobalData::nivelDeUsuario != nullptr || !campania;
     NivelDeCampania* nivel = usuario ? nullptr : GlobalData::NivelDeCampaniaActual();
-    indiceCampania_ = campania ? campania->indice : -1;
+    indiceCampania_ = campania && !practica ? campania->indice : -1;
 
     // 2. A new result.
     resultado = LevelResult{};
     resultado.completado = true;
     resultado.maxCombo = k ? k->maxCombo : 0;
     if (textMaxCombo) textMaxCombo->SetText(finales::FormatearNumero(formatoMaxCombo, resultado.maxCombo));
-    if (textCompletado) textCompletado->SetText(finales::Etiqueta("score_completed", "Completed"));
+    if (textCompletado)
+        textCompletado->SetText(practica ? finales::Etiqueta("practice_no_reward", "Practice \u2014 no reward")
+                                         : finales::Etiqueta("score_completed", "Completed"));
 
     // 3. The title.
     std::string titulo;
@@ -210,7 +214,8 @@ void UIPuntajeFinal::Mostrar() {
     if (contDuplicado) contDuplicado->SetActive(false);
     if (textOro) textOro->color = Colors::White;
 
-    // 6. A user level, or a replay watched: its buttons at once, no gold, nothing stored or reported.
+    // 6. A user level, a practice run or a replay watched: its buttons at once, no gold, nothing stored or
+    //    reported.
     if (usuario || soloMirar) {
         ofertaAbierta_ = false;
         cantCoinsToWin = 0;

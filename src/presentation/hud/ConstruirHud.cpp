@@ -6,6 +6,7 @@
 #include "presentation/endscreens/ConstruirFinales.h"
 #include "presentation/hud/ColocacionHud.h"
 #include "presentation/hud/IdentidadDeCancion.h"
+#include "presentation/hud/PanelDePractica.h"
 #include "services/LanguageManager.h"
 #include "sharing/Validators.h"
 
@@ -446,6 +447,8 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
         ui->botonEditarNivel = boton(&pj->transform(), "Editar", {360.0f, 80.0f}, {0.0f, -186.0f}, UiShape::None,
                                      Etiqueta("editor_edit", "Edit"));
         ui->botonEditarNivel->gameObject()->SetActive(false);
+        ui->botonPractica = boton(&pj->transform(), "Practica", {360.0f, 80.0f}, {0.0f, -186.0f}, UiShape::None,
+                                  Etiqueta("practice", "Practice"));
         // Editing: the level's name and song, its note count, and the ways on: go on editing, save and play,
         // save and exit, exit without saving.
         auto* pe = H::Lleno(&panel->transform(), "UIPausaEditando");
@@ -489,6 +492,80 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
         ui->botonSalirSinGuardar = boton(&pe->transform(), "SalirSinGuardar", {214.0f, 72.0f}, {113.0f, -154.0f},
                                          UiShape::None, Etiqueta("editor_exit", "Exit"));
     }
+    // Practice: the chip that shows the rate being practised, and the pop-up that chooses rate and loop.
+    {
+        auto* chip = H::Rect(T, "ChipPractica", {1.0f, 1.0f}, {330.0f, 44.0f}, {-24.0f, -270.0f});
+        chip->pivot = {1.0f, 1.0f};
+        H::Imagen(chip, UiShape::RoundedPanel, {0.95f, 0.72f, 0.20f, 0.95f})->borderScale = 0.5f;
+        auto* etiqueta = raiz->AddComponent<EtiquetaDePractica>();
+        etiqueta->gameplay = &gameplay;
+        etiqueta->chip = chip->gameObject();
+        etiqueta->texto = H::Texto(H::Lleno(&chip->transform(), "Texto", 6.0f), "", 26.0f, TextAnchor::MiddleCenter,
+                                   kTextoSobreColor, false);
+        chip->gameObject()->SetActive(false);
+
+        auto* panel = H::Popup(T, "PopUpPractica", {560.0f, 720.0f}, Etiqueta("practice", "Practice"));
+        auto* pp = panel->gameObject()->AddComponent<PanelDePractica>();
+        pp->gameplay = &gameplay;
+        pp->raiz = panel->transform().Parent()->gameObject();
+        ui->panelPractica = pp;
+        Transform* P = &panel->transform();
+        const auto linea = [&](const char* n, glm::vec2 size, glm::vec2 centro, std::string_view s, float px, Color c) {
+            auto* r = H::Rect(P, n, {0.5f, 0.5f}, size, centro);
+            r->pivot = {0.5f, 0.5f};
+            return H::Texto(r, s, px, TextAnchor::MiddleCenter, c);
+        };
+        linea("Ritmo", {200.0f, 40.0f}, {0.0f, 222.0f}, Etiqueta("practice_rate", "Rate"), 28.0f, kTextoSuave);
+        pp->botonMenos = boton(P, "Menos", {110.0f, 84.0f}, {-170.0f, 160.0f}, UiShape::None, "−");
+        pp->textRitmo = linea("Valor", {200.0f, 84.0f}, {0.0f, 160.0f}, "1.00×", 52.0f, kTexto);
+        pp->botonMas = boton(P, "Mas", {110.0f, 84.0f}, {170.0f, 160.0f}, UiShape::None, "+");
+        linea("Bucle", {460.0f, 40.0f}, {0.0f, 76.0f}, Etiqueta("practice_loop", "Section loop"), 28.0f, kTextoSuave);
+        {
+            auto* srt = H::Rect(P, "SliderTramo", {0.5f, 0.5f}, {460.0f, 30.0f}, {0.0f, 20.0f});
+            srt->pivot = {0.5f, 0.5f};
+            auto* bg = H::Imagen(srt, UiShape::RoundedPanel, kPanel, true);
+            bg->borderScale = 0.6f;
+            const auto marca = [&](const char* n, float ancho, float alto, Color c) {
+                auto* m = H::Lleno(&srt->transform(), n);
+                m->sizeDelta = {ancho, alto - 30.0f};
+                m->pivot = {0.5f, 0.5f};
+                H::Imagen(m, UiShape::None, c);
+                return m;
+            };
+            pp->tramo = marca("Tramo", 0.0f, 30.0f, {0.95f, 0.72f, 0.20f, 0.75f});
+            pp->marcaA = marca("A", 6.0f, 48.0f, kTexto);
+            pp->marcaB = marca("B", 6.0f, 48.0f, kTexto);
+            auto* handle = H::Rect(&srt->transform(), "Handle", {0.0f, 0.5f}, {40.0f, 40.0f});
+            handle->pivot = {0.5f, 0.5f};
+            H::Imagen(handle, UiShape::Circle, {0.55f, 0.85f, 1.0f, 1.0f});
+            pp->slider = srt->gameObject()->AddComponent<Slider>();
+            pp->slider->targetGraphic = bg;
+            pp->slider->handleRect = handle;
+            pp->slider->pressedScale = 1.0f;
+        }
+        pp->textBucle = linea("Tramo", {460.0f, 40.0f}, {0.0f, -36.0f}, "", 28.0f, kTexto);
+        pp->botonA = boton(P, "FijarA", {144.0f, 72.0f}, {-156.0f, -118.0f}, UiShape::None, Etiqueta("practice_set_a", "Set A"));
+        pp->botonB = boton(P, "FijarB", {144.0f, 72.0f}, {0.0f, -118.0f}, UiShape::None, Etiqueta("practice_set_b", "Set B"));
+        pp->botonQuitar = boton(P, "SinBucle", {144.0f, 72.0f}, {156.0f, -118.0f}, UiShape::None,
+                                Etiqueta("practice_clear", "No loop"));
+        pp->botonEmpezar = boton(P, "Empezar", {300.0f, 88.0f}, {-76.0f, -240.0f}, UiShape::Play,
+                                 Etiqueta("practice_start", "Start practice"), ui->coloresBonus[1]);
+        pp->botonCancelar = boton(P, "Cancelar", {150.0f, 88.0f}, {158.0f, -240.0f}, UiShape::Cross,
+                                  Etiqueta("popup_cancel", "Cancel"));
+        // From the pause pop-up: the choice replaces it; Cancel brings it back, Start plays the level again.
+        ui->botonPractica->onClick.AddListener([ui] {
+            if (ui->popUpPausa) ui->popUpPausa->SetActive(false);
+            ui->panelPractica->Abrir();
+        });
+        pp->alCancelar = [ui] {
+            if (ui->popUpPausa) ui->popUpPausa->SetActive(true);
+        };
+        pp->alEmpezar = [ui](const Practica& p) {
+            Practica::Elegida() = p;
+            ui->Replay();
+        };
+    }
+
     // The win screen (with its prize chest) and the lose screen.
     ConstruirPantallasFinales(*ui, T, gameplay, vidaYPuntos, o.tiempos);
 

@@ -437,6 +437,15 @@ void UIGameplay::RefrescarPausaEditor() {
     const bool usuario = GlobalData::nivelDeUsuario != nullptr;
     const bool editando = g && g->Editando();
     if (botonEditarNivel) botonEditarNivel->gameObject()->SetActive(usuario && !editando);
+    // Practice shares its row with a user level's Edit button.
+    if (botonPractica && botonEditarNivel) {
+        const bool juntos = usuario && !editando;
+        for (auto [b, x] : {std::pair{botonPractica, 94.0f}, std::pair{botonEditarNivel, -94.0f}})
+            if (auto* rt = b->gameObject()->GetComponent<RectTransform>()) {
+                rt->sizeDelta.x = juntos ? 172.0f : 360.0f;
+                rt->anchoredPosition.x = juntos ? x : 0.0f;
+            }
+    }
     if (!editando) return;
     if (campoNombreNivel && !campoNombreNivel->isFocused()) campoNombreNivel->SetText(g->customLevelName);
     if (textCancionPausa) {

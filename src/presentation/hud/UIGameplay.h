@@ -71,6 +71,9 @@ public:
     Text *textCancionPausa = nullptr, *textNotasPausa = nullptr;
     Button *botonGuardarYJugar = nullptr, *botonGuardarYSalir = nullptr, *botonSalirSinGuardar = nullptr,
            *botonEditarNivel = nullptr;
+    // The pause pop-up's way into practice, the practice pop-up itself (presentation/hud/PanelDePractica.h).
+    Button* botonPractica = nullptr;
+    class PanelDePractica* panelPractica = nullptr;
     // The editor's history, grid, metronome and test-play controls, and its message line.
     Button *botonDeshacerPaso = nullptr, *botonRehacerPaso = nullptr, *botonDivision = nullptr,
            *botonMetronomo = nullptr, *botonProbarDesdeAqui = nullptr;

@@ -62,5 +62,6 @@ void HeadlessBackend::Tap(int id, glm::vec2 p, double o) {
     TouchEnd(id, p, o);
 }
 void HeadlessBackend::Text(std::string_view utf8, double o) { InputInjector::Text(utf8, StampInNextFrame(o)); }
+void HeadlessBackend::DropFile(std::string_view path, double o) { InputInjector::DropFile(path, StampInNextFrame(o)); }
 
 }  // namespace rieles

@@ -56,6 +56,7 @@ public:
     // Down in this frame and up in the next.
     void KeyPress(KeyCode key, double offset = 0.0);
     void Text(std::string_view utf8, double offset = 0.0);
+    void DropFile(std::string_view path, double offset = 0.0);
 
 private:
     Engine& engine_;

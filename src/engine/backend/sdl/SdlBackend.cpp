@@ -63,6 +63,7 @@ void SdlBackend::Apply(const RawInputEvent& e) {
             break;
         case K::KeyUp: InputInjector::KeyUp(e.key, e.time); break;
         case K::Text: InputInjector::Text(e.text, e.time); break;
+        case K::DropFile: InputInjector::DropFile(e.text, e.time); break;
     }
 }
 

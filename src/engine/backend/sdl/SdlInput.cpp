@@ -140,6 +140,12 @@ void SdlInput::Translate(const void* raw, double now) {
             break;
         }
         case SDL_TEXTINPUT: add(K::Text, Stamp(e.text.timestamp, now)).text = e.text.text; break;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                add(K::DropFile, Stamp(e.drop.timestamp, now)).text = e.drop.file;
+                SDL_free(e.drop.file);  // the event hands its copy of the path over
+            }
+            break;
         case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // a finger, reported as such
             const double t = Stamp(e.motion.timestamp, now);

@@ -39,6 +39,7 @@ struct RawInputEvent {
         KeyDown,  // no repeats
         KeyUp,
         Text,
+        DropFile,  // the path in `text`
     };
     Kind kind = Kind::Quit;
     int fingerId = 0;

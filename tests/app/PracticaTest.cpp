@@ -1,0 +1,147 @@
+// Practice through the song's scene as the game builds it, headless, played by the bot: at 0.5× and 1.5× the
+// clock follows the rate, the win stores nothing, pays nothing (no chest, no gold offer) and says so, and its
+// Replay practises again; a normal run of the same level does pay and store.
+#include "app/EscenaDeCancion.h"
+
+#include "app/PreparacionDeNivel.h"
+#include "app/SongAudio.h"
+#include "engine/audio/AudioTimelineClock.h"
+#include "engine/backend/headless/HeadlessBackend.h"
+#include "engine/Engine.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/scene/GameObject.h"
+#include "gameplay/EscenaGameplay.h"
+#include "gameplay/practica/Practica.h"
+#include "presentation/endscreens/PopPremioExtra.h"
+#include "presentation/endscreens/UIPuntajeFinal.h"
+#include "presentation/hud/PanelDePractica.h"
+#include "presentation/hud/UIGameplay.h"
+#include "progress/GlobalData.h"
+#include "progress/SaveManager.h"
+#include "wardrobe/MngCurrency.h"
+
+#include <gtest/gtest.h>
+
+namespace rieles {
+namespace {
+
+TEST(PracticaEnEscena, APracticeRunStoresAndPaysNothingWhileANormalRunDoes) {
+    struct Caso {
+        bool practica;
+        double ritmo;
+    };
+    for (const Caso c : {Caso{true, 0.5}, Caso{true, 1.5}, Caso{false, 1.0}}) {
+        SCOPED_TRACE(c.ritmo);
+        Engine engine;
+        HeadlessBackend headless(engine);
+        SaveManager::ResetState();
+        SaveManager::save = std::make_unique<SaveData>();
+        SaveManager::initialized = true;
+        MngCurrency::LoadData();
+        std::string error;
+        ASSERT_TRUE(PrepararJuegoYNivel({"", 0, "", 0}, &error)) << error;
+        const SaveData antes = *SaveManager::save;
+        if (c.practica) Practica::Elegida() = Practica{.activa = true, .ritmo = c.ritmo};
+
+        std::vector<std::string> transiciones;
+        app::EscenaDeCancion::Opciones o;
+        o.autoplay = true;
+        o.botVuelveAlMenu = false;
+        o.transicion = [&](const std::string& escena) { transiciones.push_back(escena); };
+        auto* cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(o);
+        ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
+        EXPECT_FALSE(Practica::Elegida().activa) << "the scene takes the choice; the next start is a normal one";
+        EscenaGameplay& escena = *cancion->Escena();
+        UIGameplay* hud = cancion->Hud();
+        ASSERT_TRUE(headless.RunUntil([&] { return escena.reloj.Time() > 2.0; }, 60 * 60));
+        const double reloj0 = escena.reloj.Time(), real0 = Time::UnscaledTime();
+        headless.RunFrames(120);
+        EXPECT_NEAR((escena.reloj.Time() - reloj0) / (Time::UnscaledTime() - real0), c.ritmo, 0.02);
+        ASSERT_TRUE(cancion->Cancion() && cancion->Cancion()->Bound()) << "the level's song plays";
+        EXPECT_DOUBLE_EQ(cancion->Cancion()->Clock()->SongRate(), c.ritmo) << "stretched to the rate, pitch kept";
+        auto* chip = hud->gameObject()->GetComponent<EtiquetaDePractica>();
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->chip->ActiveSelf(), c.practica);
+        if (c.practica) {
+            EXPECT_NE(chip->texto->text().find(Practica::TextoDeRitmo(c.ritmo)), std::string::npos);
+        }
+
+        ASSERT_TRUE(headless.RunUntil([&] { return escena.gameplay.ganaste; }, 60 * 60 * 5));
+        headless.RunFrames(2);
+        UIPuntajeFinal& win = *hud->popupWin;
+        if (!c.practica) {
+            EXPECT_TRUE(win.popPremioExtra->gameObject()->ActiveSelf()) << "the first win opens the prize chest";
+            EXPECT_GT(SaveManager::save->currencyData.monedas, 0);
+            ASSERT_FALSE(SaveManager::save->levelData.levelsResults.empty());
+            EXPECT_FALSE(*SaveManager::save == antes);
+        } else {
+            EXPECT_FALSE(win.popPremioExtra->gameObject()->ActiveSelf());
+            EXPECT_FALSE(win.OfertaAbierta()) << "no gold on offer";
+            EXPECT_NE(win.textCompletado->text().find("no reward"), std::string::npos) << win.textCompletado->text();
+            EXPECT_FALSE(GlobalData::animarPasoAlSigNivel) << "the carousel does not step on";
+            headless.RunFrames(120);
+            EXPECT_TRUE(*SaveManager::save == antes) << "the save record is untouched";
+            EXPECT_EQ(MngCurrency::Monedas(), 0);
+            EXPECT_EQ(MngCurrency::Gemas(), 0);
+            // Return replays, in practice again at the same rate.
+            headless.KeyPress(KeyCode::Return);
+            headless.RunFrames(5);
+            ASSERT_EQ(transiciones.size(), 1u);
+            EXPECT_NE(transiciones[0], "MenuScene");
+            EXPECT_TRUE(Practica::Elegida().activa);
+            EXPECT_DOUBLE_EQ(Practica::Elegida().ritmo, c.ritmo);
+        }
+        Practica::Elegida() = Practica{};
+        Camera::SetMain(nullptr);
+        GlobalData::nivelDeUsuario.reset();
+        SaveManager::ResetState();
+    }
+}
+
+
+// The home screen's way in: the level opens with the practice pop-up and its clock waiting; Start practice
+// plays it at the chosen rate from the loop's A, and Cancel would go back to the menu.
+TEST(PracticaEnEscena, ChosenBeforeTheLevelTheClockWaitsForThePopUp) {
+    Engine engine;
+    HeadlessBackend headless(engine);
+    SaveManager::ResetState();
+    SaveManager::save = std::make_unique<SaveData>();
+    SaveManager::initialized = true;
+    std::string error;
+    ASSERT_TRUE(PrepararJuegoYNivel({"", 0, "", 0}, &error)) << error;
+    Practica::Elegida() = Practica{.activa = true, .preguntar = true};
+    std::vector<std::string> transiciones;
+    app::EscenaDeCancion::Opciones o;
+    o.transicion = [&](const std::string& escena) { transiciones.push_back(escena); };
+    auto* cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(o);
+    ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
+    EscenaGameplay& escena = *cancion->Escena();
+    PanelDePractica& panel = *cancion->Hud()->panelPractica;
+    headless.RunFrames(300);
+    ASSERT_TRUE(panel.Abierto());
+    EXPECT_FALSE(escena.reloj.IsPlaying()) << "the clock waits for the choice";
+    EXPECT_DOUBLE_EQ(escena.reloj.Time(), 0.0);
+    panel.botonMenos->Click();
+    panel.botonMenos->Click();  // 0.90×
+    panel.slider->SetValue(0.25f);
+    panel.botonA->Click();
+    panel.slider->SetValue(0.5f);
+    panel.botonB->Click();
+    const Practica p = panel.eleccion;
+    panel.botonEmpezar->Click();
+    headless.RunFrames(2);
+    const double reloj0 = escena.reloj.Time(), real0 = Time::UnscaledTime();
+    EXPECT_NEAR(reloj0, p.desde, 0.1) << "the loop starts at A";
+    headless.RunFrames(120);
+    EXPECT_NEAR((escena.reloj.Time() - reloj0) / (Time::UnscaledTime() - real0), 0.9, 0.02);
+    EXPECT_TRUE(escena.gameplay.practica.HayBucle());
+    EXPECT_DOUBLE_EQ(escena.gameplay.practica.hasta, p.hasta);
+    EXPECT_TRUE(transiciones.empty());
+    Practica::Elegida() = Practica{};
+    Camera::SetMain(nullptr);
+    SaveManager::ResetState();
+}
+
+}  // namespace
+}  // namespace rieles
