@@ -14,6 +14,7 @@
 #include "gameplay/EscenaGameplay.h"
 #include "gameplay/practica/Practica.h"
 #include "presentation/endscreens/PopPremioExtra.h"
+#include "presentation/endscreens/UIPopLose.h"
 #include "presentation/endscreens/UIPuntajeFinal.h"
 #include "presentation/hud/PanelDePractica.h"
 #include "presentation/hud/UIGameplay.h"
@@ -99,6 +100,36 @@ TEST(PracticaEnEscena, APracticeRunStoresAndPaysNothingWhileANormalRunDoes) {
     }
 }
 
+
+// A practice run without a loop can be lost: its lose screen offers no revive, says it pays nothing, and the
+// save record stays as it was.
+TEST(PracticaEnEscena, APracticeLossOffersNoRevive) {
+    Engine engine;
+    HeadlessBackend headless(engine);
+    SaveManager::ResetState();
+    SaveManager::save = std::make_unique<SaveData>();
+    SaveManager::initialized = true;
+    std::string error;
+    ASSERT_TRUE(PrepararJuegoYNivel({"", 0, "", 0}, &error)) << error;
+    const SaveData antes = *SaveManager::save;
+    Practica::Elegida() = Practica{.activa = true, .ritmo = 1.25};
+    app::EscenaDeCancion::Opciones o;
+    o.transicion = [](const std::string&) {};
+    auto* cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(o);
+    ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
+    EscenaGameplay& escena = *cancion->Escena();
+    ASSERT_TRUE(headless.RunUntil([&] { return escena.eventosPerder > 0; }, 60 * 60 * 3)) << "nobody plays: the run is lost";
+    headless.RunFrames(2);
+    auto* lose = cancion->Hud()->popUpPerdio->GetComponent<UIPopLose>();
+    ASSERT_NE(lose, nullptr);
+    EXPECT_FALSE(lose->OfreceRevivir());
+    EXPECT_TRUE(lose->contBotonesFinales->ActiveSelf()) << "replay and back at once";
+    EXPECT_NE(lose->textObjetivo->text().find("no reward"), std::string::npos) << lose->textObjetivo->text();
+    EXPECT_TRUE(*SaveManager::save == antes);
+    Practica::Elegida() = Practica{};
+    Camera::SetMain(nullptr);
+    SaveManager::ResetState();
+}
 
 // The home screen's way in: the level opens with the practice pop-up and its clock waiting; Start practice
 // plays it at the chosen rate from the loop's A, and Cancel would go back to the menu.
