@@ -2,7 +2,8 @@
 // the installed song packs. The packs' charts are only read as the reference here: the analysis hears the
 // mixed audio alone.
 //
-// Per song: beat-tracking F-measure (±70 ms) against the tempo map's beats, note-placement F-measure (±50 ms)
+// Per song: beat-tracking F-measure (±70 ms) against the tempo map's beats (and of the beats the onsets alone
+// give, without the kick and chord-change cues that may move them half a beat), note-placement F-measure (±50 ms)
 // of each generated difficulty against the pack's chart of the same difficulty (and of expert against
 // expert), the perfect bot's and a human-like bot's results on every generated level, and the time the
 // analysis took against the decoding in the same run.
@@ -63,6 +64,18 @@ double HumanSigma(const fs::path& level, double songSeconds) {
     return 0.025 + 0.008 * nps;
 }
 
+// The beats the onsets alone give (the tracker without its kick and chord-change cues).
+std::vector<double> OnsetOnlyBeats(const std::vector<fs::path>& stems) {
+    std::string why;
+    auto decoder = content::AudioDecoder::Open(stems, {}, &why);
+    if (!decoder) return {};
+    content::FeatureExtractor fx(decoder->Info().sampleRate);
+    std::vector<float> block(16384);
+    for (size_t n; (n = decoder->Read(block.data(), block.size())) > 0;) fx.Push(block.data(), n);
+    const auto& f = fx.Features();
+    return content::TrackBeats(f.flux, f.frameSeconds, f.offsetSeconds).beats;
+}
+
 BotRun Autoplay(const fs::path& self, const fs::path& data, const fs::path& level, double humanSigma) {
     // every path here is one this command made (a temporary folder, song ids of a-z, 0-9 and '-')
     std::string cmd = fmt::format("RIELES_DATA_DIR='{}' RIELES_CONFIG_DIR='{}' '{}' autoplay '{}' --json{} 2>/dev/null",
@@ -114,11 +127,11 @@ int Run(bool bots, bool detail) {
     auto reference = content::ImportSongs({packs}, scratch / "reference");
     const fs::path self = fs::read_symlink("/proc/self/exe");
 
-    double beatSum = 0, expertSum = 0, ratioSum = 0;
+    double beatSum = 0, onsetBeatSum = 0, expertSum = 0, ratioSum = 0;
     std::array<double, content::kChartDifficulties> diffSum{};
     std::array<int, content::kChartDifficulties> diffCount{};
     int songs = 0, botFailures = 0, starOrderFailures = 0;
-    std::printf("%-36s %6s %6s %6s | %-23s | %6s | %s\n", "song", "bpm", "ref", "beatF", "notes F e/m/h/x vs same",
+    std::printf("%-36s %6s %6s %6s %6s | %-23s | %6s | %s\n", "song", "bpm", "ref", "onsetF", "beatF", "notes F e/m/h/x vs same",
                 "xF", "analysis/decode");
     for (const auto& s : reference.songs) {
         std::string why;
@@ -138,6 +151,9 @@ int Run(bool bots, bool detail) {
         // the tempo map runs to the end of the audio; beats are only scored where the song is
         while (!refBeats.empty() && refBeats.back() > analysis->durationSeconds) refBeats.pop_back();
         double beatF = content::EventFMeasure(analysis->beats, refBeats, 0.070);
+        auto onsetBeats = OnsetOnlyBeats(s.stems);
+        while (!onsetBeats.empty() && onsetBeats.back() > analysis->durationSeconds) onsetBeats.pop_back();
+        double onsetBeatF = content::EventFMeasure(onsetBeats, refBeats, 0.070);
         if (detail) {
             // beat F and the detected tempo in each 20-second stretch
             std::string line = "    by 20 s:";
@@ -171,10 +187,11 @@ int Run(bool bots, bool detail) {
         }
         double xF = content::EventFMeasure(Times(charts[3]), expertRef, 0.050);
         double ratio = analysis->decodeSeconds > 0 ? analysis->analysisSeconds / analysis->decodeSeconds : 0;
-        std::printf("%-36s %6.1f %6.1f %6.3f | %-23s | %6.3f | %.2f (%.2f s / %.2f s)\n", s.id.c_str(),
-                    analysis->tempoBpm, refBpm, beatF, perDiff.c_str(), xF, ratio, analysis->analysisSeconds,
+        std::printf("%-36s %6.1f %6.1f %6.3f %6.3f | %-23s | %6.3f | %.2f (%.2f s / %.2f s)\n", s.id.c_str(),
+                    analysis->tempoBpm, refBpm, onsetBeatF, beatF, perDiff.c_str(), xF, ratio, analysis->analysisSeconds,
                     analysis->decodeSeconds);
         beatSum += beatF;
+        onsetBeatSum += onsetBeatF;
         expertSum += xF;
         ratioSum += ratio;
         ++songs;
@@ -208,9 +225,9 @@ int Run(bool bots, bool detail) {
         }
     }
     if (songs > 0) {
-        std::printf("\nmean over %d songs: beat F %.3f (goal >= 0.90), expert note F %.3f (goal >= 0.6), "
+        std::printf("\nmean over %d songs: beat F %.3f (goal >= 0.90; onsets alone %.3f), expert note F %.3f (goal >= 0.6), "
                     "analysis/decode %.2f (goal <= 5)\n",
-                    songs, beatSum / songs, expertSum / songs, ratioSum / songs);
+                    songs, beatSum / songs, onsetBeatSum / songs, expertSum / songs, ratioSum / songs);
         std::printf("note F per difficulty against the pack's same difficulty:");
         for (int d = 0; d < content::kChartDifficulties; ++d)
             if (diffCount[static_cast<size_t>(d)] > 0)

@@ -197,7 +197,7 @@ std::vector<LoudnessSection> Sections(const AudioFeatures& f, double duration) {
 
 }  // namespace
 
-FeatureExtractor::FeatureExtractor(int sampleRate) : aubio_(std::make_unique<Aubio>()) {
+FeatureExtractor::FeatureExtractor(int sampleRate) : aubio_(std::make_unique<Aubio>()), cues_(sampleRate) {
     std::string why;
     aubio_->call = AubioLibrary(&why);
     if (!aubio_->call) throw std::runtime_error(why);
@@ -226,12 +226,15 @@ FeatureExtractor::FeatureExtractor(int sampleRate) : aubio_(std::make_unique<Aub
         if (b.empty()) b.push_back(kFilters - 1);
     features_.frameSeconds = static_cast<double>(hop) / sampleRate;
     features_.offsetSeconds = (static_cast<double>(hop) - aubio_->win / 2.0) / sampleRate;
+    features_.cueFrameSeconds = cues_.FrameSeconds();
+    features_.cueOffsetSeconds = cues_.OffsetSeconds();
     previous_.assign(kFilters, 0.0f);
 }
 
 FeatureExtractor::~FeatureExtractor() = default;
 
 void FeatureExtractor::Push(const float* samples, size_t count) {
+    cues_.Push(samples, count, features_.cues);
     const size_t hop = aubio_->hop;
     for (size_t i = 0; i < count; ++i) {
         pending_.push_back(samples[i]);
@@ -350,7 +353,8 @@ std::optional<AudioAnalysis> AnalyseFeatures(const AudioFeatures& f, double dura
     }
     if (a.onsets.size() < 8) return fail("no beat can be heard in it (too few notes start)");
 
-    BeatTrack track = TrackBeats(f.flux, f.frameSeconds, f.offsetSeconds);
+    const BeatCues cues(f.cues, f.cueFrameSeconds, f.cueOffsetSeconds);
+    BeatTrack track = TrackBeats(f.flux, f.frameSeconds, f.offsetSeconds, {}, &cues);
     a.beats = std::move(track.beats);
     a.tempoBpm = track.bpm;
     while (!a.beats.empty() && a.beats.back() > duration) a.beats.pop_back();

@@ -5,7 +5,8 @@
 // The audio is analysed as it is decoded, one short frame (about 6 ms) at a time, so a song of any length
 // needs only its per-frame figures in memory. The spectrum of each frame (aubio's phase vocoder) goes through
 // a mel filter bank; the rise of each filter's log energy from one frame to the next is the onset strength,
-// summed over the whole spectrum (for the beats) and over each band (for the onsets).
+// summed over the whole spectrum (for the beats) and over each band (for the onsets). A longer-window
+// spectrum beside it gives the beat tracker the kick drum's level and the chords (BeatCues).
 
 #include "content/AudioDecoder.h"
 #include "content/BeatTracker.h"
@@ -29,6 +30,8 @@ struct AudioFeatures {
     std::array<std::vector<float>, kOnsetBands> bandLevel;  // log energy of each band
     std::vector<float> loudnessDb;  // level of each frame, dB below full scale
     float peak = 0;                 // largest sample magnitude
+    std::vector<BeatCueFrame> cues;  // chroma and kick level, on their own (longer) frames
+    double cueFrameSeconds = 0, cueOffsetSeconds = 0;
 };
 
 // Whether the analysis library can be used: it is loaded at the first call (not with the program); when it
@@ -52,6 +55,7 @@ private:
     struct Aubio;
     void Frame();
     std::unique_ptr<Aubio> aubio_;
+    BeatCueExtractor cues_;
     AudioFeatures features_;
     std::vector<float> pending_;
     std::vector<float> previous_;  // log energies of the last frame's filters

@@ -140,10 +140,42 @@ std::optional<std::vector<double>> SteadyGrid(const std::vector<double>& chain, 
     return grid;
 }
 
+// The onsets chose the chain, and with it a phase that may be the strokes played off the beat (a snare on
+// every "and", a strummed off-beat, open hi-hats). The kick drum and the chord changes mark the beat itself:
+// when both together are stronger half a beat from the chain's beats than on them, the beats belong there.
+bool OffBeatByCues(const std::vector<double>& chain, double frameSeconds, double offsetSeconds, const BeatCues& cues) {
+    if (chain.size() < 16) return false;
+    double kickOn = 0, kickOff = 0, changeOn = 0, changeOff = 0;
+    for (size_t i = 0; i + 1 < chain.size(); ++i) {
+        const double a = chain[i] * frameSeconds + offsetSeconds, b = chain[i + 1] * frameSeconds + offsetSeconds;
+        const double mid = 0.5 * (a + b), span = 0.5 * (b - a);
+        kickOn += cues.KickAt(a);
+        kickOff += cues.KickAt(mid);
+        changeOn += cues.HarmonicChangeAt(a, span);
+        changeOff += cues.HarmonicChangeAt(mid, span);
+    }
+    // a cue that is (nearly) absent on both sides weighs nothing
+    const double n = static_cast<double>(chain.size() - 1);
+    const double kick = (kickOn + 1e-3 * n) / (kickOff + 1e-3 * n);
+    const double change = (changeOn + 1e-4 * n) / (changeOff + 1e-4 * n);
+    return kick * change < 1.0;
+}
+
+// Every beat moved to the middle of its interval, the grid kept from the start to the end.
+std::vector<double> HalfBeatLater(const std::vector<double>& chain) {
+    std::vector<double> out;
+    if (chain.size() < 2) return chain;
+    const double first = chain[0] - 0.5 * (chain[1] - chain[0]);
+    if (first >= 0) out.push_back(first);
+    for (size_t i = 0; i + 1 < chain.size(); ++i) out.push_back(0.5 * (chain[i] + chain[i + 1]));
+    out.push_back(chain.back() + 0.5 * (chain.back() - chain[chain.size() - 2]));
+    return out;
+}
+
 }  // namespace
 
 BeatTrack TrackBeats(const std::vector<float>& strength, double frameSeconds, double offsetSeconds,
-                     const BeatTrackerOptions& opt) {
+                     const BeatTrackerOptions& opt, const BeatCues* cues) {
     BeatTrack track;
     const int n = static_cast<int>(strength.size());
     if (n < 8 || frameSeconds <= 0) return track;
@@ -243,6 +275,7 @@ BeatTrack TrackBeats(const std::vector<float>& strength, double frameSeconds, do
     if (opt.steadyShare > 0)
         if (auto steady = SteadyGrid(chain, o, songLag, opt.steadyToleranceSeconds / frameSeconds, opt.steadyShare))
             chain = std::move(*steady);
+    if (cues && !cues->Empty() && OffBeatByCues(chain, frameSeconds, offsetSeconds, *cues)) chain = HalfBeatLater(chain);
     for (double f : chain) {
         double t = f * frameSeconds + offsetSeconds;
         if (t >= 0) track.beats.push_back(t);

@@ -7,6 +7,10 @@
 // chain of beats that best lines up with strong onsets while keeping each interval close to the local period
 // (dynamic programming over the whole song); music played to a steady tempo gets one evenly spaced grid.
 // Silent stretches are crossed at the local period, so the beats cover the song from its start to its end.
+// Given the kick drum's and the chords' cues (BeatCues), the beats move half a beat when those mark the
+// middles of the chain's intervals more than its beats (the onsets alone may follow off-beat strokes).
+
+#include "content/BeatCues.h"
 
 #include <vector>
 
@@ -33,7 +37,7 @@ struct BeatTrack {
 
 // `onsetStrength[i]` belongs to time i * frameSeconds + offsetSeconds.
 BeatTrack TrackBeats(const std::vector<float>& onsetStrength, double frameSeconds, double offsetSeconds,
-                     const BeatTrackerOptions& options = {});
+                     const BeatTrackerOptions& options = {}, const BeatCues* cues = nullptr);
 
 // The harmonic mean of precision and recall when each reference time may be matched by at most one detected
 // time within `tolerance` seconds (and the other way round). 1 when both lists are empty.

@@ -109,6 +109,50 @@ TEST(BeatTracker, FindsEveryClickOfATrackWithin10Ms) {
     }
 }
 
+// Beats marked by a kick drum and by chords that change every two beats, with a louder noise stroke (snare,
+// hi-hat) on every off-beat: the onsets alone follow the strokes; the kick and the chord changes put the
+// beats back on the beat.
+TEST(BeatTracker, KickAndChordChangesKeepTheBeatAgainstLouderOffBeatStrokes) {
+    constexpr double kBpm = 120, kSeconds = 30, kFirst = 0.5;
+    const double period = 60.0 / kBpm;
+    std::vector<float> out(static_cast<size_t>(kSeconds * kRate), 0.0f);
+    // C, F, G and A minor (frequencies of their three notes, and a bass note an octave and more below)
+    const double chords[4][4] = {{261.6, 329.6, 392.0, 65.4}, {349.2, 440.0, 523.3, 87.3},
+                                 {392.0, 493.9, 587.3, 98.0}, {440.0, 523.3, 659.3, 110.0}};
+    uint32_t noise = 99;
+    std::vector<double> beats = Beats(kBpm, kFirst, kSeconds - 1);
+    for (size_t b = 0; b < beats.size(); ++b) {
+        const auto start = static_cast<size_t>(std::llround(beats[b] * kRate));
+        const double* chord = chords[(b / 2) % 4];
+        for (size_t i = 0; i < static_cast<size_t>(period * kRate) && start + i < out.size(); ++i) {
+            const double t = static_cast<double>(i) / kRate;
+            double v = 0.5 * std::sin(2 * M_PI * 55.0 * t) * std::exp(-t / 0.08);  // kick
+            for (int k = 0; k < 4; ++k) v += 0.08 * std::sin(2 * M_PI * chord[k] * t);  // the held chord
+            out[start + i] += static_cast<float>(v);
+        }
+        const auto off = static_cast<size_t>(std::llround((beats[b] + period / 2) * kRate));
+        for (size_t i = 0; i < 2000 && off + i < out.size(); ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            out[off + i] += static_cast<float>(0.7 * std::exp(-static_cast<double>(i) / 400.0) * ((noise >> 8) / 8388608.0 - 1.0));
+        }
+    }
+    FeatureExtractor fx(kRate);
+    fx.Push(out.data(), out.size());
+    const AudioFeatures f = fx.Take();
+    const BeatCues cues(f.cues, f.cueFrameSeconds, f.cueOffsetSeconds);
+    auto within = [&](const BeatTrack& t) {
+        std::vector<double> w;
+        for (double b : t.beats)
+            if (b > beats.front() - 0.1 && b < beats.back() + 0.1) w.push_back(b);
+        return w;
+    };
+    const BeatTrack onsetsOnly = TrackBeats(f.flux, f.frameSeconds, f.offsetSeconds);
+    const BeatTrack withCues = TrackBeats(f.flux, f.frameSeconds, f.offsetSeconds, {}, &cues);
+    EXPECT_LT(EventFMeasure(within(onsetsOnly), beats, 0.07), 0.1) << "the strokes are the stronger onsets";
+    EXPECT_GE(EventFMeasure(within(withCues), beats, 0.03), 0.97);
+    EXPECT_NEAR(withCues.bpm, kBpm, 1.0);
+}
+
 TEST(BeatTracker, FMeasureMatchesEachTimeOnce) {
     EXPECT_DOUBLE_EQ(EventFMeasure({}, {}, 0.05), 1.0);
     EXPECT_DOUBLE_EQ(EventFMeasure({1.0}, {}, 0.05), 0.0);

@@ -170,9 +170,10 @@ TEST_F(Calibracion, FewerThanSixteenTapsProposeNothingAndCancelOrRetryStoreNothi
 // A device whose mixer the test renders itself, to read what would reach the speakers.
 class DispositivoDePrueba final : public AudioDevice {
 public:
-    static MixerConfig Config() {
+    explicit DispositivoDePrueba(int sampleRate) : mixer_(Config(sampleRate)) {}
+    static MixerConfig Config(int sampleRate) {
         MixerConfig c;
-        c.sampleRate = 48000;
+        c.sampleRate = sampleRate;
         c.decodeInline = true;
         return c;
     }
@@ -183,45 +184,49 @@ public:
     double now = 0.0;
 
 private:
-    Mixer mixer_{Config()};
+    Mixer mixer_;
 };
 
 TEST_F(Calibracion, EveryClickStartsOnItsBeatsSampleFrame) {
-    auto device = std::make_shared<DispositivoDePrueba>();
-    Audio::Install(device);
     Construir();
-    Mixer& mixer = device->GetMixer();
-    std::vector<float> buffer(2 * 480);
-    for (int i = 0; i < 7; ++i) mixer.Render(buffer.data(), 480, device->now += 0.01);  // a device already running
-    m->OpenPopUpCalibration(ModoDeCalibracion::Audio);
-    const std::int64_t inicio = mixer.RenderedFrames();  // the track starts on the next frame rendered
-    const PistaDeClics& pista = cal->Pista();
-    std::vector<std::int64_t> ataques;
-    std::int64_t silencio = 1 << 20;
-    const auto total = static_cast<std::int64_t>(pista.Duracion() * mixer.SampleRate()) + 4800;
-    // Odd block sizes, as a sound card may ask: the clicks must not care.
-    for (std::int64_t hecho = 0, n = 0; hecho < total; hecho += n) {
-        n = 173 + (hecho / 173) % 311;
-        buffer.resize(static_cast<size_t>(2 * n));
-        const std::int64_t base = mixer.RenderedFrames();
-        mixer.Render(buffer.data(), static_cast<int>(n), device->now += static_cast<double>(n) / mixer.SampleRate());
-        for (std::int64_t i = 0; i < n; ++i) {
-            if (std::abs(buffer[static_cast<size_t>(2 * i)]) > 1e-3f) {
-                if (silencio > 4000) ataques.push_back(base + i - inicio);
-                silencio = 0;
-            } else {
-                ++silencio;
+    for (const int rate : {48000, 44100}) {
+        auto device = std::make_shared<DispositivoDePrueba>(rate);
+        Audio::Install(device);
+        Mixer& mixer = device->GetMixer();
+        std::vector<float> buffer(2 * 480);
+        for (int i = 0; i < 7; ++i) mixer.Render(buffer.data(), 480, device->now += 0.01);  // a device already running
+        m->OpenPopUpCalibration(ModoDeCalibracion::Audio);
+        const std::int64_t inicio = mixer.RenderedFrames();  // the track starts on the next frame rendered
+        const PistaDeClics& pista = cal->Pista();
+        ASSERT_EQ(pista.sampleRate, rate);
+        std::vector<std::int64_t> ataques;
+        std::int64_t silencio = 1 << 20;
+        const auto total = static_cast<std::int64_t>(pista.Duracion() * rate) + 4800;
+        // Odd block sizes, as a sound card may ask: the clicks must not care.
+        for (std::int64_t hecho = 0, n = 0; hecho < total; hecho += n) {
+            n = 173 + (hecho / 173) % 311;
+            buffer.resize(static_cast<size_t>(2 * n));
+            const std::int64_t base = mixer.RenderedFrames();
+            mixer.Render(buffer.data(), static_cast<int>(n), device->now += static_cast<double>(n) / rate);
+            for (std::int64_t i = 0; i < n; ++i) {
+                if (std::abs(buffer[static_cast<size_t>(2 * i)]) > 1e-3f) {
+                    if (silencio > 4000) ataques.push_back(base + i - inicio);
+                    silencio = 0;
+                } else {
+                    ++silencio;
+                }
             }
         }
+        ASSERT_EQ(ataques.size(), pista.frames.size());
+        std::int64_t peor = 0;
+        for (size_t k = 0; k < ataques.size(); ++k) {
+            EXPECT_EQ(ataques[k], pista.frames[k]) << rate << " Hz, beat " << k;
+            peor = std::max(peor, std::abs(ataques[k] - pista.frames[k]));
+        }
+        std::printf("click track: %zu clicks at %d Hz, largest scheduling error %lld samples\n", ataques.size(), rate,
+                    static_cast<long long>(peor));
+        m->CloseLastPopUp();
     }
-    ASSERT_EQ(ataques.size(), pista.frames.size());
-    std::int64_t peor = 0;
-    for (size_t k = 0; k < ataques.size(); ++k) {
-        EXPECT_EQ(ataques[k], pista.frames[k]) << "beat " << k;
-        peor = std::max(peor, std::abs(ataques[k] - pista.frames[k]));
-    }
-    std::printf("click track: %zu clicks at %d Hz, largest scheduling error %lld samples\n", ataques.size(),
-                mixer.SampleRate(), static_cast<long long>(peor));
 }
 
 TEST_F(Calibracion, OffsetButtonsStepHoldAndStopAtTheLimit) {

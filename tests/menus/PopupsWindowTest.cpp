@@ -210,8 +210,20 @@ TEST_P(PopupsLayout, NothingOverlapsAndTextStaysReadable) {
                     m->OpenPopupLogin(PopupLogin::Accion::REGISTER);
                     break;
                 case PopupName::MUSIC: m->OpenPopUpMusic(); break;
-                case PopupName::CALIBRATION: m->OpenPopUpCalibration(ModoDeCalibracion::Visual); break;
-                case PopupName::KEYS: m->OpenPopUpKeys(); break;
+                case PopupName::CALIBRATION: {  // with its longest texts: the proposal
+                    m->OpenPopUpCalibration(ModoDeCalibracion::Visual);
+                    auto* c = m->Get<PopupCalibracion>(PopupName::CALIBRATION);
+                    for (int k = 0; k < 18; ++k) c->ToqueEnReloj(c->Pista().beats[static_cast<size_t>(k)] + 0.02 * (k % 2));
+                    break;
+                }
+                case PopupName::KEYS: {  // six rails and a refusal under them
+                    m->OpenPopUpKeys();
+                    auto* k = m->Get<PopupTeclas>(PopupName::KEYS);
+                    k->ElegirRieles(6);
+                    k->Esperar(2);
+                    k->Tecla(KeyCode::S);
+                    break;
+                }
             }
             headless.RunFrames(30);  // the opening has ended
             const UiRect panel = d.popup->panel->WorldRect();

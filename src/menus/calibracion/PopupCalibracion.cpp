@@ -174,14 +174,14 @@ void PopupCalibracion::ToqueEnReloj(double tiempo) {
 }
 
 void PopupCalibracion::Mostrar() {
-    Poner(contadorText, T("calib_taps", "Taps: {} of {}",
+    Poner(contadorText, T("calib_taps", "Taps: {} (at least {})",
                           {std::to_string(Toques()), std::to_string(EstimadorDeDesfase::kToquesMinimos)}));
     const Desfases guardados = Desfases::Guardados();
     const bool audio = modo_ == ModoDeCalibracion::Audio;
     Poner(actualText, audio ? T("calib_now_audio", "Audio offset now: {} ms", {Ms(guardados.audioMs)})
                             : T("calib_now_visual", "Visual offset now: {} ms", {Ms(guardados.visualMs)}));
     if (propuesta_) {
-        Poner(resultadoText, T("calib_result", "Proposed offset: {} ms (spread ±{} ms, {} taps left out)",
+        Poner(resultadoText, T("calib_result", "Proposed offset: {} ms (spread ±{} ms; taps left out: {})",
                                {Ms(*Valor()), fmt::format("{:.0f}", propuesta_->dispersionMs),
                                 std::to_string(propuesta_->descartados)}));
     } else if (terminado_) {
@@ -192,9 +192,11 @@ void PopupCalibracion::Mostrar() {
                                  : "");
     }
     if (aceptar) aceptar->SetInteractable(propuesta_.has_value());
-    // The marker: lit on the beat at the frame nearest to it, fading over a tenth of a second.
+    // The marker: lit on the beat at the frame nearest to it, fading over a tenth of a second. Beside the
+    // clicks it is drawn ahead by the visual offset, as notes are, so it looks on the beat it sounds on.
     if (marcador) {
-        const double t = reloj_.Time() + static_cast<double>(Time::UnscaledDeltaTime()) * 0.5;
+        const double adelanto = audio ? guardados.visualMs / 1000.0 : 0.0;
+        const double t = reloj_.Time() + static_cast<double>(Time::UnscaledDeltaTime()) * 0.5 + adelanto;
         float luz = 0.0f;
         if (corriendo_) {
             const auto it = std::upper_bound(pista_.beats.begin(), pista_.beats.end(), t);
