@@ -1,10 +1,11 @@
 // How far the level clock strays from the samples the sound device has played.
 //
-//     SDL_AUDIODRIVER=disk audio_sync [seconds=180] [buffer frames=512]
+//     SDL_AUDIODRIVER=disk audio_sync [seconds=180] [buffer frames=512] [song rate=1]
 //
 // A streamed song plays through the SDL device while a 60 Hz loop updates the timeline bound to it and reads
 // its time, as the game does each frame. Half-way a loss slow-down (speed 1 → 0 over 3 s, out-circular) and a
-// revive (speed back to 1, a rewind of 1.4 s) happen. Afterwards each reading is compared with the position
+// revive (speed back to 1, a rewind of 1.4 s) happen. At a song rate other than 1 (practice) the song is
+// time-stretched, the timeline runs at that rate and `seconds` are seconds of the song. Afterwards each reading is compared with the position
 // the device was playing at that moment: the device consumes each block between its callback and the next
 // one, so the played position is interpolated between the logged callbacks. Prints the largest, 99.9th and 99th
 // percentile and mean difference, and how often the clock went backwards while playing; and, as the baseline
@@ -80,7 +81,10 @@ private:
 int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 180.0;
     int buffer = argc > 2 ? std::atoi(argv[2]) : 512;
+    double rate = argc > 3 ? std::atof(argv[3]) : 1.0;
     if (!(seconds > 10)) seconds = 180.0;
+    if (!(rate >= 0.5 && rate <= 1.5)) rate = 1.0;
+    const double wall = seconds / rate;
     setenv("SDL_AUDIODRIVER", "disk", 0);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 0);
 
@@ -95,7 +99,7 @@ int main(int argc, char** argv) {
     auto stamping = std::make_shared<StampingDevice>(dev);
     AudioTimelineClock clock({song}, stamping);
     VoiceId voice = clock.Stems().front().Voice();
-    std::vector<Block> blocks(static_cast<std::size_t>(seconds * 48000 / 64) + 1024);
+    std::vector<Block> blocks(static_cast<std::size_t>(wall * 48000 / 64) + 1024);
     std::atomic<std::size_t> blockCount{0};
     dev->SetBlockObserver([&](double now, int) {
         std::size_t n = blockCount.load(std::memory_order_relaxed);
@@ -108,6 +112,8 @@ int main(int argc, char** argv) {
 
     Timeline timeline(seconds);
     timeline.SetClock(&clock);
+    clock.SetSongRate(rate);
+    timeline.SetSpeed(static_cast<float>(rate));
     timeline.Play();
     struct Reading {
         double before;  // steady time when the frame's update began
@@ -116,10 +122,10 @@ int main(int argc, char** argv) {
         double raw;  // baseline: the song position as last rendered, without interpolation
     };
     std::vector<Reading> readings;
-    readings.reserve(static_cast<std::size_t>(seconds * 61));
+    readings.reserve(static_cast<std::size_t>(wall * 61));
     const double frame = 1.0 / 60.0;
     const double start = Steady();
-    const double slowAt = seconds / 2, slowFor = 3.0;
+    const double slowAt = wall / 2, slowFor = 3.0;
     bool revived = false;
     int backwards = 0;
     double last = 0.0, previousFrame = start;
@@ -130,10 +136,10 @@ int main(int argc, char** argv) {
         double elapsed = now - start;
         if (elapsed > slowAt && elapsed < slowAt + slowFor) {
             double k = (elapsed - slowAt) / slowFor;
-            timeline.SetSpeed(static_cast<float>(1.0 - std::sqrt(1.0 - (1.0 - k) * (1.0 - k))));  // out-circular 1 → 0
+            timeline.SetSpeed(static_cast<float>(rate * (1.0 - std::sqrt(1.0 - (1.0 - k) * (1.0 - k)))));  // out-circular 1 → 0
         } else if (elapsed >= slowAt + slowFor + 1.0 && !revived) {
             revived = true;
-            timeline.SetSpeed(1.0f);
+            timeline.SetSpeed(static_cast<float>(rate));
             timeline.SetTime(timeline.Time() - 1.4);
             last = timeline.Time();
             continue;
@@ -145,7 +151,7 @@ int main(int argc, char** argv) {
         if (t < last) ++backwards;
         last = t;
         readings.push_back({before, stamping->LastRead(), Steady(), t, dev->GetMixer().Time(voice)});
-        if (elapsed > seconds + 30) break;  // safety
+        if (elapsed > wall + 30) break;  // safety
     }
     dev->SetBlockObserver(nullptr);
     std::size_t nb = blockCount.load();
@@ -166,9 +172,14 @@ int main(int argc, char** argv) {
         return true;
     };
     std::vector<double> errors, rawErrors, readErrors, updates;
+    struct Worst {
+        double error, time;
+    };
+    std::vector<Worst> worst;
     for (const Reading& r : readings) {
         double truth = 0, atRead = 0;
         if (!played(r.time, truth)) continue;
+        worst.push_back({std::fabs(r.clock - truth) * 1000.0, r.time});
         errors.push_back(std::fabs(r.clock - truth) * 1000.0);
         rawErrors.push_back(std::fabs(r.raw - truth) * 1000.0);
         if (r.read >= r.before && played(r.read, atRead)) readErrors.push_back(std::fabs(r.clock - atRead) * 1000.0);
@@ -186,8 +197,8 @@ int main(int argc, char** argv) {
         return sum / static_cast<double>(v.size());
     };
     double mean = meanOf(errors);
-    std::printf("driver %s, buffer %d frames (%.2f ms), %zu callbacks, %zu frame readings over %.0f s\n",
-                dev->Driver().c_str(), dev->BufferFrames(), dev->BufferFrames() / 48.0, nb, errors.size(), seconds);
+    std::printf("driver %s, buffer %d frames (%.2f ms), song rate %.2f, %zu callbacks, %zu frame readings over %.0f s\n",
+                dev->Driver().c_str(), dev->BufferFrames(), dev->BufferFrames() / 48.0, rate, nb, errors.size(), wall);
     auto over = static_cast<long>(errors.end() - std::upper_bound(errors.begin(), errors.end(), 1.5));
     std::printf("clock vs played samples: max %.3f ms, p99.9 %.3f ms, p99 %.3f ms, mean %.3f ms; %ld readings over "
                 "1.5 ms; backwards steps while playing: %d\n",
@@ -204,6 +215,20 @@ int main(int argc, char** argv) {
                     readErrors.back(), readErrors[readErrors.size() * 999 / 1000],
                     readErrors[readErrors.size() * 99 / 100], meanOf(readErrors), readErrors.size(),
                     updates[updates.size() * 999 / 1000], updates.back());
+    // Where the worst readings fell: the interval of the callbacks around them (a late callback stretches the
+    // block being heard, which no clock can see coming).
+    std::sort(worst.begin(), worst.end(), [](const Worst& a, const Worst& b) { return a.error > b.error; });
+    std::printf("worst readings:");
+    for (std::size_t k = 0; k < std::min<std::size_t>(5, worst.size()); ++k) {
+        auto it = std::upper_bound(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(nb), worst[k].time,
+                                   [](double x, const Block& b) { return x < b.time; });
+        auto j = static_cast<std::size_t>(it - blocks.begin());
+        if (j < 2 || j >= nb) continue;
+        std::printf(" %.2f ms (%.1f ms into a %.1f ms interval after %.1f ms);", worst[k].error,
+                    (worst[k].time - blocks[j - 1].time) * 1000.0, (blocks[j].time - blocks[j - 1].time) * 1000.0,
+                    (blocks[j - 1].time - blocks[j - 2].time) * 1000.0);
+    }
+    std::printf("\n");
     std::vector<double> gaps, work;
     for (std::size_t k = 1; k < nb; ++k) gaps.push_back((blocks[k].time - blocks[k - 1].time) * 1000.0);
     for (std::size_t k = 0; k < nb; ++k) work.push_back(blocks[k].work * 1000.0);

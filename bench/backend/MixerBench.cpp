@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -99,29 +100,38 @@ void BM_SongAtRate(benchmark::State& state) {
 BENCHMARK(BM_SongAtRate)->Arg(100)->Arg(50)->Arg(75)->Arg(125)->Arg(150)->Unit(benchmark::kMicrosecond);
 
 // Prints the stretched song's cost against the plain one of the same run, and as a share of one core (an
-// iteration is one second of audio).
+// iteration is one second of audio). Under --benchmark_repetitions the median of a name's runs is taken.
 class RateReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration) cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+                cpu_[r.run_name.function_name + (r.run_name.args.empty() ? "" : "/" + r.run_name.args)].push_back(
+                    r.GetAdjustedCPUTime());
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto plain = cpu_.find("BM_SongAtRate/100");
-        if (plain == cpu_.end() || plain->second <= 0) return;
-        std::printf("song stream at rate 1: %.3f%% of a core\n", plain->second / 1e4);  // µs per second of audio
+        const double plain = Median("BM_SongAtRate/100");
+        if (plain <= 0) return;
+        std::printf("song stream at rate 1: %.3f%% of a core\n", plain / 1e4);  // µs per second of audio
         for (const char* rate : {"50", "75", "125", "150"}) {
-            auto it = cpu_.find(std::string("BM_SongAtRate/") + rate);
-            if (it == cpu_.end()) continue;
+            const double cpu = Median(std::string("BM_SongAtRate/") + rate);
+            if (cpu <= 0) continue;
             std::printf("stretched at %s%%: %.2f%% of a core, %.0fx the plain stream (goal: at most 10%% of a core)\n",
-                        rate, it->second / 1e4, it->second / plain->second);
+                        rate, cpu / 1e4, cpu / plain);
         }
     }
 
 private:
-    std::map<std::string, double> cpu_;
+    double Median(const std::string& name) {
+        auto it = cpu_.find(name);
+        if (it == cpu_.end() || it->second.empty()) return 0.0;
+        std::vector<double>& v = it->second;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+    }
+    std::map<std::string, std::vector<double>> cpu_;
 };
 
 }  // namespace

@@ -3,8 +3,9 @@
 //     window_level [campaign level=0] [seconds of level clock: whole level] [runs=3] [other game program]
 //
 // Runs `rieles play --campaign N --autoplay --frame-stats` and `minimal_window` on a private Xvfb (unless
-// DISPLAY is set), each `runs` times, and prints for both the time from start to the first presented frame
-// and the peak resident memory (medians over the runs), with the ratios game / minimal; and the game's frame
+// DISPLAY is set), each `runs` times in turn, and prints for both the time from start to the first presented
+// frame (median and fastest over the runs) and the peak resident memory (medians), with the ratios game /
+// minimal, and the game's time from start to the start of the level clock; and the game's frame
 // times over the level (median, 99.9th percentile, worst, texture uploads), as it prints them. Then the
 // start-up of a headless command (`rieles --help`): the shared libraries it loads and its time to exit. With
 // another game program (an older build, say), the same figures for it in the same run, and the ratios.
@@ -28,6 +29,7 @@ namespace {
 
 struct Corrida {
     double primerCuadroMs = -1.0;  // from start to the line saying the first frame was presented
+    double relojMs = -1.0;         // from start to the line saying the level clock started
     double picoMiB = 0.0;
     std::string lineas;  // the program's output
     int codigo = -1;
@@ -58,6 +60,8 @@ Corrida Correr(std::vector<std::string> args) {
     while (salida && std::fgets(linea, sizeof linea, salida)) {
         if (c.primerCuadroMs < 0.0 && std::string(linea).find("first frame presented") != std::string::npos)
             c.primerCuadroMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
+        if (c.relojMs < 0.0 && std::string(linea).find("level clock started") != std::string::npos)
+            c.relojMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
         c.lineas += linea;
     }
     if (salida) std::fclose(salida);
@@ -88,7 +92,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string otro = argc > 4 ? argv[4] : "";
-    std::vector<double> juegoInicio, juegoPico, minInicio, minPico, otroInicio, otroPico;
+    std::vector<double> juegoInicio, juegoPico, minInicio, minPico, otroInicio, otroPico, juegoReloj, otroReloj;
     std::string ultimaSalida;
     auto jugar = [&](const std::string& programa) {
         std::vector<std::string> args = {programa, "play", "--campaign", nivel, "--autoplay", "--frame-stats"};
@@ -111,17 +115,28 @@ int main(int argc, char** argv) {
         juegoPico.push_back(j.picoMiB);
         otroInicio.push_back(o.primerCuadroMs);
         otroPico.push_back(o.picoMiB);
+        if (j.relojMs >= 0.0) juegoReloj.push_back(j.relojMs);
+        if (o.relojMs >= 0.0) otroReloj.push_back(o.relojMs);
         ultimaSalida = j.lineas;
     }
     const double mi = Mediana(minInicio), mp = Mediana(minPico), ji = Mediana(juegoInicio), jp = Mediana(juegoPico);
     std::printf("campaign level %s%s, %d runs each (medians)\n", nivel.c_str(),
                 segundos.empty() ? " (whole level)" : (" (" + segundos + " s of clock)").c_str(), corridas);
-    std::printf("first frame    game %8.1f ms   minimal SDL+GL %8.1f ms   ratio %.2fx\n", ji, mi, mi > 0 ? ji / mi : 0.0);
+    const auto menor = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); };
+    const double jf = menor(juegoInicio), mf = menor(minInicio);
+    std::printf("first frame    game %8.1f ms   minimal SDL+GL %8.1f ms   ratio %.2fx (median)\n", ji, mi, mi > 0 ? ji / mi : 0.0);
+    std::printf("first frame    game %8.1f ms   minimal SDL+GL %8.1f ms   ratio %.2fx (fastest)\n", jf, mf, mf > 0 ? jf / mf : 0.0);
+    std::printf("level clock    game %8.1f ms from start (median)\n", Mediana(juegoReloj));
     std::printf("peak RSS       game %8.1f MiB  minimal SDL+GL %8.1f MiB  ratio %.2fx\n", jp, mp, mp > 0 ? jp / mp : 0.0);
     const double oi = Mediana(otroInicio), op = Mediana(otroPico);
     if (!otro.empty()) {
-        std::printf("first frame    other %7.1f ms   ratio to minimal %.2fx   game / other %.2fx\n", oi, mi > 0 ? oi / mi : 0.0,
-                    oi > 0 ? ji / oi : 0.0);
+        std::printf("first frame    other %7.1f ms   ratio to minimal %.2fx   game / other %.2fx (median)\n", oi,
+                    mi > 0 ? oi / mi : 0.0, oi > 0 ? ji / oi : 0.0);
+        const double of = menor(otroInicio);
+        std::printf("first frame    other %7.1f ms   ratio to minimal %.2fx   game / other %.2fx (fastest)\n", of,
+                    mf > 0 ? of / mf : 0.0, of > 0 ? jf / of : 0.0);
+        const double orl = Mediana(otroReloj);
+        if (orl > 0) std::printf("level clock    other %7.1f ms from start (median)   game / other %.2fx\n", orl, Mediana(juegoReloj) / orl);
         std::printf("peak RSS       other %7.1f MiB  game / other %.2fx\n", op, op > 0 ? jp / op : 0.0);
     }
     // A headless command's start-up: the libraries the loader maps for it, and its time to exit.

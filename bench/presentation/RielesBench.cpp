@@ -1,5 +1,6 @@
 // Frame cost of the rails and notes, as ratios to an empty frame (clear and present only) measured in the
 // same run. The window is a private Xvfb with Mesa's software OpenGL unless DISPLAY is set.
+// With LP_NUM_THREADS=0 Mesa draws on the calling thread, so that the CPU column holds the drawing too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -68,11 +69,14 @@ struct Playfield {
     Escenario escenario;
     bool conEscenario = false;
     std::vector<double> beats;
-    Playfield(int notas, double span) {
+    // `ventana`: the framing the game gives a 1280×720 window (wide rails, the camera further back), where
+    // the stage is seen; otherwise the phone's.
+    Playfield(int notas, double span, bool ventana = false) {
         fuente.notas = Notas(notas, span);
         escena.Configurar(renderer);
         renderer.gameplay = &fuente;
-        escena.EncuadrarCamara(glm::mat4(1.0f), 12.0f, 1280, 720);
+        if (ventana) fuente.anchoTotal = escena.Encuadrar(glm::mat4(1.0f), 12.0f, 1280, 720);
+        else escena.EncuadrarCamara(glm::mat4(1.0f), 12.0f, 1280, 720);
         Camera::SetMain(&escena.camara);
         renderer.ClipStart();
         for (double b = 0.0; b < span + 10.0; b += 60.0 / 128.0) beats.push_back(b);
@@ -98,19 +102,21 @@ struct Playfield {
     }
 };
 
+enum class Escena { Sin, Viva, Calma };
+
 // notas < 0: an empty frame (clear and present only).
-void Frame(benchmark::State& state, int notas, double span, double desde, double hasta, bool conEscenario = false,
-           bool calmo = false) {
+void Frame(benchmark::State& state, int notas, double span, double desde, double hasta, Escena escenario = Escena::Sin,
+           bool ventana = false) {
     auto& v = Ventana::Get();
     if (!v.window) {
         state.SkipWithError(v.error.c_str());
         return;
     }
     std::unique_ptr<Playfield> p;
-    if (notas >= 0) p = std::make_unique<Playfield>(notas, span);
+    if (notas >= 0) p = std::make_unique<Playfield>(notas, span, ventana);
     if (p) p->fuente.tiempo = desde;
-    if (p) p->conEscenario = conEscenario;
-    if (p) p->escenario.calmo = calmo;
+    if (p) p->conEscenario = escenario != Escena::Sin;
+    if (p) p->escenario.calmo = escenario == Escena::Calma;
     if (p) p->Avanzar(desde, hasta);  // the first frame makes what later frames reuse
     std::size_t a0 = AsignacionesDelBench(), asignaciones = 0;
     benchmark::IterationCount vueltas = 0;
@@ -143,13 +149,16 @@ void BM_Frame420Notas(benchmark::State& s) { Frame(s, 420, 180.0, 0.0, 181.0); }
 void BM_Frame5000EnVista(benchmark::State& s) { Frame(s, 5000, 4.0, 0.98, 1.02); }
 // Notes half a width apart: each is drawn (the far ones with fewer vertices).
 void BM_Frame400Separadas(benchmark::State& s) { Frame(s, 400, 4.0, 0.98, 1.02); }
-// The 420-note song with the stage behind the rails: its cost is the ratio to BM_Frame420Notas.
-void BM_Frame420NotasConEscenario(benchmark::State& s) { Frame(s, 420, 180.0, 0.0, 181.0, true); }
-void BM_Frame420NotasEscenarioCalmo(benchmark::State& s) { Frame(s, 420, 180.0, 0.0, 181.0, true, true); }
+// The 420-note song in the game's framing of a 1280×720 window, without and with the stage behind the rails
+// (lively, and calm as at Low quality): the stage's cost is the ratio of the two.
+void BM_Frame420NotasVentana(benchmark::State& s) { Frame(s, 420, 180.0, 0.0, 181.0, Escena::Sin, true); }
+void BM_Frame420NotasConEscenario(benchmark::State& s) { Frame(s, 420, 180.0, 0.0, 181.0, Escena::Viva, true); }
+void BM_Frame420NotasEscenarioCalmo(benchmark::State& s) { Frame(s, 420, 180.0, 0.0, 181.0, Escena::Calma, true); }
 BENCHMARK(BM_FrameVacio)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_Frame420Notas)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_Frame5000EnVista)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_Frame400Separadas)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_Frame420NotasVentana)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_Frame420NotasConEscenario)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_Frame420NotasEscenarioCalmo)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
@@ -194,7 +203,7 @@ public:
             std::printf("%-22s wall %.2fx   cpu %.2fx   the empty frame\n", name, it->first / base->first,
                         base->second > 0 ? it->second / base->second : 0.0);
         }
-        const auto sin = Median("BM_Frame420Notas");
+        const auto sin = Median("BM_Frame420NotasVentana");
         for (auto [nombre, texto] : {std::pair{"BM_Frame420NotasConEscenario", "stage behind the rails"},
                                      std::pair{"BM_Frame420NotasEscenarioCalmo", "calm stage (Low)"}}) {
             const auto con = Median(nombre);

@@ -98,9 +98,11 @@ void EscenaDeCancion::Awake() {
     longitud_ = rieles_->Rieles().renderer.longitudTotal;
     Camera::SetMain(&escena.camara);
     const FeedbackDeJuego feedback = ConstruirFeedback(escena);
+    sacudida_ = feedback.shake->ref();
     OpcionesHud hudOpciones;
     hudOpciones.audio = &sonidos_;
     hudOpciones.longitudRieles = longitud_;
+    hudOpciones.ajustarVista = false;  // the window's framing sets the lens
     hud_ = ConstruirHud(escena, hudOpciones);
     hud_->escenaMenu = TransicionManager::MENU_SCENE_NAME;
     hud_->iniciarTransicion = [this, ir = opciones.transicion](const std::string& destino) {
@@ -146,6 +148,8 @@ void EscenaDeCancion::Awake() {
         if (practica_.activa) cancion_->SetRate(practica_.ritmo);
     }
     efectos_ = ConstruirEfectos(escena.gameplay);
+    if (hud_)
+        for (Component* c : efectos_.SobrePlayfield()) hud_->OcultarBajoPopups(c);  // hidden under the pause panel
     // A practice run keeps no replay (it is neither a record nor a run of the level as it is played).
     if (!opciones.autoplay && !GlobalData::nivelDeUsuario && !practica_.activa) {
         Repeticion cabecera;
@@ -190,18 +194,27 @@ void EscenaDeCancion::Awake() {
     }
 }
 
+void EscenaDeCancion::Start() { StartRoutine(PrecargarPrecision()); }
+
 // The precision pop-up's words go into the atlas at the size they show before the song starts, not on the
-// frame of the first hit.
-void EscenaDeCancion::Start() {
+// frame of the first hit; nor on the first frame, which shows none of them (the window comes up sooner):
+// one word a frame from the second on, long before the clock starts.
+Routine EscenaDeCancion::PrecargarPrecision() {
     EscenaGameplay* e = Escena();
-    if (!e || !efectos_.precision || !efectos_.precision->templateTexto) return;
-    GameObject* plantilla = efectos_.precision->templateTexto->gameObject();
-    const auto* texto = plantilla->GetComponent<Text>();
-    const auto* canvas = plantilla->GetComponentInParent<Canvas>();
-    if (!texto || !canvas) return;
-    const int px = std::max(1, static_cast<int>(std::lround(texto->fontSize * canvas->ScaleFactor())));
+    if (!e) co_return;
+    std::vector<std::string> palabras;
     for (const auto& nivel : e->gameplay.Definicion().valorDePrecisions)
-        UiAtlas::Shared().Preload(LanguageManager::Trad(nivel.nombreDePrecision), px);
+        palabras.push_back(LanguageManager::Trad(nivel.nombreDePrecision));
+    for (const auto& palabra : palabras) {
+        co_await NextFrame{};
+        if (!efectos_.precision || !efectos_.precision->templateTexto) co_return;
+        GameObject* plantilla = efectos_.precision->templateTexto->gameObject();
+        const auto* texto = plantilla->GetComponent<Text>();
+        const auto* canvas = plantilla->GetComponentInParent<Canvas>();
+        if (!texto || !canvas) co_return;
+        const int px = std::max(1, static_cast<int>(std::lround(texto->fontSize * canvas->ScaleFactor())));
+        UiAtlas::Shared().Preload(palabra, px);
+    }
 }
 
 void EscenaDeCancion::Fallar(std::string why) {
@@ -233,9 +246,14 @@ void EscenaDeCancion::Encuadrar(glm::ivec2 size) {
     if (!e || !playfield_ || size.x <= 0 || size.y <= 0) return;
     encuadrado_ = size;
     // Portrait windows keep the phone framing; wider ones get wider rails (touches follow the same width).
+    // The editor's strip along the foot keeps the rails' near end above it.
+    const float reserva = hud_ ? hud_->ReservaDelEditor(size.x, size.y) : 0.0f;
     e->gameplay.anchoTotal =
-        playfield_->Encuadrar(e->gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)), longitud_, size.x, size.y);
+        playfield_->Encuadrar(e->gameplay.posicionTiempoCero.value_or(glm::mat4(1.0f)), longitud_, size.x, size.y, reserva,
+                              e->gameplay.CantidadSeccionesRiel());
     e->camara = playfield_->camara;  // touches are placed with the camera that draws
+    // The shake's object carries the camera (its place each frame): it rests and shakes at the framing.
+    if (sacudida_ && !sacudida_->IsDestroyed()) static_cast<CameraShakeDeCamara*>(sacudida_.Get())->Reposar(e->camara.position);
 }
 
 void EscenaDeCancion::PrepararEleccion(bool bajoTransicion) {

@@ -90,6 +90,7 @@ private:
     void EmpezarCuenta();
     void AvanzarCuenta();
     Routine VolverAlMenu();
+    Routine PrecargarPrecision();
 
     EscenaGameplayComponente* juego_ = nullptr;
     std::unique_ptr<EscenaPlayfield> playfield_;
@@ -100,6 +101,7 @@ private:
     EfectosDeNotas efectos_;
     Subscription finTransicion_;
     glm::ivec2 encuadrado_{0, 0};
+    Ref<Component> sacudida_;  // the camera shake (a CameraShakeDeCamara), which carries the camera
     float longitud_ = 12.0f;
     double finEn_ = -1.0;
     bool botVolvio_ = false;

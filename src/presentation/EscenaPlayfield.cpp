@@ -3,6 +3,9 @@
 #include "presentation/MallasPlayfield.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
 
 namespace rieles {
 
@@ -50,7 +53,8 @@ EscenaPlayfield::Encuadre EscenaPlayfield::EncuadreDeVentana(int pixelWidth, int
     return e;
 }
 
-float EscenaPlayfield::Encuadrar(const glm::mat4& destino, float longitud, int pixelWidth, int pixelHeight) {
+float EscenaPlayfield::Encuadrar(const glm::mat4& destino, float longitud, int pixelWidth, int pixelHeight,
+                                 float reservaInferior, int rieles) {
     const Encuadre e = EncuadreDeVentana(pixelWidth, pixelHeight, longitud);
     const auto local = [&](glm::vec3 p) { return glm::vec3(destino * glm::vec4(p, 1.0f)); };
     camara.pixelWidth = pixelWidth;
@@ -58,7 +62,31 @@ float EscenaPlayfield::Encuadrar(const glm::mat4& destino, float longitud, int p
     camara.fieldOfView = e.campoVertical;
     camara.position = local(e.posicion);
     camara.LookAt(local({0.0f, 0.0f, e.zMirada}), glm::vec3(destino[1]));
+    // A button's round end reaches half a rail's width behind the rails' start.
+    const float cerca = -0.5f * e.anchoTotal / static_cast<float>(std::max(rieles, 1));
+    if (reservaInferior > 0.0f) DejarLibreAbajo(local({0.0f, 0.0f, cerca}), std::min(reservaInferior + 0.01f, 0.45f));
     return e.anchoTotal;
+}
+
+void EscenaPlayfield::DejarLibreAbajo(glm::vec3 cerca, float fraccion) {
+    // Angles up and down from the view's axis. Wanted: a half-angle b and a turn down d = b - a (a: the
+    // half-angle now) that keep the top edge (+a) and put the near end's angle t0 on the screen row at
+    // `fraccion` from the foot, whose tangent is (2·fraccion − 1)·tan b from the new axis.
+    const glm::vec3 c = camara.WorldToCameraLocal(cerca);
+    if (c.z <= 0.0f) return;
+    const float a = glm::radians(camara.fieldOfView) * 0.5f, t0 = std::atan2(c.y, c.z);
+    const float fila = 2.0f * fraccion - 1.0f;
+    const auto g = [&](float b) { return std::tan(t0 + b - a) - fila * std::tan(b); };
+    if (g(a) >= 0.0f) return;  // already above the band
+    float lo = a, hi = glm::radians(89.0f);
+    if (g(hi) <= 0.0f) return;
+    for (int i = 0; i < 60; ++i) {
+        const float m = 0.5f * (lo + hi);
+        (g(m) < 0.0f ? lo : hi) = m;
+    }
+    const float b = 0.5f * (lo + hi);
+    camara.rotation = camara.rotation * glm::angleAxis(b - a, glm::vec3(1.0f, 0.0f, 0.0f));
+    camara.fieldOfView = glm::degrees(2.0f * b);
 }
 
 const Material* EscenaPlayfield::MaterialDeBonus(const std::string& nombre, Color color) {

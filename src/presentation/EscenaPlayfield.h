@@ -44,8 +44,11 @@ public:
     };
     static Encuadre EncuadreDeVentana(int pixelWidth, int pixelHeight, float longitud = 12.0f);
     // Frames the camera for the window and returns the rails' total width to use (the gameplay manager's
-    // anchoTotal, which also maps touches to rails).
-    float Encuadrar(const glm::mat4& destino, float longitud, int pixelWidth, int pixelHeight);
+    // anchoTotal, which also maps touches to rails). `reservaInferior`: the share of the window's height kept
+    // clear at its foot (the editor's strip): the rounded near ends of the `rieles` rails' buttons then show
+    // just above it, the view's top edge staying where it was (a wider lens turned down).
+    float Encuadrar(const glm::mat4& destino, float longitud, int pixelWidth, int pixelHeight, float reservaInferior = 0.0f,
+                    int rieles = 1);
 
     // The notes' material of a combo bonus step, by its name and tint (made on first use, one per name);
     // none for a step without a material name.
@@ -68,6 +71,9 @@ public:
     }
 
 private:
+    // Turns the camera down and widens its lens so that the world point `cerca` shows at `fraccion` of the
+    // height from the foot (when it shows lower), the view's top edge staying.
+    void DejarLibreAbajo(glm::vec3 cerca, float fraccion);
     std::map<std::string, std::unique_ptr<Material>> bonus_;
 };
 

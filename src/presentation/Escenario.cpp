@@ -10,10 +10,10 @@
 namespace rieles {
 namespace {
 
-constexpr int kFilasCielo = 40;
+constexpr int kFilasCielo = 64;  // rows of the band's colour picture
 // The horizon's band, as fractions of the view's height under and over the horizon.
-constexpr float kBajoHorizonte = 0.06f;
-constexpr float kSobreHorizonte = 0.16f;
+constexpr float kBajoHorizonte = 0.02f;
+constexpr float kSobreHorizonte = 0.06f;
 
 Color Mezcla(Color a, Color b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
@@ -66,8 +66,9 @@ PaletaDeEscenario PaletaDeEscenario::DeNombre(std::string_view nombre) {
 }
 
 Escenario::Escenario()
-    : cielo_(Tira("EscenarioCielo", kFilasCielo, 1)),
-      luces_("EscenarioLuces") {
+    : cielo_(Tira("EscenarioCielo", 1, 1)),
+      luces_("EscenarioLuces"),
+      gradiente_(std::make_shared<Texture>(1, kFilasCielo, std::vector<std::uint8_t>(kFilasCielo * 4, 255), "EscenarioCielo")) {
     // Room for every light of a frame, made once.
     const std::size_t vertices = static_cast<std::size_t>(kLineasMax + kHacesMax) * 4;
     luces_.vertices.reserve(vertices);
@@ -75,7 +76,8 @@ Escenario::Escenario()
     luces_.indices.reserve(vertices / 4 * 6);
     materialLuz_.SetColor("_BaseColor", Colors::White);
     materialFondo_.SetColor("_BaseColor", Colors::White);
-    // The sky and the floor carry their colours in their vertices; the blocks only tint them.
+    materialFondo_.SetTexture("_BaseMap", gradiente_);
+    // The band takes its colours from its picture, the lights from their vertices; the blocks only tint them.
     bloqueCielo_.SetColor("_BaseColor", Colors::White);
 }
 
@@ -94,17 +96,24 @@ float Escenario::Pulso(const std::vector<double>& beats, double tiempo) {
 void Escenario::ColorearCielo(float horizonteY) {
     // The band's rows from its foot to its top, as fractions of the view's height; the glow peaks at the
     // horizon's row and both edges are the sky's own colour (the camera's clear colour beyond the band).
+    // The picture's rows go from the band's foot (the first) to its top; the quad stretches it smoothly.
     const float b0 = horizonteY - kBajoHorizonte, b1 = horizonteY + kSobreHorizonte;
-    for (int f = 0; f <= kFilasCielo; ++f) {
-        const float v = b0 + (b1 - b0) * static_cast<float>(f) / static_cast<float>(kFilasCielo);
+    auto& px = gradiente_->EditPixels();
+    const auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    for (int f = 0; f < kFilasCielo; ++f) {
+        const float v = b0 + (b1 - b0) * (static_cast<float>(f) + 0.5f) / static_cast<float>(kFilasCielo);
         const float d = v - horizonteY;
         Color c = d >= 0.0f ? Mezcla(paleta.horizonte, paleta.cielo, std::sqrt(d / kSobreHorizonte))
                             : Mezcla(paleta.horizonte, paleta.cielo, std::sqrt(-d / kBajoHorizonte));
-        const float brillo = std::exp(-(d * d) / (0.03f * 0.03f)) * 0.16f;
+        const float brillo = std::exp(-(d * d) / (0.02f * 0.02f)) * 0.16f;
         c = Mezcla(c, paleta.linea, brillo);
-        for (int i = 0; i < 2; ++i) cielo_.colors[static_cast<std::size_t>(f * 2 + i)] = glm::vec4(c.r, c.g, c.b, 1.0f);
+        const auto i = static_cast<std::size_t>(f) * 4;
+        px[i] = byte(c.r);
+        px[i + 1] = byte(c.g);
+        px[i + 2] = byte(c.b);
+        px[i + 3] = 255;
     }
-    cielo_.MarkChanged();
+    gradiente_->MarkChanged({0, 0, 1, kFilasCielo});
     horizonteColoreado_ = horizonteY;
     paletaColoreada_ = paleta;
 }
@@ -154,7 +163,7 @@ void Escenario::Dibujar(const Camera& camara, const glm::mat4& destino, const Cu
     };
     if (c.beats && !c.beats->empty() && c.tiempoFuturo > 0.0) {
         const double v = c.tiempoFuturo;
-        const float zMax = longitud * 1.8f;
+        const float zMax = longitud * 1.15f;
         const auto zDe = [&](double b) {
             const double p = 1.0 - (b - c.tiempo) / v;
             return static_cast<float>(longitud + (c.zDestino - longitud) * p);
@@ -182,8 +191,8 @@ void Escenario::Dibujar(const Camera& camara, const glm::mat4& destino, const Cu
         for (int i = 0; i < nh; ++i) {
             const float k = static_cast<float>(i) - static_cast<float>(nh - 1) * 0.5f;
             const float ang = glm::radians(-k * 9.0f);
-            const glm::vec3 pie(k * 2.6f, -0.02f, longitud + 6.0f), eje(std::sin(-ang) * 14.0f, std::cos(ang) * 14.0f, 0.0f),
-                lado(std::cos(ang) * 0.45f, std::sin(ang) * 0.45f, 0.0f);
+            const glm::vec3 pie(k * 2.6f, -0.02f, longitud + 6.0f), eje(std::sin(-ang) * 11.0f, std::cos(ang) * 11.0f, 0.0f),
+                lado(std::cos(ang) * 0.32f, std::sin(ang) * 0.32f, 0.0f);
             quad(pie - lado, pie + lado, pie + lado + eje, pie - lado + eje, abajo, arriba);
         }
     }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -69,8 +70,9 @@ public:
 private:
     void ColorearCielo(float horizonteY);
 
-    Mesh cielo_{"EscenarioCielo"};
+    Mesh cielo_{"EscenarioCielo"};  // one quad across the view, coloured by gradiente_
     Mesh luces_;  // this frame's beat lines and beams, blended in one draw
+    std::shared_ptr<Texture> gradiente_;  // the band's colours from its foot to its top, one pixel wide
     Material materialFondo_{"EscenarioFondo", ShaderKind::Unlit};
     Material materialLuz_{"EscenarioLuz", ShaderKind::Unlit, RenderQueue::Transparent};
     MaterialPropertyBlock bloqueCielo_;

@@ -1,6 +1,8 @@
-// The level editor in a real window (Xvfb, Mesa's software OpenGL) at a phone-shaped and a wide size: a frame
-// in the writing mode and one in the erase mode are saved into build/test-output, and their pixels checked:
-// the notes on the rails turn red in the erase mode, and the grid's lines cross the rails.
+// The level editor in a real window (Xvfb, Mesa's software OpenGL) at a phone-shaped, a wide and a full-HD
+// size: a frame in the writing mode and one in the erase mode are saved into build/test-output, and their
+// pixels checked: the notes on the rails turn red in the erase mode, and the grid's lines cross the rails. The
+// control strip at the foot leaves the rails' buttons and zero line clear, and a touch on each button's
+// middle reaches its rail.
 #include "app/EscenaDeCancion.h"
 
 #include "engine/backend/sdl/SdlBackend.h"
@@ -8,6 +10,7 @@
 #include "engine/render/Camera.h"
 #include "gameplay/EscenaGameplay.h"
 #include "gameplay/GameplayFixture.h"
+#include "presentation/RielesEnPantalla.h"
 #include "presentation/hud/UIGameplay.h"
 #include "services/Popups.h"
 #include "support/TestSupport.h"
@@ -73,6 +76,25 @@ TEST_P(EditorWindow, WritingAndEraseModes) {
         const auto linea = [](int r, int g, int b) { return r > 200 && g > 190 && b > 120 && b < 200; };
         auto escribir = captura("editor-place-");
         ASSERT_NE(escribir, nullptr);
+        {
+            // The strip's top edge in pixels, and the rails above it: the buttons' ends and middles
+            // (where a touch on each reaches its rail) and the zero line.
+            UIGameplay* hud = cancion->Hud();
+            ASSERT_NE(hud->tiraEditor, nullptr);
+            const float tope = hud->tiraEditor->WorldRect().max.y * hud->GetComponent<Canvas>()->ScaleFactor();
+            const Camera& cam = escena.camara;
+            const auto& g = escena.gameplay;
+            const float puntas = -0.5f * g.anchoTotal / 4.0f;  // the buttons' round ends
+            EXPECT_GE(RielesEnPantalla::CajaDeRieles(g, cam, puntas, puntas).min.y, tope) << "the strip covers the buttons' ends";
+            EXPECT_GE(RielesEnPantalla::CajaDeRieles(g, cam, g.offsetCeroEditando.z, g.offsetCeroEditando.z).min.y, tope)
+                << "the strip covers the zero line";
+            EXPECT_LE(RielesEnPantalla::CajaDeRieles(g, cam, 0.0f, 12.0f).max.y, static_cast<float>(escena.camara.pixelHeight)) << "the far end in view";
+            for (int riel = 0; riel < 4; ++riel) {
+                const glm::vec3 p = RielesEnPantalla::APantalla(g, cam, RielesEnPantalla::LocalDeRiel(g, riel, 0.5f));
+                EXPECT_GT(p.y, tope) << "rail " << riel << "'s button under the strip";
+                EXPECT_EQ(escena.gameplay.BotonMasCercano(p.x, p.y), riel) << "a touch on rail " << riel << "'s button";
+            }
+        }
         EXPECT_EQ(EnLosRieles(*escribir, rojo), 0) << "no red notes while writing";
         EXPECT_GT(EnLosRieles(*escribir, linea), 20) << "the beat lines cross the rails";
 
@@ -86,7 +108,7 @@ TEST_P(EditorWindow, WritingAndEraseModes) {
     MngGameplay::elegirModoDeJuego = ModoDeJuego::Jugando;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ventanas, EditorWindow, ::testing::Values(glm::ivec2{450, 800}, glm::ivec2{1280, 720}),
+INSTANTIATE_TEST_SUITE_P(Ventanas, EditorWindow, ::testing::Values(glm::ivec2{450, 800}, glm::ivec2{1280, 720}, glm::ivec2{1920, 1080}),
                          [](const auto& caso) { return std::to_string(caso.param.x) + "x" + std::to_string(caso.param.y); });
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "gameplay/EscenaGameplay.h"
+#include "gameplay/feedback/Feedback.h"
 #include "engine/core/Time.h"
+#include "presentation/EscenaPlayfield.h"
 #include "presentation/RielesDeGameplay.h"
 #include "presentation/hud/IdentidadDeCancion.h"
 #include "presentation/hud/UIGameplay.h"
@@ -19,13 +21,29 @@ namespace rieles {
 namespace {
 
 // Esc and P pause as the pause button does (its panel shows) and resume as the panel's resume button does.
-TEST(EscenaDeCancion, PauseKeysShowAndHideTheSamePanelAsTheButton) {
+// The song scene of the first campaign level as the game builds it, headless.
+struct CancionSinVentana {
     Engine engine;
-    HeadlessBackend headless(engine);
-    std::string error;
-    ASSERT_TRUE(PrepararJuegoYNivel({"", 0, "", 0}, &error)) << error;
-    auto* cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(app::EscenaDeCancion::Opciones{});
-    ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
+    HeadlessBackend headless{engine};
+    app::EscenaDeCancion* cancion = nullptr;
+    // Empty when the scene plays; why not otherwise.
+    std::string Construir() {
+        std::string error;
+        if (!PrepararJuegoYNivel({"", 0, "", 0}, &error)) return error;
+        cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(app::EscenaDeCancion::Opciones{});
+        return cancion->Error().empty() ? std::string() : cancion->Error();
+    }
+    ~CancionSinVentana() {
+        Camera::SetMain(nullptr);
+        GlobalData::nivelDeUsuario.reset();
+    }
+};
+
+TEST(EscenaDeCancion, PauseKeysShowAndHideTheSamePanelAsTheButton) {
+    CancionSinVentana s;
+    ASSERT_EQ(s.Construir(), "");
+    auto& headless = s.headless;
+    auto* cancion = s.cancion;
     EscenaGameplay& escena = *cancion->Escena();
     UIGameplay* hud = cancion->Hud();
     ASSERT_NE(hud, nullptr);
@@ -41,8 +59,6 @@ TEST(EscenaDeCancion, PauseKeysShowAndHideTheSamePanelAsTheButton) {
         headless.RunFrames(2);
         EXPECT_FALSE(hud->popUpPausa->ActiveSelf()) << "the key resumes and hides it";
     }
-    Camera::SetMain(nullptr);
-    GlobalData::nivelDeUsuario.reset();
 }
 
 // A level whose first note comes at 1 s starts with a count-in: the notes travel in on a clock drawn behind
@@ -84,6 +100,36 @@ TEST(EscenaDeCancion, EarlyFirstNoteGetsACountInOnTheBeatGrid) {
     EXPECT_EQ(r.retraso, 0.0);
     Camera::SetMain(nullptr);
     GlobalData::nivelDeUsuario.reset();
+}
+
+// The camera stands where the window's framing puts it, a shake moves it around that place and leaves it
+// there again, at a wide and at a tall window (the rails never shift under a held finger).
+TEST(EscenaDeCancion, CameraShakesAroundTheFramingAndRestsOnIt) {
+    CancionSinVentana s;
+    ASSERT_EQ(s.Construir(), "");
+    auto& headless = s.headless;
+    auto* cancion = s.cancion;
+    EscenaGameplay& escena = *cancion->Escena();
+    GameObject* portador = GameObject::Find("CamaraPrincipal");
+    ASSERT_NE(portador, nullptr);
+    auto* sacudida = portador->GetComponent<CameraShakeDeCamara>();
+    ASSERT_NE(sacudida, nullptr);
+    ASSERT_TRUE(headless.RunUntil([&] { return escena.reloj.IsPlaying() && escena.reloj.Time() > 0.5; }, 600));
+    for (glm::ivec2 size : {glm::ivec2{1280, 720}, glm::ivec2{450, 800}}) {
+        SCOPED_TRACE(size.x);
+        escena.camara.pixelWidth = size.x;
+        escena.camara.pixelHeight = size.y;
+        headless.RunFrames(2);
+        const glm::vec3 encuadre = cancion->Playfield()->camara.position;
+        EXPECT_EQ(encuadre, EscenaPlayfield::EncuadreDeVentana(size.x, size.y).posicion) << "framed for the window";
+        EXPECT_EQ(escena.camara.position, encuadre) << "the camera stands at the framing";
+        sacudida->Shake(0.25f);
+        headless.RunFrame();
+        EXPECT_NE(escena.camara.position, encuadre) << "it shakes";
+        EXPECT_LE(glm::length(escena.camara.position - encuadre), sacudida->shakeAmount + 1e-4f) << "around the framing";
+        headless.RunFrames(40);
+        EXPECT_EQ(escena.camara.position, encuadre) << "and rests at the framing again";
+    }
 }
 
 }  // namespace

@@ -13,34 +13,8 @@
 #include <string>
 #include <vector>
 
-// Counts heap allocations so the per-frame tests can show that stepping tweens allocates nothing. Sanitizer
-// builds keep their own allocator, so there the count is not taken.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
-#define RIELES_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(RIELES_SANITIZED)
-#define RIELES_COUNT_ALLOCATIONS 0
-#else
-#define RIELES_COUNT_ALLOCATIONS 1
-#endif
-namespace {
-std::atomic<long> gAllocations{0};
-}
-#if RIELES_COUNT_ALLOCATIONS
-// GCC pairs the inlined malloc of the replacement new with this free and warns at -O2; the pair is right.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-#endif
+// Counts heap allocations so the per-frame tests can show that stepping tweens allocates nothing.
+#include "support/CountAllocations.h"
 
 namespace rieles {
 namespace {
@@ -443,14 +417,14 @@ TEST_F(TweenTest, SteppingAllocatesNothing) {
     for (float& v : values)
         Tweens::ToFloat([&v] { return v; }, [&v](float x) { v = x; }, 1.0f, 100.0f).SetLoops(-1, LoopType::Yoyo);
     Step(0.01f);
-    const long before = gAllocations.load();
+    const long before = test::gAllocations.load();
     Step(0.5f, 100);
-    EXPECT_EQ(gAllocations.load(), before);
+    EXPECT_EQ(test::gAllocations.load(), before);
     Tweens::KillAll();
     Step(0.0f);
-    const long idle = gAllocations.load();
+    const long idle = test::gAllocations.load();
     Step(0.016f, 100);
-    EXPECT_EQ(gAllocations.load(), idle);
+    EXPECT_EQ(test::gAllocations.load(), idle);
 }
 
 }  // namespace

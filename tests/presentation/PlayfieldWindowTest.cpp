@@ -1,8 +1,10 @@
 // The playfield as a player sees it, in real windows (Xvfb, Mesa's software OpenGL) of a wide, a full-HD and a
-// phone shape: a six-rail level in the middle of a x4 streak with a judgement on every rail, and the pause
-// panel. The frames are saved (build/test-output/playfield-*.png) and checked by pixels and by the layout's
-// boxes: precision texts inside the screen and apart, the bonus banner away from the rails' far end, and
-// every piece of the display readable against what is behind it (a contrast of 3:1 at least).
+// phone shape: a six-rail level during its count-in, with its start card alone, in the middle of a x4 streak
+// with a judgement on every rail, under the pause panel, and its notes against the stage on a flaring beat.
+// The frames are saved (build/test-output/playfield-*.png) and checked by pixels and by the layout's boxes:
+// texts inside the screen and apart, the bonus banner away from the rails' far end, every piece of the
+// display readable against what is behind it (a contrast of 3:1 at least), nothing of the playfield's
+// overlays behind the pause panel, and notes that stand out from the rails and the stage around them.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,8 @@
 #include "presentation/hud/ColocacionHud.h"
 #include "presentation/hud/ConstruirHud.h"
 #include "presentation/hud/IdentidadDeCancion.h"
+#include "level/SongData.h"
+#include "progress/GlobalData.h"
 #include "JuegoEnVentana.h"
 
 namespace rieles {
@@ -100,6 +104,66 @@ UiRect Dibujado(const RectTransform& rt) {
     return {p + (r.min - p) * rt.scale, p + (r.max - p) * rt.scale};
 }
 
+// Texts as the frame shows them: each inside the screen, apart from the others, and readable against
+// what is behind it.
+void TextosEnVista(const Cuadro& c, const UiRect& raiz, const std::vector<std::pair<std::string, const Text*>>& textos) {
+    for (std::size_t i = 0; i < textos.size(); ++i) {
+        const auto& [nombre, t] = textos[i];
+        ASSERT_NE(t, nullptr) << nombre;
+        if (t->text().empty()) continue;  // nothing drawn (a song without an artist)
+        const UiRect r = t->rect()->WorldRect();
+        EXPECT_TRUE(Dentro(r, raiz)) << nombre << " leaves the screen";
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(Cortan(r, textos[j].second->rect()->WorldRect())) << nombre << " overlaps " << textos[j].first;
+        const glm::vec3 fondo = c.Mediana(r);
+        EXPECT_GE(Contraste(c.MasDistinto(r, fondo), fondo), 3.0) << nombre << " is hard to read";
+    }
+}
+
+// How much a box of the frame varies, leaving out what lies inside `fuera`: the contrast of its most
+// distinct pixel to its median (1: flat, nothing drawn there).
+double Variacion(const Cuadro& c, const UiRect& caja, const UiRect& fuera) {
+    std::vector<std::pair<double, glm::vec3>> v;
+    for (int y = static_cast<int>(caja.min.y * c.escala); y < static_cast<int>(caja.max.y * c.escala); ++y)
+        for (int x = static_cast<int>(caja.min.x * c.escala); x < static_cast<int>(caja.max.x * c.escala); ++x) {
+            const glm::vec2 u = glm::vec2(static_cast<float>(x), static_cast<float>(y)) / c.escala;
+            if (x < 0 || y < 0 || x >= c.foto->width() || y >= c.foto->height()) continue;
+            if (u.x >= fuera.min.x && u.x <= fuera.max.x && u.y >= fuera.min.y && u.y <= fuera.max.y) continue;
+            const glm::vec3 p = c.Pixel(x, y);
+            v.push_back({Luminancia(p), p});
+        }
+    if (v.empty()) return 1.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const glm::vec3 mediana = v[v.size() / 2].second;
+    double peor = 1.0;
+    for (const auto& [l, p] : v) peor = std::max(peor, Contraste(p, mediana));
+    return peor;
+}
+
+// The notes in view against what is around them (the rail under them, the stage beside and behind them):
+// for each note wide enough to measure, its middle's colour against the ring around its cap. The lowest.
+double PeorContrasteDeNotas(const Cuadro& c, const Camera& cam, const GameRielesRenderer<NotaPtr>& r,
+                            const std::vector<test::NotaDePrueba>& notas, int* medidas) {
+    double peor = 1e9;
+    *medidas = 0;
+    for (const auto& n : notas) {
+        const float progreso = r.ProgresoDeTiempo(n.segundo);
+        if (progreso < 0.05f || progreso > 0.95f) continue;
+        const glm::vec3 local = r.Pos3DEnDestinoSpace(progreso, n.riel);
+        const float ancho = r.PixelesDeAncho(local.x, local.z);
+        if (ancho < 10.0f) continue;
+        const glm::vec3 p = cam.WorldToScreenPoint(glm::vec3(r.Destino() * glm::vec4(local.x, r.altoNotas, local.z, 1.0f)));
+        const glm::vec2 centro = glm::vec2(p.x, p.y) / c.escala, medio = glm::vec2(ancho, ancho * 0.3f) / c.escala;
+        const UiRect nota{centro - medio * 0.5f, centro + medio * 0.5f};
+        const UiRect nucleo{centro - medio * 0.15f, centro + medio * 0.15f};
+        const double k = Contraste(c.Mediana(nucleo), c.Mediana(nota, ancho * 0.25f / c.escala));
+        peor = std::min(peor, k);
+        ++*medidas;
+    }
+    return peor;
+}
+
 class PlayfieldWindow : public ::testing::TestWithParam<glm::ivec2> {};
 
 TEST_P(PlayfieldWindow, MidLevelAtX4AndPauseReadInView) {
@@ -126,6 +190,59 @@ TEST_P(PlayfieldWindow, MidLevelAtX4AndPauseReadInView) {
     ASSERT_TRUE(escena.gameplay.errorDeCarga.empty()) << escena.gameplay.errorDeCarga;
     UIGameplay* ui = ConstruirHud(escena);
     EfectosDeNotas efectos = ConstruirEfectos(escena.gameplay);
+    for (Component* c : efectos.SobrePlayfield()) ui->OcultarBajoPopups(c);  // as the song scene does
+    const std::string sufijo = test::Medida(o) + ".png";
+    auto Guardar = [&](const std::string& nombre) {
+        const auto file = ventana.Captura(nombre + sufijo);
+        std::printf("%s\n", file.c_str());
+        Cuadro c;
+        c.foto = sdl::LoadPicture(file, &error);
+        EXPECT_NE(c.foto, nullptr) << error;
+        return c;
+    };
+    auto* canvas = ui->gameObject()->GetComponent<Canvas>();
+    const UiRect raiz = canvas->RootRect();
+    auto* tarjeta = ui->gameObject()->GetComponentInChildren<TarjetaDeInicio>();
+    ASSERT_NE(tarjeta, nullptr);
+    std::vector<std::pair<std::string, const Text*>> textosTarjeta;
+    for (const char* n : {"Titulo", "Artista", "Dificultad"})
+        for (Transform* h : tarjeta->transform().Children())
+            if (h->gameObject()->name() == n) textosTarjeta.push_back({n, h->gameObject()->GetComponent<Text>()});
+    ASSERT_EQ(textosTarjeta.size(), 3u);
+    std::vector<std::pair<std::string, const Text*>> textosHud{{"level name", ui->textLevelName}, {"score", ui->textPuntos}};
+    const auto juntos = [](auto a, const auto& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+
+    // The count-in: the notes travel in behind the clock, the count shows big under the start card.
+    ASSERT_TRUE(juego.AvanzarHasta(backend, 0.2));
+    auto* cuenta = ui->gameObject()->GetComponentInChildren<CuentaAtras>();
+    ASSERT_NE(cuenta, nullptr);
+    juego.rieles->Rieles().retraso = 1.2;
+    cuenta->Mostrar("3");
+    {
+        Cuadro c = Guardar("playfield-count-");
+        ASSERT_TRUE(c.foto);
+        c.escala = canvas->ScaleFactor();
+        EXPECT_TRUE(tarjeta->Visible());
+        TextosEnVista(c, raiz, juntos(juntos(textosTarjeta, textosHud), std::vector<std::pair<std::string, const Text*>>{{"count", cuenta->texto}}));
+        EXPECT_FALSE(Cortan(cuenta->texto->rect()->WorldRect(), tarjeta->GetComponent<RectTransform>()->WorldRect()))
+            << "the count lies on the start card";
+    }
+    cuenta->Mostrar("");
+    juego.rieles->Rieles().retraso = 0.0;
+    // The start card alone, before the first note.
+    ASSERT_TRUE(juego.AvanzarHasta(backend, 1.0));
+    {
+        Cuadro c = Guardar("playfield-card-");
+        ASSERT_TRUE(c.foto);
+        c.escala = canvas->ScaleFactor();
+        EXPECT_TRUE(tarjeta->Visible());
+        TextosEnVista(c, raiz, juntos(textosTarjeta, textosHud));
+        for (const auto& [n, t] : textosHud)
+            EXPECT_FALSE(Cortan(t->rect()->WorldRect(), tarjeta->GetComponent<RectTransform>()->WorldRect())) << n << " under the card";
+    }
     ASSERT_TRUE(juego.AvanzarHasta(backend, 2.0));
 
     // A x4 streak begins and every rail gets a judgement.
@@ -140,20 +257,9 @@ TEST_P(PlayfieldWindow, MidLevelAtX4AndPauseReadInView) {
         efectos.precision->AlTocarNota(&juzgadas.back());
     }
     escena.vidaYPuntos.AlVariarEstrellas.Invoke(0, 1.0f);
-    const std::string sufijo = test::Medida(o) + ".png";
-    auto Guardar = [&](const std::string& nombre) {
-        const auto file = ventana.Captura(nombre + sufijo);
-        std::printf("%s\n", file.c_str());
-        Cuadro c;
-        c.foto = sdl::LoadPicture(file, &error);
-        EXPECT_NE(c.foto, nullptr) << error;
-        return c;
-    };
     Cuadro x4 = Guardar("playfield-x4-");
     ASSERT_TRUE(x4.foto);
-    auto* canvas = ui->gameObject()->GetComponent<Canvas>();
     x4.escala = canvas->ScaleFactor();
-    const UiRect raiz = canvas->RootRect();
 
     // Precision texts: one per rail, inside the screen, apart from each other, the glyphs inside their box, and
     // readable against what is behind them.
@@ -277,6 +383,44 @@ TEST_P(PlayfieldWindow, MidLevelAtX4AndPauseReadInView) {
     const UiRect rt = rect(const_cast<Text*>(titulo));
     const glm::vec3 fondoTitulo = pausaCuadro.Mediana(rt);
     EXPECT_GE(Contraste(pausaCuadro.MasDistinto(rt, fondoTitulo), fondoTitulo), 3.0) << "the pause title";
+    // Nothing drawn over the playfield shows behind the panel: where the start card, the key labels, the
+    // banner and the precision texts were, outside the panel, the frame is flat.
+    EXPECT_TRUE(ui->PlayfieldCubierto());
+    std::vector<std::pair<std::string, UiRect>> tapados{{"start card", tarjeta->GetComponent<RectTransform>()->WorldRect()},
+                                                        {"banner", banner}};
+    for (std::size_t i = 0; i < teclas->textos.size(); ++i) tapados.push_back({"key " + std::to_string(i), teclas->textos[i]->rect()->WorldRect()});
+    for (std::size_t i = 0; i < cajas.size(); ++i) tapados.push_back({"precision text " + std::to_string(i), cajas[i]});
+    for (const auto& [nombre, caja] : tapados) EXPECT_LT(Variacion(pausaCuadro, caja, panel->WorldRect()), 1.25) << nombre << " shows behind the panel";
+    // Back in play they all show again.
+    ui->ResumeFromPause();
+    ASSERT_TRUE(backend.Step());
+    EXPECT_FALSE(ui->PlayfieldCubierto());
+    for (const CanvasGroup* capa : ui->capasSobrePlayfield) EXPECT_EQ(capa->alpha, 1.0f);
+    EXPECT_TRUE(canvasTextos->IsActiveAndEnabled()) << "the precision texts' canvas";
+
+    // The notes against the stage around them, on a beat (the stage's beams and glow flaring, in the x4
+    // colour): readable, and no lower than on the same frame without the stage.
+    {
+        const auto& beats = GlobalData::CurrentSong()->SongBeats();
+        const auto beat = std::lower_bound(beats.begin(), beats.end(), 4.0);
+        ASSERT_NE(beat, beats.end()) << "a song with a beat grid";
+        ASSERT_TRUE(juego.AvanzarHasta(backend, *beat));
+        const auto& r = juego.rieles->Rieles().renderer;
+        Cuadro con = Guardar("playfield-notes-");
+        ASSERT_TRUE(con.foto);
+        con.escala = x4.escala;
+        int medidas = 0;
+        const double peorCon = PeorContrasteDeNotas(con, escena.camara, r, notas, &medidas);
+        EXPECT_GE(medidas, 4) << "notes in view";
+        juego.rieles->Rieles().conEscenario = false;
+        Cuadro sin = Guardar("playfield-notes-nostage-");
+        ASSERT_TRUE(sin.foto);
+        sin.escala = x4.escala;
+        const double peorSin = PeorContrasteDeNotas(sin, escena.camara, r, notas, &medidas);
+        std::printf("notes against their surroundings: %.2f:1 with the stage, %.2f:1 without\n", peorCon, peorSin);
+        EXPECT_GE(peorCon, 3.0) << "a note hard to tell from the stage";
+        EXPECT_GE(peorCon, 0.95 * peorSin) << "the stage lowers the notes' contrast";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ventanas, PlayfieldWindow,

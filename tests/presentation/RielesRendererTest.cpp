@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/Camera.h"
+#include "presentation/EscenaPlayfield.h"
 #include "presentation/GameRielesRenderer.h"
 #include "presentation/MallasPlayfield.h"
 
@@ -348,6 +349,25 @@ TEST_F(RielesRenderer, NothingWithoutGameplayAndNoNotesWithoutMaterial) {
     r.ClipStart();
     EXPECT_EQ(r.notas, nullptr) << "no note material: the notes are never loaded";
     EXPECT_EQ(Frame(0.0).CountMaterial(&matRiel), 8u);
+}
+
+// A band kept clear at the window's foot (the editor's strip): the rails' near end shows just above it and
+// the view's top edge (where the far end lies) stays, at a wide, a full-HD and a phone window.
+TEST(EncuadreDeVentana, BandKeptClearAtTheFootLeavesTheTopEdge) {
+    for (glm::ivec2 v : {glm::ivec2{1280, 720}, glm::ivec2{1920, 1080}, glm::ivec2{450, 800}}) {
+        SCOPED_TRACE(v.x);
+        EscenaPlayfield libre, reservado;
+        libre.Encuadrar(glm::mat4(1.0f), 12.0f, v.x, v.y);
+        const float ancho = reservado.Encuadrar(glm::mat4(1.0f), 12.0f, v.x, v.y, 0.2f, 4);
+        const float h = static_cast<float>(v.y);
+        const glm::vec3 punta{ancho * 0.5f, 0.0f, -0.5f * ancho / 4.0f};  // the outer button's round end
+        EXPECT_GE(reservado.camara.WorldToScreenPoint(punta).y, 0.2f * h) << "the buttons' ends above the band";
+        EXPECT_LE(reservado.camara.WorldToScreenPoint(punta).y, 0.23f * h) << "and just above it";
+        // A point on the view's top edge before keeps it.
+        const glm::vec3 arriba = libre.camara.ScreenPointToRay({v.x * 0.5f, h}).GetPoint(30.0f);
+        EXPECT_NEAR(reservado.camara.WorldToScreenPoint(arriba).y, h, 1.0f);
+        EXPECT_GT(reservado.camara.fieldOfView, libre.camara.fieldOfView);
+    }
 }
 
 }  // namespace

@@ -24,15 +24,16 @@ public:
             pantalla_ = std::make_unique<sdl::VirtualDisplay>();
             if (!pantalla_->Start(error, std::max(o.ancho, 640), std::max(o.alto, 480))) return false;
         }
+        TextoMientrasAbre texto;
         const VentanaPedida pedida = PedirVentana(o.ancho, o.alto, o.pantallaCompleta, o.sinVsync, o.topeFps, o.autoplay);
         backend_ = std::make_unique<sdl::SdlBackend>(engine, pedida.opciones, pedida.topeFps);
+        std::string sinFuente;
+        if (!texto.Esperar(&sinFuente)) Log::Warning("interface text without a font: {}", sinFuente);
         if (!backend_->ok()) {
             *error = backend_->error();
             return false;
         }
         sonido_ = sdl::StartAudio();  // the silent device stays when no sound card opens
-        std::string sinFuente;
-        if (!sdl::SdlTextRasterizer::Install(&sinFuente)) Log::Warning("interface text without a font: {}", sinFuente);
         return true;
     }
 

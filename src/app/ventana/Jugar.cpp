@@ -45,7 +45,7 @@ void Fallo(const std::string& what) { std::fprintf(stderr, "rieles play: %s\n", 
 class ControlDePartida final : public Component {
 public:
     ControlDePartida(EscenaGameplay& escena, sdl::SdlBackend& backend, const OpcionesPlay& o)
-        : escena_(escena), backend_(backend), salirEn_(o.salirEn) {}
+        : escena_(escena), backend_(backend), salirEn_(o.salirEn), estadisticas_(o.estadisticas) {}
 
     // The clock time of the frame to save as a PNG.
     void CapturarEn(double segundos, std::filesystem::path archivo) {
@@ -63,6 +63,8 @@ public:
         });
     }
     int codigo = 0;
+    bool glifosContados() const { return glifosContados_; }
+    std::uint64_t glifosAlEmpezar = 0;  // glyphs in the atlas when the level clock started
 
 protected:
     void Update() override {
@@ -70,6 +72,14 @@ protected:
     }
     void LateUpdate() override {
         const double clock = escena_.gameplay.Tiempo();
+        if (!glifosContados_ && escena_.reloj.IsPlaying()) {
+            glifosContados_ = true;
+            glifosAlEmpezar = UiAtlas::Shared().glyphsAdded();
+            if (estadisticas_) {
+                std::puts("rieles play: level clock started");
+                std::fflush(stdout);
+            }
+        }
         const bool termino = escena_.gameplay.ganaste || escena_.eventosPerder > 0;
 
         if (capturaPendiente_ && clock >= capturaEn_ - 1e-6) {  // the clock steps by float deltas
@@ -103,10 +113,12 @@ private:
     EscenaGameplay& escena_;
     sdl::SdlBackend& backend_;
     double salirEn_;
+    bool estadisticas_;
     bool capturaPendiente_ = false;
     double capturaEn_ = 0.0;
     std::filesystem::path capturaArchivo_;
     double finEn_ = -1.0;
+    bool glifosContados_ = false;
 };
 
 // Frame costs of the run, the first frame (start-up) left out: median, 99.9th percentile and worst, and what
@@ -168,12 +180,13 @@ int Jugar(const OpcionesPlay& o) {
     if (o.editar && !GlobalData::nivelDeUsuario) return Fallo("--edit takes a level file, not a campaign level"), 1;
     MngGameplay::elegirModoDeJuego = o.editar ? ModoDeJuego::Editando : ModoDeJuego::Jugando;
 
+    TextoMientrasAbre texto;
     const VentanaPedida pedida = PedirVentana(o.ancho, o.alto, o.pantallaCompleta, o.sinVsync, o.topeFps, o.autoplay);
     sdl::SdlBackend backend(engine, pedida.opciones, pedida.topeFps);
+    std::string sinFuente;
+    if (!texto.Esperar(&sinFuente)) Log::Warning("interface text without a font: {}", sinFuente);
     if (!backend.ok()) return Fallo(backend.error()), 1;
     const auto sonido = sdl::StartAudio();  // the silent device stays when no sound card opens
-    std::string sinFuente;
-    if (!sdl::SdlTextRasterizer::Install(&sinFuente)) Log::Warning("interface text without a font: {}", sinFuente);
 
     // The song's gameplay scene as the game builds it; its back, replay and next-level actions end this run
     // (the menus are not part of it), and the win of a campaign level is stored as in the game.
@@ -192,17 +205,18 @@ int Jugar(const OpcionesPlay& o) {
     auto* control = GameObject::Create("Partida")->AddComponent<ControlDePartida>(escena, backend, o);
     if (!o.captura.empty()) control->CapturarEn(capturaEn, o.captura[1]);
 
-    std::uint64_t glifosAlEmpezar = 0;
     if (o.estadisticas) backend.RecordFrames(true);
     backend.OnFirstFrame([&] {
         if (!o.estadisticas) return;
         std::puts("rieles play: first frame presented");
         std::fflush(stdout);
-        glifosAlEmpezar = UiAtlas::Shared().glyphsAdded();
     });
     backend.Run();
     std::fputs(escena.Resultado().ToTexto().c_str(), stdout);
-    if (o.estadisticas) ImprimirEstadisticas(backend.frames(), UiAtlas::Shared().glyphsAdded() - glifosAlEmpezar);
+    if (o.estadisticas) {
+        const std::uint64_t glifos = control->glifosContados() ? UiAtlas::Shared().glyphsAdded() - control->glifosAlEmpezar : 0;
+        ImprimirEstadisticas(backend.frames(), glifos);
+    }
     return control->codigo;
 }
 }  // namespace rieles::app

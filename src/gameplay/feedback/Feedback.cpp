@@ -108,6 +108,12 @@ void CameraShakeDeCamara::OnEnable() {
     if (camTransform) originalPos = camTransform->LocalPosition();
 }
 
+void CameraShakeDeCamara::Reposar(glm::vec3 posicionLocal) {
+    originalPos = posicionLocal;
+    Transform* t = camTransform ? camTransform : &transform();
+    if (shakeDuration <= 0.0f) t->SetLocalPosition(posicionLocal);
+}
+
 void CameraShakeDeCamara::Update() {
     if (!camTransform) return;
     if (shakeDuration > 0.0f) {

@@ -109,6 +109,9 @@ public:
     Random* random = nullptr;  // Random::Global() when not set
 
     void Shake(float tiempo) { shakeDuration = tiempo; }
+    // Moves the place the transform rests at and shakes around (the camera's framing, when the window is
+    // framed anew): from now on every shake is around it, and it is where the shake leaves the transform.
+    void Reposar(glm::vec3 posicionLocal);
 
 protected:
     void Awake() override;

@@ -174,14 +174,14 @@ void PopupCalibracion::ToqueEnReloj(double tiempo) {
 }
 
 void PopupCalibracion::Mostrar() {
-    Poner(contadorText, T("calib_taps", "Taps: {} of {}",
+    Poner(contadorText, T("calib_taps", "Taps: {} (at least {})",
                           {std::to_string(Toques()), std::to_string(EstimadorDeDesfase::kToquesMinimos)}));
     const Desfases guardados = Desfases::Guardados();
     const bool audio = modo_ == ModoDeCalibracion::Audio;
     Poner(actualText, audio ? T("calib_now_audio", "Audio offset now: {} ms", {Ms(guardados.audioMs)})
                             : T("calib_now_visual", "Visual offset now: {} ms", {Ms(guardados.visualMs)}));
     if (propuesta_) {
-        Poner(resultadoText, T("calib_result", "Proposed offset: {} ms (spread ±{} ms, {} taps left out)",
+        Poner(resultadoText, T("calib_result", "Proposed offset: {} ms (spread ±{} ms; taps left out: {})",
                                {Ms(*Valor()), fmt::format("{:.0f}", propuesta_->dispersionMs),
                                 std::to_string(propuesta_->descartados)}));
     } else if (terminado_) {

@@ -45,6 +45,16 @@ ParticleSettings Ajustes(float vida, float velocidad, float tamanio, float grave
 
 }  // namespace
 
+std::vector<Component*> EfectosDeNotas::SobrePlayfield() const {
+    std::vector<Component*> v;
+    if (particulas)
+        for (SistemaDeParticulas* s : particulas->ArrayDeParticulas())
+            if (s) v.push_back(s);
+    if (precision)
+        if (auto* c = precision->GetComponent<Canvas>()) v.push_back(c);
+    return v;
+}
+
 EfectosDeNotas ConstruirEfectos(MngGameplay& gameplay, Transform* padre) {
     EfectosDeNotas out;
     out.raiz = GameObject::Create("EfectosDeNotas", padre);

@@ -18,6 +18,8 @@ struct EfectosDeNotas {
     GameObject* raiz = nullptr;
     EfectosParticulasNotas* particulas = nullptr;
     UIEfectosPrecisionNota* precision = nullptr;
+    // What of them is drawn over the playfield: the particle systems and the precision texts' canvas.
+    std::vector<Component*> SobrePlayfield() const;
 };
 
 // Builds the effects for `gameplay` under a new root object "EfectosDeNotas" (under `padre` when given).

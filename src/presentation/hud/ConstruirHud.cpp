@@ -138,11 +138,19 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
     ui->camara = o.camara;
     ui->audio = o.audio;
     ui->voskMaterials = o.voskMaterials;
+    ui->ajustarVista = o.ajustarVista;
     ui->coloresBonus = ColoresBonusPorDefecto();
 
+    // Layers over the playfield, hidden while a pop-up covers it.
+    const auto capa = [ui](Transform* padre, const char* nombre) {
+        auto* rt = H::Lleno(padre, nombre);
+        ui->capasSobrePlayfield.push_back(rt->gameObject()->AddComponent<CanvasGroup>());
+        return &rt->transform();
+    };
     // Behind everything: the bonus smoke screens at the foot of the screen.
+    Transform* humo = capa(T, "HumoBonus");
     for (int i = 0; i < 2; ++i) {
-        auto* rt = H::Rect(T, i == 0 ? "SmokeScreen3" : "SmokeScreen4", {0.5f, 0.0f}, {1500.0f, 760.0f}, {0.0f, -420.0f});
+        auto* rt = H::Rect(humo, i == 0 ? "SmokeScreen3" : "SmokeScreen4", {0.5f, 0.0f}, {1500.0f, 760.0f}, {0.0f, -420.0f});
         rt->pivot = {0.5f, 0.0f};
         const Color c = ui->coloresBonus[static_cast<std::size_t>(2 + i)];
         H::Imagen(rt, UiShape::Circle, {c.r, c.g, c.b, 0.22f});
@@ -287,6 +295,7 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
     {
         auto* tira = H::Rect(&editando->transform(), "Tira", {0.0f, 0.0f}, {0.0f, 196.0f});
         tira->anchorMax = {1.0f, 0.0f};
+        ui->tiraEditor = tira;
         H::Imagen(tira, UiShape::None, kPanel, true);
         auto* srt = H::Rect(&tira->transform(), "SliderCancion", {0.0f, 1.0f}, {0.0f, 30.0f}, {0.0f, -22.0f});
         srt->anchorMax = {1.0f, 1.0f};
@@ -364,10 +373,11 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
         ui->textCantNotasFill = H::Texto(llena, "", 32.0f, TextAnchor::MiddleRight, kTexto, false);
     }
 
-    // --- Bonus: the ×4 sign and the particle groups.
+    // --- Over the playfield: the ×4 sign, the start card, the count and the key labels.
+    Transform* sobre = capa(T, "SobrePlayfield");
     {
         // Placed beside the rails (or below their far end) each frame it shows, and shown briefly.
-        auto* rt = H::Rect(T, "KaiokenCartel", {0.0f, 0.0f}, {300.0f, 96.0f});
+        auto* rt = H::Rect(sobre, "KaiokenCartel", {0.0f, 0.0f}, {300.0f, 96.0f});
         rt->pivot = {0.5f, 0.5f};
         H::Imagen(rt, UiShape::RoundedPanel, {1.0f, 0.26f, 0.5f, 0.92f});
         auto* cartel = rt->gameObject()->AddComponent<CartelBonus>();
@@ -383,7 +393,7 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
     // The start card: the song, who made it, how hard, which level; for the level's first seconds.
     {
         const IdentidadCancion id = IdentidadCancion::Actual(gameplay);
-        auto* card = H::Rect(T, "TarjetaDeInicio", {0.5f, 0.5f}, {560.0f, 210.0f}, {0.0f, 60.0f});
+        auto* card = H::Rect(sobre, "TarjetaDeInicio", {0.5f, 0.5f}, {560.0f, 210.0f}, {0.0f, 60.0f});
         card->pivot = {0.5f, 0.5f};
         H::Imagen(card, UiShape::RoundedPanel, kBordeHud)->borderScale = 1.0f;
         H::Imagen(H::Lleno(&card->transform(), "Fondo", 4.0f), UiShape::RoundedPanel, {0.06f, 0.05f, 0.12f, 0.94f})->borderScale = 0.95f;
@@ -399,9 +409,9 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
         card->gameObject()->AddComponent<CanvasGroup>();
         card->gameObject()->AddComponent<TarjetaDeInicio>()->gameplay = &gameplay;
     }
-    // The lead-in's count, big over the rails' middle.
+    // The lead-in's count, big over the rails' middle, under the start card.
     {
-        auto* crt = H::Rect(T, "CuentaAtras", {0.5f, 0.5f}, {400.0f, 180.0f}, {0.0f, -120.0f});
+        auto* crt = H::Rect(sobre, "CuentaAtras", {0.5f, 0.5f}, {400.0f, 180.0f}, {0.0f, -175.0f});
         crt->pivot = {0.5f, 0.5f};
         auto* cuenta = crt->gameObject()->AddComponent<CuentaAtras>();
         cuenta->texto = H::Texto(crt, "", 140.0f, TextAnchor::MiddleCenter);
@@ -409,21 +419,23 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
     }
     // The rail keys on the buttons for the first seconds.
     {
-        auto* capa = H::Lleno(T, "EtiquetasDeTeclas");
-        auto* et = capa->gameObject()->AddComponent<EtiquetasDeTeclas>();
+        auto* teclas = H::Lleno(sobre, "EtiquetasDeTeclas");
+        auto* et = teclas->gameObject()->AddComponent<EtiquetasDeTeclas>();
         et->gameplay = &gameplay;
         et->camara = o.camara;
         et->nombres = o.nombresDeTeclas;
         for (std::size_t i = 0; i < o.nombresDeTeclas.size(); ++i) {
-            auto* trt = H::Rect(&capa->transform(), "Tecla", {0.0f, 0.0f}, {100.0f, 48.0f});
+            auto* trt = H::Rect(&teclas->transform(), "Tecla", {0.0f, 0.0f}, {100.0f, 48.0f});
             Text* t = H::Texto(trt, o.nombresDeTeclas[i], 30.0f, TextAnchor::MiddleCenter, kTextoSobreColor, false);
             t->SetEnabled(false);
             et->textos.push_back(t);
         }
     }
+    // The bonus particle groups.
     ui->efectoBonus2 = Efecto("EfectoBonus2", ui->coloresBonus[1], o.origenEfectos, 30.0f);
     ui->efectoBonus3 = Efecto("EfectoBonus3", ui->coloresBonus[2], o.origenEfectos, 55.0f);
     ui->efectoBonus4 = Efecto("EfectoBonus4", ui->coloresBonus[3], o.origenEfectos, 90.0f);
+    for (ActivadorDeParticulas* e : {ui->efectoBonus2, ui->efectoBonus3, ui->efectoBonus4}) ui->OcultarBajoPopups(e);
 
     // --- Pop-ups. Their buttons are placed by their middles, from the panel's middle.
     const auto boton = [](Transform* padre, const char* nombre, glm::vec2 size, glm::vec2 centro, UiShape icono,

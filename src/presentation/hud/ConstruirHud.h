@@ -24,6 +24,9 @@ struct OpcionesHud {
     float longitudRieles = 12.0f;
     std::vector<std::string> nombresDeTeclas;  // the rail keys, left to right (the scene's keyboard when empty)      // local depth of the rails' far end (the bonus banner keeps off it)
     std::vector<Material*> voskMaterials;
+    // A wide screen's narrower view set by the display at its start; off where the scene frames its camera
+    // for the window itself (the framing decides the lens).
+    bool ajustarVista = true;
     // The run's hit timing for the win screen (the scene's own when built from a scene).
     std::function<TiemposDeCorrida()> tiempos;
 };

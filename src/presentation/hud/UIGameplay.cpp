@@ -65,7 +65,7 @@ void UIGameplay::Sonido(AudioId id) {
 
 void UIGameplay::Start() {
     // Screen fit: a wide screen (height / width below 1.7) gets a narrower view.
-    if (Camera* cam = camara ? camara : Camera::Main(); cam && cam->pixelWidth > 0) {
+    if (Camera* cam = camara ? camara : Camera::Main(); ajustarVista && cam && cam->pixelWidth > 0) {
         const float ratio = static_cast<float>(cam->pixelHeight) / static_cast<float>(cam->pixelWidth);
         if (ratio < 1.7f) cam->fieldOfView = 42.0f;
     }
@@ -319,12 +319,47 @@ void UIGameplay::Pausa() {
     if (MngGameplay* g = Gameplay()) g->Pause();
     RefrescarPausaEditor();
     Mostrar(popUpPausa, true);
+    RefrescarCubierta();
 }
 
 void UIGameplay::ResumeFromPause() {
     Sonido(AudioId::SettingsButton);
     if (MngGameplay* g = Gameplay()) g->ResumeFromPause();
     Mostrar(popUpPausa, false);
+    RefrescarCubierta();
+}
+
+float UIGameplay::ReservaDelEditor(int pixelWidth, int pixelHeight) const {
+    const MngGameplay* g = Gameplay();
+    const auto* canvas = GetComponent<Canvas>();
+    if (!g || !g->Editando() || !tiraEditor || !canvas || pixelWidth <= 0 || pixelHeight <= 0) return 0.0f;
+    const glm::vec2 ref = canvas->referenceResolution;
+    if (ref.x <= 0.0f || ref.y <= 0.0f) return 0.0f;
+    // The display's canvas grows to the window (its scale is the smaller of the two ratios).
+    const float escala = std::min(static_cast<float>(pixelWidth) / ref.x, static_cast<float>(pixelHeight) / ref.y);
+    return std::clamp(tiraEditor->sizeDelta.y * escala / static_cast<float>(pixelHeight), 0.0f, 0.45f);
+}
+
+void UIGameplay::OcultarBajoPopups(Component* c) {
+    if (c) bajoPopups_.push_back({c->ref(), c->enabled()});
+}
+
+void UIGameplay::RefrescarCubierta() {
+    const auto activo = [](const GameObject* o) { return o && o->ActiveSelf(); };
+    const bool cubierto = activo(popUpPausa) || activo(popUpGano) || activo(popUpPerdio);
+    for (CanvasGroup* capa : capasSobrePlayfield)
+        if (capa) capa->alpha = cubierto ? 0.0f : 1.0f;
+    if (cubierto == cubierto_) return;
+    cubierto_ = cubierto;
+    for (Oculto& o : bajoPopups_) {
+        if (!o.componente || o.componente->IsDestroyed()) continue;
+        if (cubierto) {
+            o.estaba = o.componente->enabled();
+            o.componente->SetEnabled(false);
+        } else if (o.estaba) {
+            o.componente->SetEnabled(true);
+        }
+    }
 }
 
 std::string UIGameplay::MotivoDePerdida() const {
@@ -527,6 +562,7 @@ void UIGameplay::Update() {
 }
 
 void UIGameplay::LateUpdate() {
+    RefrescarCubierta();  // whichever way a pop-up came or went
     MngGameplay* g = Gameplay();
     if (sliderCancion && g) sliderCancion->SetValueWithoutNotify(static_cast<float>(g->TiempoNormalizado()));
     if (!g || !g->Editando()) return;

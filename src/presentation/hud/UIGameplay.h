@@ -51,6 +51,20 @@ public:
     GameObject* efectoKaiokenCartel = nullptr;
     Color colorKaiokenVosk{0.0f, 0.0f, 0.0f, 0.0f};
     std::array<GameObject*, 2> smokeScreen{};
+    // What is drawn over the playfield: the layers of the display's own pieces (the bonus sign, the start
+    // card, the count, the key labels, the smoke screens) and, added with OcultarBajoPopups, other components
+    // (the precision texts' canvas, the note particles). While a pop-up (pause, win, lose) covers the
+    // playfield they are all hidden; they come back as they were when it goes.
+    std::vector<CanvasGroup*> capasSobrePlayfield;
+    void OcultarBajoPopups(Component* c);
+    // The editor's control strip along the screen's foot, and the share of a window's height it takes there
+    // (0 when the level is not being edited): the framing keeps the rails' near end above it.
+    RectTransform* tiraEditor = nullptr;
+    // At its start a wide screen (height / width below 1.7) gets a narrower view (off: the camera is framed
+    // by the scene).
+    bool ajustarVista = true;
+    float ReservaDelEditor(int pixelWidth, int pixelHeight) const;
+    bool PlayfieldCubierto() const { return cubierto_; }
     GameObject *contObjetivo = nullptr, *contObjExtra = nullptr, *contScore = nullptr;
     Text *textObjetivoTitle = nullptr, *textObjetivo = nullptr, *textObjExtra = nullptr;
     Text* textMotivoPerdio = nullptr;  // why the level was lost, on the lose pop-up
@@ -196,6 +210,14 @@ private:
     bool borrando_ = false;
     float mensajeHasta_ = -1.0f;
     void RefrescarPausaEditor();
+    // Hides or shows what is drawn over the playfield as the pop-ups now showing ask.
+    void RefrescarCubierta();
+    struct Oculto {
+        Ref<Component> componente;
+        bool estaba = true;  // enabled when the playfield was covered
+    };
+    std::vector<Oculto> bajoPopups_;
+    bool cubierto_ = false;
     // Save and play / save and exit with the name field's text (a message when it is empty).
     void GuardarConNombre(void (MngGameplay::*guardar)(const std::string&));
     bool saltandoSlider_ = false;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace rieles::sdl {
 
@@ -76,18 +77,28 @@ bool SdlTextRasterizer::Glyph(char32_t c, int px, GlyphBitmap& out) {
     if (c == U' ' || maxx <= minx) return true;
     SDL_Surface* s = TTF_RenderGlyph32_Blended(f, ch, SDL_Color{255, 255, 255, 255});
     if (!s) return true;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(s);
-    if (!rgba) return true;
+    // The coverage is the alpha of SDL_ttf's 32-bit surface, read in place (any other format is converted).
+    if (s->format->BytesPerPixel != 4 || s->format->Amask == 0) {
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(s);
+        if (!rgba) return true;
+        s = rgba;
+    }
     // The rendered glyph is a box of the font's height with the pen at x = 0 and the ascent at the top:
     // crop it to its inked pixels.
-    SDL_LockSurface(rgba);
-    const int w = rgba->w, h = rgba->h;
-    const auto* pixels = static_cast<const std::uint8_t*>(rgba->pixels);
+    SDL_LockSurface(s);
+    const int w = s->w, h = s->h;
+    const Uint32 amask = s->format->Amask;
+    const int ashift = s->format->Ashift;
+    const auto alpha = [&](int x, int y) {
+        Uint32 pixel = 0;
+        std::memcpy(&pixel, static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4, sizeof pixel);
+        return static_cast<std::uint8_t>((pixel & amask) >> ashift);
+    };
     int x0 = w, x1 = -1, y0 = h, y1 = -1;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (pixels[y * rgba->pitch + x * 4 + 3] > 0) {
+            if (alpha(x, y) > 0) {
                 x0 = std::min(x0, x);
                 x1 = std::max(x1, x);
                 y0 = std::min(y0, y);
@@ -101,10 +112,10 @@ bool SdlTextRasterizer::Glyph(char32_t c, int px, GlyphBitmap& out) {
         out.alpha.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
         for (int y = 0; y < out.height; ++y)
             for (int x = 0; x < out.width; ++x)
-                out.alpha[static_cast<std::size_t>(y * out.width + x)] = pixels[(y0 + y) * rgba->pitch + (x0 + x) * 4 + 3];
+                out.alpha[static_cast<std::size_t>(y * out.width + x)] = alpha(x0 + x, y0 + y);
     }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
     return true;
 }
 
