@@ -1,5 +1,5 @@
-// "Watch replay" on the end screens, headless through the game's own frame loop: a run the player paused and
-// resumed (the rewind) is watched again in a new song scene through the same input path and comes to the
+// "Watch replay" on the end screens, headless through the game's own frame loop: a run the player paused,
+// resumed (the rewind) and was revived in is watched again in a new song scene through the same input path and comes to the
 // same judgement, score, combo and life; watching pays and stores nothing, and a changed replay says where
 // it differs.
 #include "app/EscenaDeCancion.h"
@@ -31,7 +31,7 @@ app::EscenaDeCancion* NuevaEscena(std::vector<std::string>* transiciones) {
     return go->AddComponent<app::EscenaDeCancion>(std::move(o));
 }
 
-TEST(WatchReplay, APausedRunIsWatchedAgainAndMatches) {
+TEST(WatchReplay, APausedAndRevivedRunIsWatchedAgainAndMatches) {
     Engine engine;
     HeadlessBackend headless(engine);
     std::string error;
@@ -56,7 +56,13 @@ TEST(WatchReplay, APausedRunIsWatchedAgainAndMatches) {
     headless.RunFrames(5);
     ASSERT_TRUE(lose->gameObject()->ActiveSelf());
     EXPECT_FALSE(lose->botonVerRepeticion->gameObject()->ActiveInHierarchy()) << "no replay while a revive is offered";
-    lose->NoRevivir();
+    // The revive, as the lose screen grants it after its video; the next loss leaves none.
+    lose->revived = true;
+    lose->gameObject()->SetActive(false);
+    escena.gameplay.Revivir();
+    ASSERT_TRUE(headless.RunUntil([&] { return escena.eventosPerder == 2; }, 20000));
+    headless.RunFrames(5);
+    ASSERT_TRUE(lose->gameObject()->ActiveSelf());
     const auto rep = cancion->RepeticionTerminada();
     ASSERT_NE(rep, nullptr) << "the run's replay is kept when no revive is left";
     EXPECT_EQ(CarpetaDeRepeticiones().Corridas().size(), guardadas + 1);
@@ -64,7 +70,7 @@ TEST(WatchReplay, APausedRunIsWatchedAgainAndMatches) {
     ASSERT_TRUE(lose->botonVerRepeticion->gameObject()->ActiveInHierarchy());
     int momentos = 0;
     for (const auto& e : rep->eventos) momentos += e.tipo >= Repeticion::Tipo::Pausa;
-    EXPECT_EQ(momentos, 2) << "pause and resume";
+    EXPECT_EQ(momentos, 3) << "pause, resume and revive";
 
     const int oro = MngCurrency::Monedas();
     lose->botonVerRepeticion->Click();

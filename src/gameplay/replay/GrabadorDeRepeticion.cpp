@@ -126,7 +126,7 @@ void GrabadorDeRepeticion::Empezar(EscenaGameplay& escena, Repeticion cabecera, 
             if (!escena_ || rep_.eventos.size() >= Repeticion::kEventosMaximos) return;
             const IDirector* d = escena_->gameplay.puertas.director;
             if (t == Tipo::Pausa && d && d->Time() >= d->Duration()) return;
-            rep_.eventos.push_back({rep_.cuadros, t, 0, -1, Time::UnscaledTime() - escena_->InicioReal()});
+            rep_.eventos.push_back({rep_.cuadros, t, 0, -1, Time::UnscaledTime() - (relojDeCancion_ ? 0.0 : escena_->InicioReal())});
         };
     };
     momentos_.push_back(g.AlPausar.Subscribe(momento(Tipo::Pausa)));
@@ -138,7 +138,9 @@ void GrabadorDeRepeticion::Cuadro(const EntradaDeCuadro& e, std::span<const Suce
     if (rep_.cuadros >= Repeticion::kCuadrosMaximos) return;
     const uint32_t k = rep_.cuadros++;
     if (rep_.pasoFijo <= 0.0) rep_.pasos.push_back(e.deltaTime);
-    const double base = escena_->InicioReal();
+    // A run that keeps its clocks keeps the very real times of its frames and events (a time taken from the
+    // scene's start and added back would round differently, and a held note would be charged a hair apart).
+    const double base = relojDeCancion_ ? 0.0 : escena_->InicioReal();
     if (relojDeCancion_) rep_.relojes.push_back({e.tiempo - base, escena_->reloj.Time()});
     MngGameplay& g = escena_->gameplay;
     const int rieles = g.CantidadSeccionesRiel();
@@ -276,11 +278,11 @@ void ReproductorDeRepeticion::Cuadro(EntradaDeCuadro& e) {
     // The run's own real step: what follows it (the rewind, the loss slow-down) takes the same steps.
     if (k < rep_.pasos.size()) e.deltaTime = rep_.pasos[k];
     else if (rep_.pasoFijo > 0.0) e.deltaTime = static_cast<float>(rep_.pasoFijo);
-    const double base = escena_->InicioReal();
+    const double base = rep_.relojes.empty() ? escena_->InicioReal() : 0.0;
     MngGameplay& g = escena_->gameplay;
     if (k < rep_.relojes.size()) {
         // The run's own step: from the end of the last frame to the end of this one, to its clock.
-        const double desde = base + (k > 0 ? rep_.relojes[k - 1].real : 0.0);
+        const double desde = k > 0 ? rep_.relojes[k - 1].real : rep_.relojes[0].real;
         e.tiempo = base + rep_.relojes[k].real;
         escena_->reloj.FijarPaso(desde, e.tiempo, rep_.relojes[k].reloj);
     }

@@ -45,7 +45,7 @@ struct Repeticion {
         Tipo tipo = Tipo::Abajo;
         int32_t dedo = 0;      // finger id (-1 the mouse), or the key's slot on its rail
         int8_t riel = -1;      // the rail under the touch when it was dispatched; -1 none (or a control)
-        double tiempo = 0.0;   // real time since the scene was built
+        double tiempo = 0.0;   // real time since the scene was built (a run with clocks: the frame clock's own)
     };
 
     // --- What was played.
@@ -63,8 +63,8 @@ struct Repeticion {
     double pasoFijo = 0.0;
     uint32_t cuadros = 0;
     std::vector<float> pasos;  // one per frame when pasoFijo is 0
-    // For a run whose clock followed its song (the window): each frame's real time at its end (since the
-    // scene was built) and the level clock after its step, so a playback takes the very same steps.
+    // For a run whose clock followed its song (the window): each frame's real time at its end (the frame
+    // clock's own, as its events) and the level clock after its step, so a playback takes the very same steps.
     struct PasoReal {
         double real = 0.0;
         double reloj = 0.0;
