@@ -174,7 +174,7 @@ void PopupCalibracion::ToqueEnReloj(double tiempo) {
 }
 
 void PopupCalibracion::Mostrar() {
-    Poner(contadorText, T("calib_taps", "Taps: {} of {}",
+    Poner(contadorText, T("calib_taps", "Taps: {} (at least {})",
                           {std::to_string(Toques()), std::to_string(EstimadorDeDesfase::kToquesMinimos)}));
     const Desfases guardados = Desfases::Guardados();
     const bool audio = modo_ == ModoDeCalibracion::Audio;

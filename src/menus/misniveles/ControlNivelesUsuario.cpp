@@ -44,17 +44,23 @@ void Reportar(const char* evento, const LevelData& n) {
     LinkAnalyticsManager::AddEventWithParameters(evento, {{"LevelID", n.songId}});
 }
 
-// "ID — not installed", naming the song a level asks for. The id is cut so that the whole text keeps to `largo`
-// characters (at least a few of the id show); a "<" in it is shown, not read as a tag.
+// A player's text (author, song, song id) for a tagged line: a "<" in it is shown, not read as a tag, and a long
+// one is cut to `largo` characters with an ellipsis so the line keeps its size.
+std::string Plano(const std::string& s, std::size_t largo) {
+    std::u32string t = Utf8ToU32(s);
+    for (char32_t& c : t)
+        if (c == U'<') c = U'(';
+    if (t.size() > largo) t = t.substr(0, largo - 1) + U"\u2026";
+    return U32ToUtf8(t);
+}
+
+// "ID — not installed", naming the song a level asks for; the id is cut so that the whole text keeps to `largo`
+// characters (at least a few of the id show).
 std::string CancionQueFalta(const LevelData& n, std::size_t largo) {
     std::string texto = Etiqueta("mylevels_song_missing", "{0} \u2014 not installed");
     const std::size_t resto = Utf8ToU32(texto).size() - 3;
-    const std::size_t cabe = largo > resto + 6 ? largo - resto : 6;
-    std::u32string id = Utf8ToU32(n.songId);
-    for (char32_t& c : id)
-        if (c == U'<') c = U'(';
-    if (id.size() > cabe) id = id.substr(0, cabe - 1) + U"\u2026";
-    if (auto p = texto.find("{0}"); p != std::string::npos) texto.replace(p, 3, U32ToUtf8(id));
+    if (auto p = texto.find("{0}"); p != std::string::npos)
+        texto.replace(p, 3, Plano(n.songId, largo > resto + 6 ? largo - resto : 6));
     return texto;
 }
 
@@ -151,20 +157,11 @@ void BotonDeNivelDeUsuario::UpdateSubDataText() {
     const auto reemplazar = [&linea](std::string_view marca, const std::string& valor) {
         if (auto p = linea.find(marca); p != std::string::npos) linea.replace(p, marca.size(), valor);
     };
-    // The author and the song are the player's texts: a "<" in them is shown, not read as a tag. Long ones are
-    // cut with an ellipsis so the line keeps its size.
-    auto plano = [](const std::string& s, std::size_t largo) {
-        std::u32string t = Utf8ToU32(s);
-        for (char32_t& c : t)
-            if (c == U'<') c = U'(';
-        if (t.size() > largo) t = t.substr(0, largo - 1) + U"\u2026";
-        return U32ToUtf8(t);
-    };
-    const std::string autor = plano(metaData->strAuthor, kLargoAutor);
+    const std::string autor = Plano(metaData->strAuthor, kLargoAutor);
     const std::size_t resto = std::max<std::size_t>(kLargoLinea - Utf8ToU32(autor).size(), 8);
     if (metaData->Song()) {
         reemplazar("{0}", autor);
-        reemplazar("{1}", plano(NombreDeCancion(*metaData), resto));
+        reemplazar("{1}", Plano(NombreDeCancion(*metaData), resto));
     } else {
         // A level for a song that is not installed here says so in its row, in the warning colour.
         linea = fmt::format("{} <color=#FF6B7A>({})</color>", autor, CancionQueFalta(*metaData, resto));

@@ -138,7 +138,7 @@ void PopupMusica::Soltar(std::span<const std::string> rutas) {
         if (PopupsManager* m = PopupsManager::Instance()) m->OpenPopUpMusic();
     if (job_) {
         avisoHasta_ = Time::RealtimeSinceStartup() + kAvisoSegundos;
-        Update();
+        MostrarProgreso();
         return;
     }
     if (rutaField) rutaField->SetText(rutas.front());
@@ -169,18 +169,24 @@ void PopupMusica::Empezar(std::vector<fs::path> files) {
     if (barraFondo) barraFondo->SetActive(true);
     if (barra) barra->fillAmount = 0.0f;
     ChangeText();
-    Update();
+    MostrarProgreso();
 }
 
 void PopupMusica::Update() {
     if (!job_) return;
+    MostrarProgreso();
+    if (job_->Done()) Terminar();
+}
+
+// The status line and bar of the running import. The result is taken in a frame's update only, so an import
+// that ends at once still reads as running until then.
+void PopupMusica::MostrarProgreso() {
     const auto p = job_->CurrentProgress();
     if (barra) barra->fillAmount = static_cast<float>(p.overall);
     std::string linea = fmt::format("{}/{}  {:.0f}%  {}", p.fileIndex + 1, p.fileCount, 100.0 * p.overall,
                                     p.file.filename().string());
     if (Time::RealtimeSinceStartup() < avisoHasta_) linea += "\n" + T("music_drop_busy");
     Poner(estadoText, linea);
-    if (job_->Done()) Terminar();
 }
 
 void PopupMusica::Terminar() {

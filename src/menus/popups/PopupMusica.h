@@ -58,6 +58,7 @@ protected:
 private:
     void Empezar(std::vector<std::filesystem::path> files);
     void Terminar();
+    void MostrarProgreso();
     void Rellenar();
     void MostrarJugar(bool visible);
 
