@@ -108,7 +108,9 @@ void MngGameplay::OnDestroy() {
     while (!escuchas_.empty()) Liberar(*escuchas_.back());
 }
 
-void MngGameplay::Update() {
+void MngGameplay::Update() { Update(Time::UnscaledDeltaTime()); }
+
+void MngGameplay::Update(float dtReal) {
     if (terminarPrueba_) CerrarPrueba();
     if (framesDeInicio_ == 1) {
         // Second frame of the first-frames routine: the player goes back to the start until StartGame.
@@ -123,7 +125,6 @@ void MngGameplay::Update() {
         Pause();
         DirectorStopped();
     }
-    const float dtReal = Time::UnscaledDeltaTime();
     PasoRalentizacion(dtReal);
     PasoRebobinado(dtReal);
 }
@@ -275,12 +276,14 @@ void MngGameplay::Pause() {
     if (puertas.director) puertas.director->Pause();
     MostrarRenderer(false);
     if (puertas.UIgameplay) puertas.UIgameplay->SwitchUI();
+    AlPausar.Invoke();
 }
 
 void MngGameplay::ResumeFromPause() {
     if (puertas.UIgameplay) puertas.UIgameplay->DesactivarBtnPausa();
     MostrarRenderer(true);
     Rebobinar();
+    AlReanudar.Invoke();
 }
 
 void MngGameplay::Rebobinar() {
@@ -368,6 +371,7 @@ void MngGameplay::Revivir() {
     MostrarRenderer(true);
     if (puertas.director) puertas.director->PlaybackSpeed(ritmo);
     Rebobinar();
+    AlRevivir.Invoke();
 }
 
 void MngGameplay::DirectorPlay() {

@@ -1,5 +1,6 @@
 #include "gameplay/replay/GrabadorDeRepeticion.h"
 
+#include "engine/core/Time.h"
 #include "gameplay/Desfases.h"
 
 #include <fmt/format.h>
@@ -26,6 +27,7 @@ struct Fnv {
 };
 
 bool EsToque(Tipo t) { return t == Tipo::Abajo || t == Tipo::Arriba || t == Tipo::Mantener; }
+bool EsMomento(Tipo t) { return t == Tipo::Pausa || t == Tipo::Reanudar || t == Tipo::Revivir; }
 
 bool Iguales(const Evento& a, const Evento& b) {
     return a.tipo == b.tipo && a.dedo == b.dedo && a.riel == b.riel &&
@@ -115,6 +117,21 @@ void GrabadorDeRepeticion::Empezar(EscenaGameplay& escena, Repeticion cabecera, 
     rep_.cuadroDeEntrada = -1;
     dedos_ = {};
     escena.alDespachar = [this](const EntradaDeCuadro& e, std::span<const SucesoDeEntrada> s) { Cuadro(e, s); };
+    // Each moment lands before the frame that comes next. The manager pauses itself at the end of the
+    // clock; that one the playback reaches on its own.
+    momentos_.clear();
+    MngGameplay& g = escena.gameplay;
+    auto momento = [this](Tipo t) {
+        return [this, t] {
+            if (!escena_ || rep_.eventos.size() >= Repeticion::kEventosMaximos) return;
+            const IDirector* d = escena_->gameplay.puertas.director;
+            if (t == Tipo::Pausa && d && d->Time() >= d->Duration()) return;
+            rep_.eventos.push_back({rep_.cuadros, t, 0, -1, Time::UnscaledTime() - escena_->InicioReal()});
+        };
+    };
+    momentos_.push_back(g.AlPausar.Subscribe(momento(Tipo::Pausa)));
+    momentos_.push_back(g.AlReanudar.Subscribe(momento(Tipo::Reanudar)));
+    momentos_.push_back(g.AlRevivir.Subscribe(momento(Tipo::Revivir)));
 }
 
 void GrabadorDeRepeticion::Cuadro(const EntradaDeCuadro& e, std::span<const SucesoDeEntrada> sucesos) {
@@ -188,6 +205,9 @@ Repeticion::Desenlace DesenlaceDe(const EscenaGameplay& escena) {
 Repeticion GrabadorDeRepeticion::Terminar(EscenaGameplay& escena) {
     escena.alDespachar = nullptr;
     entrada_.Reset();
+    momentos_.clear();
+    // A moment after the last frame changed nothing the replay shows.
+    while (!rep_.eventos.empty() && rep_.eventos.back().cuadro >= rep_.cuadros) rep_.eventos.pop_back();
     rep_.desenlace = DesenlaceDe(escena);
     escena_ = nullptr;
     return std::move(rep_);
@@ -207,13 +227,15 @@ bool ReproductorDeRepeticion::Empezar(EscenaGameplay& escena, std::string* why) 
     Desfases{rep_.desfaseAudioMs, rep_.desfaseVisualMs}.Aplicar(g);
     g.ritmo = rep_.ritmo;
     escena.reloj.PlaybackSpeed(rep_.ritmo);
+    // Each press's rail says already whether it landed on a control; the pointer now on screen does not.
+    g.punteroSobreUI = nullptr;
     // A screen point on no rail, for touches that pressed none.
     for (glm::vec2 p : {glm::vec2(0.0f), glm::vec2(-1e5f), glm::vec2(1e5f, -1e5f)}) {
         fuera_ = p;
         if (g.BotonMasCercano(p.x, p.y) < 0) break;
     }
     cuadro_ = 0;
-    siguiente_ = siguienteExplicito_ = 0;
+    siguiente_ = siguienteExplicito_ = siguienteMomento_ = 0;
     dedos_ = {};
     // The run's entrance ended at a frame of its own: this scene's timer does not end it.
     if (rep_.cuadroDeEntrada >= 0) escena.opciones.segundosTransicion = std::numeric_limits<float>::infinity();
@@ -221,10 +243,26 @@ bool ReproductorDeRepeticion::Empezar(EscenaGameplay& escena, std::string* why) 
     return true;
 }
 
-void ReproductorDeRepeticion::AntesDelCuadro() {
-    if (escena_ && rep_.cuadroDeEntrada >= 0 && cuadro_ == static_cast<uint32_t>(rep_.cuadroDeEntrada) && !entrada_) {
+void ReproductorDeRepeticion::AntesDelCuadro() { Momentos(cuadro_); }
+
+// The entrance's end and the pauses, resumes and revives that came before frame `hasta`, each once (before
+// the frame's clock step when the frame's caller says the frame is coming, else at the start of its input).
+void ReproductorDeRepeticion::Momentos(uint32_t hasta) {
+    if (!escena_) return;
+    if (rep_.cuadroDeEntrada >= 0 && hasta >= static_cast<uint32_t>(rep_.cuadroDeEntrada) && !entrada_) {
         entrada_ = true;
         escena_->transicion.alTerminarTransicion.Invoke();
+    }
+    const auto& eventos = rep_.eventos;
+    while (siguienteMomento_ < eventos.size() && eventos[siguienteMomento_].cuadro <= hasta) {
+        const Evento& ev = eventos[siguienteMomento_++];
+        if (!EsMomento(ev.tipo)) continue;
+        MngGameplay& g = escena_->gameplay;
+        switch (ev.tipo) {
+            case Tipo::Pausa: pausar ? pausar() : g.Pause(); break;
+            case Tipo::Reanudar: reanudar ? reanudar() : g.ResumeFromPause(); break;
+            default: revivir ? revivir() : g.Revivir(); break;
+        }
     }
 }
 
@@ -234,6 +272,10 @@ void ReproductorDeRepeticion::Cuadro(EntradaDeCuadro& e) {
     e.teclas.clear();
     e.mouse = EstadoMouse{};
     if (k >= rep_.cuadros) return;
+    Momentos(k);
+    // The run's own real step: what follows it (the rewind, the loss slow-down) takes the same steps.
+    if (k < rep_.pasos.size()) e.deltaTime = rep_.pasos[k];
+    else if (rep_.pasoFijo > 0.0) e.deltaTime = static_cast<float>(rep_.pasoFijo);
     const double base = escena_->InicioReal();
     MngGameplay& g = escena_->gameplay;
     if (k < rep_.relojes.size()) {
@@ -247,6 +289,7 @@ void ReproductorDeRepeticion::Cuadro(EntradaDeCuadro& e) {
     while (siguiente_ < eventos.size() && eventos[siguiente_].cuadro <= k) {
         const Evento& ev = eventos[siguiente_++];
         if (ev.cuadro < k) continue;
+        if (EsMomento(ev.tipo)) continue;
         (EsToque(ev.tipo) ? guardados : teclas).push_back(ev);
     }
     bool explicito = false;

@@ -18,7 +18,7 @@
 namespace rieles {
 
 struct Repeticion {
-    static constexpr uint16_t kFormato = 1;
+    static constexpr uint16_t kFormato = 2;
     static constexpr std::size_t kBytesMaximos = 64u << 20;
     static constexpr uint32_t kCuadrosMaximos = 4'000'000;  // over 18 hours at 60 frames per second
     static constexpr uint32_t kEventosMaximos = 4'000'000;
@@ -33,8 +33,13 @@ struct Repeticion {
         Mantener = 2,     // it was held at another moment or on another rail than the frame's rule gives
         TeclaAbajo = 3,   // a rail key went down (dedo: which of the rail's keys, 0 the keyboard's)
         TeclaArriba = 4,
+        // Moments of the run itself, between two frames (cuadro: the frame they came before): the player
+        // paused (the clock stops), resumed (the rewind starts) or was revived.
+        Pausa = 5,
+        Reanudar = 6,
+        Revivir = 7,
     };
-    static constexpr int kTipos = 5;
+    static constexpr int kTipos = 8;
     struct Evento {
         uint32_t cuadro = 0;   // index of the frame it was dispatched in (from 0, the scene's first frame)
         Tipo tipo = Tipo::Abajo;
