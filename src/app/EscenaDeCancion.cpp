@@ -1,5 +1,9 @@
 #include "app/EscenaDeCancion.h"
 
+#include "app/MiradorDeRepeticion.h"
+#include "presentation/endscreens/UIPopLose.h"
+#include "sharing/MngFiles.h"
+
 #include "gameplay/replay/CarpetaDeRepeticiones.h"
 #include "gameplay/replay/GrabadorDeRepeticion.h"
 
@@ -38,6 +42,16 @@
 #include <limits>
 
 namespace rieles::app {
+
+namespace {
+// The replay the next song scene watches.
+std::shared_ptr<const Repeticion>& PorMirar() {
+    static std::shared_ptr<const Repeticion> r;
+    return r;
+}
+}  // namespace
+
+void EscenaDeCancion::MirarAlConstruir(std::shared_ptr<const Repeticion> rep) { PorMirar() = std::move(rep); }
 
 void EscenaDeCancion::Registrar(const std::string& nombreDeEscena) {
     SceneManager::Register(nombreDeEscena, [](Scene&) {
@@ -141,7 +155,8 @@ void EscenaDeCancion::Awake() {
     if (!escena.gameplay.errorDeCarga.empty()) return Fallar(escena.gameplay.errorDeCarga);
 
     auto song = GlobalData::CurrentSong();
-    if (song && !song->AudioPaths().empty()) {
+    std::shared_ptr<const Repeticion> porMirar = std::exchange(PorMirar(), nullptr);
+    if (song && !song->AudioPaths().empty() && !porMirar) {
         cancion_ = std::make_unique<SongAudio>(escena, song.get());
         if (!cancion_->Bound()) return Fallar("the song \"" + song->strSongName + "\" cannot be played");
         // Practice plays the song at its rate with the pitch kept (the clock's speed already includes it).
@@ -150,19 +165,48 @@ void EscenaDeCancion::Awake() {
     efectos_ = ConstruirEfectos(escena.gameplay);
     if (hud_)
         for (Component* c : efectos_.SobrePlayfield()) hud_->OcultarBajoPopups(c);  // hidden under the pause panel
-    // A practice run keeps no replay (it is neither a record nor a run of the level as it is played).
-    if (!opciones.autoplay && !GlobalData::nivelDeUsuario && !practica_.activa) {
+    UIPopLose* lose = hud_ && hud_->popUpPerdio ? hud_->popUpPerdio->GetComponent<UIPopLose>() : nullptr;
+    if (porMirar) {
+        // Watching a finished run: its replay drives the scene; the end screens only show.
+        if (hud_ && hud_->popupWin) hud_->popupWin->soloMirar = true;
+        if (lose) lose->soloMirar = true;
+        mirador_ = GameObject::Create("MiradorDeRepeticion", &transform())->AddComponent<MiradorDeRepeticion>(escena, porMirar);
+        ReproductorDeRepeticion& r = mirador_->Reproductor();
+        r.pausar = [this] { hud_ ? hud_->Pausa() : Escena()->gameplay.Pause(); };
+        r.reanudar = [this] { hud_ ? hud_->ResumeFromPause() : Escena()->gameplay.ResumeFromPause(); };
+        r.revivir = [this, lose] {
+            if (lose) lose->gameObject()->SetActive(false);
+            Escena()->gameplay.Revivir();
+        };
+        terminada_ = porMirar;
+        std::string why;
+        if (!mirador_->Empezar(song.get(), &why)) return Fallar("the replay cannot be watched: " + why);
+    } else if (!opciones.autoplay && !escena.gameplay.Editando() && !practica_.activa) {
+        // A practice run keeps no replay (it is neither a record nor a run of the level as it is played).
         Repeticion cabecera;
         cabecera.campania = GlobalData::NivelDeCampaniaActualIndex();
+        if (GlobalData::nivelDeUsuario) {
+            // A player's level: its file names it, the fingerprint of its notes tells a changed one.
+            cabecera.campania = -1;
+            const std::string& nombre = escena.gameplay.levelData ? escena.gameplay.levelData->strFileName : std::string();
+            cabecera.archivo = MngFiles::NombreValido(nombre) ? MngFiles::FullPathNivel(nombre) : "(unsaved level)";
+        }
         grabador_ = std::make_unique<GrabadorDeRepeticion>();
-        grabador_->Empezar(escena, std::move(cabecera), cancion_ != nullptr, true);  // a transition or the count starts it
+        // Each frame's real time and clock are kept (the song's or the frame clock's); a transition or the
+        // count starts the clock.
+        grabador_->Empezar(escena, std::move(cabecera), true, true);
         // A win that beats the level's best kept result (the end screen stores it afterwards) is a record.
         ganoRepeticion_ = escena.gameplay.AlGanar.Subscribe([this] {
             const NivelDeCampania* nivel = GlobalData::NivelDeCampaniaActual();
             EscenaGameplay* e = Escena();
-            GuardarRepeticion(nivel && e && (!nivel->Completado() || e->vidaYPuntos.puntos >= nivel->Resultados().puntajeFinal));
+            GuardarRepeticion(!GlobalData::nivelDeUsuario && nivel && e &&
+                              (!nivel->Completado() || e->vidaYPuntos.puntos >= nivel->Resultados().puntajeFinal));
         });
+        // A loss is over once no revive is left.
+        if (lose) lose->alMostrarFinales = [this] { GuardarRepeticion(false); };
     }
+    for (Button* b : BotonesDeRepeticion()) b->onClick.AddListener([this] { MirarRepeticion(); });
+    MostrarBotonesDeRepeticion();
 
     // The lead-in, when the first note comes early: the notes are drawn behind the clock from the start.
     if (escena.gameplay.levelData && !escena.gameplay.Editando() && !escena.gameplay.levelData->notasLevel.empty()) {
@@ -172,6 +216,7 @@ void EscenaDeCancion::Awake() {
         static const std::vector<double> sinBeats;
         cuenta_ = CuentaDeEntrada::Para(primera, song ? song->SongBeats() : sinBeats);
     }
+    if (mirador_) cuenta_ = {};  // the replay ends the entrance at the run's own frame
     // A loop starts at A, not at the song's start: no count-in.
     if (practica_.HayBucle()) cuenta_ = CuentaDeEntrada{};
     if (!cuenta_.Vacia()) {
@@ -183,8 +228,8 @@ void EscenaDeCancion::Awake() {
             escena.opciones.segundosTransicion = std::numeric_limits<float>::infinity();
         }
     }
-    if (practica_.preguntar) PrepararEleccion(bajoTransicion);
-    if (bajoTransicion) {
+    if (practica_.preguntar && !mirador_) PrepararEleccion(bajoTransicion);
+    if (bajoTransicion && !mirador_) {
         finTransicion_ = TransicionManager::Singleton()->alTerminarTransicion.Subscribe([this] {
             finTransicion_.Reset();
             if (preguntar_) return AbrirEleccion();
@@ -236,9 +281,36 @@ Routine EscenaDeCancion::VolverAlMenu() {
 void EscenaDeCancion::GuardarRepeticion(bool record) {
     EscenaGameplay* e = Escena();
     if (!grabador_ || !grabador_->Grabando() || grabador_->Cuadros() == 0 || !e) return;
+    auto rep = std::make_shared<const Repeticion>(grabador_->Terminar(*e));
     std::string why;
-    if (!CarpetaDeRepeticiones().Guardar(grabador_->Terminar(*e), record, &why))
-        Log::Warning("the run's replay cannot be kept: {}", why);
+    if (!CarpetaDeRepeticiones().Guardar(*rep, record, &why)) Log::Warning("the run's replay cannot be kept: {}", why);
+    terminada_ = std::move(rep);
+    MostrarBotonesDeRepeticion();
+}
+
+std::vector<Button*> EscenaDeCancion::BotonesDeRepeticion() const {
+    std::vector<Button*> v;
+    if (!hud_) return v;
+    if (hud_->popupWin) v = hud_->popupWin->botonesVerRepeticion;
+    if (hud_->popUpPerdio)
+        if (auto* lose = hud_->popUpPerdio->GetComponent<UIPopLose>(); lose && lose->botonVerRepeticion)
+            v.push_back(lose->botonVerRepeticion);
+    return v;
+}
+
+void EscenaDeCancion::MostrarBotonesDeRepeticion() {
+    for (Button* b : BotonesDeRepeticion()) b->gameObject()->SetActive(terminada_ != nullptr);
+}
+
+void EscenaDeCancion::MirarRepeticion() {
+    if (!terminada_ || mirandoPedido_ || !hud_ || TransicionManager::Bloqueado()) return;
+    auto song = GlobalData::CurrentSong();
+    if (!song) return;
+    mirandoPedido_ = true;
+    // A win's gold still on offer is paid before the scene goes, as leaving it any other way does.
+    if (hud_->popupWin && hud_->popupWin->OfertaAbierta()) hud_->popupWin->NoDuplicarValor();
+    MirarAlConstruir(terminada_);
+    if (hud_->iniciarTransicion) hud_->iniciarTransicion(song->strSceneForSong);
 }
 
 void EscenaDeCancion::Encuadrar(glm::ivec2 size) {
@@ -277,6 +349,11 @@ void EscenaDeCancion::PrepararEleccion(bool bajoTransicion) {
         escena->gameplay.ritmo = practica_.ritmo;
         escena->reloj.PlaybackSpeed(practica_.ritmo);
         if (cancion_) cancion_->SetRate(practica_.ritmo);
+        // A practice run keeps no replay.
+        if (practica_.activa && grabador_ && grabador_->Grabando()) {
+            (void)grabador_->Terminar(*escena);
+            grabador_.reset();
+        }
         if (!cuenta_.Vacia() && !practica_.HayBucle()) return EmpezarCuenta();
         rieles_->Rieles().retraso = 0.0;
         escena->transicion.alTerminarTransicion.Invoke();
@@ -326,6 +403,11 @@ void EscenaDeCancion::Update() {
     AvanzarCuenta();
     EscenaGameplay* e = Escena();
     if (!e || !opciones.teclas || !error_.empty() || TransicionManager::Bloqueado()) return;
+    if (mirador_ && !mirador_->Terminada()) {
+        // While the replay plays, Esc (or the controller's back) skips to its results.
+        if (Input::GetKeyDown(KeyCode::Escape) || Input::GetKeyDown(KeyCode::GamepadB)) mirador_->IrAlFinal();
+        return;
+    }
     if (hud_ && hud_->panelPractica && hud_->panelPractica->Abierto()) return;  // the practice pop-up takes the keys
     auto& g = e->gameplay;
     if (g.Probando()) return;  // a test-play's keys are the editor's (T or Esc go back)

@@ -29,10 +29,12 @@
 #include <memory>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace rieles {
 class EscenaGameplay;
 class EscenaGameplayComponente;
+class Button;
 class EscenaPlayfield;
 class LevelData;
 class NivelDeCampania;
@@ -42,9 +44,12 @@ class UIGameplay;
 
 namespace rieles {
 class GrabadorDeRepeticion;
+struct Repeticion;
 }
 
 namespace rieles::app {
+
+class MiradorDeRepeticion;
 
 class EscenaDeCancion final : public Component {
 public:
@@ -76,6 +81,17 @@ public:
 
     // Registers one gameplay scene under this name.
     static void Registrar(const std::string& nombreDeEscena);
+
+    // The replay of the run just finished (a player's run in the window; none for the bot's), kept when the
+    // run ended: the end screens' "watch replay" plays it again.
+    std::shared_ptr<const Repeticion> RepeticionTerminada() const { return terminada_; }
+    // Plays the finished run again through the transition: the next song scene watches it.
+    void MirarRepeticion();
+    // The next song scene built watches this replay instead of being played (nothing is recorded, stored or
+    // paid there).
+    static void MirarAlConstruir(std::shared_ptr<const Repeticion> rep);
+    // The watching in this scene, when it watches a replay.
+    MiradorDeRepeticion* Mirador() const { return mirador_; }
 
 protected:
     void Awake() override;
@@ -110,6 +126,11 @@ private:
     std::unique_ptr<GrabadorDeRepeticion> grabador_;
     Subscription ganoRepeticion_;
     void GuardarRepeticion(bool record);
+    std::shared_ptr<const Repeticion> terminada_;
+    MiradorDeRepeticion* mirador_ = nullptr;
+    bool mirandoPedido_ = false;
+    void MostrarBotonesDeRepeticion();
+    std::vector<Button*> BotonesDeRepeticion() const;
     // The lead-in: its counts, when it began (real time) and, without a transition, when it may begin.
     CuentaDeEntrada cuenta_;
     double inicioCuenta_ = -1.0, esperaCuenta_ = -1.0;

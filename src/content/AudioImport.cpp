@@ -25,7 +25,7 @@ namespace rieles::content {
 namespace {
 
 // Bump when the analysis or the chart maker changes: every song is then made again from its copy.
-constexpr int kAudioImportVersion = 2;
+constexpr int kAudioImportVersion = 3;
 constexpr std::uintmax_t kMaxAudioFileBytes = 1024ull << 20;
 constexpr const char* kExtensions[] = {".ogg", ".oga", ".flac", ".wav", ".mp3", ".aif", ".aiff", ".opus"};
 

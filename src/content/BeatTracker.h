@@ -26,7 +26,7 @@ struct BeatTrackerOptions {
     double windowSeconds = 8.0;    // tempo estimation window (hop: a quarter of it)
     // When at least this share of the beats lie within the tolerance of one evenly spaced grid (or half a
     // beat off it; 0: never), the song is taken as played to a steady tempo and its beats are that grid.
-    double steadyShare = 0.9;
+    double steadyShare = 0.85;
     double steadyToleranceSeconds = 0.035;
 };
 

@@ -171,7 +171,7 @@ void EscenaGameplay::PasoDeCuadro(EntradaDeCuadro e) {
     // 4. Update: the hit window moves and loses the notes that passed, the objective and the end of the clock
     //    are checked; after input, so a press of this frame reaches its note before the window drops it, and
     //    one in the last frame counts before the level ends.
-    gameplay.Update();
+    gameplay.Update(e.deltaTime);
 
     // 5. Late work: the bot checks the judgement of its presses, the dispatcher keeps the mouse position;
     //    after everything that reads this frame's input.

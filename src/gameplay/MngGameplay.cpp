@@ -108,7 +108,9 @@ void MngGameplay::OnDestroy() {
     while (!escuchas_.empty()) Liberar(*escuchas_.back());
 }
 
-void MngGameplay::Update() {
+void MngGameplay::Update() { Update(Time::UnscaledDeltaTime()); }
+
+void MngGameplay::Update(float dtReal) {
     if (terminarPrueba_) CerrarPrueba();
     if (framesDeInicio_ == 1) {
         // Second frame of the first-frames routine: the player goes back to the start until StartGame.
@@ -123,7 +125,6 @@ void MngGameplay::Update() {
         Pause();
         DirectorStopped();
     }
-    const float dtReal = Time::UnscaledDeltaTime();
     PasoRalentizacion(dtReal);
     PasoRebobinado(dtReal);
 }
@@ -271,16 +272,22 @@ void MngGameplay::Play() {
 
 void MngGameplay::Pause() {
     if (perdiste) return;
-    if (puertas.cameraShake) puertas.cameraShake->shakeAmount = 0.0f;
+    // the camera rests while paused; the strength it had comes back when play resumes
+    if (puertas.cameraShake) {
+        if (puertas.cameraShake->shakeAmount > 0.0f) fuerzaDeSacudida_ = puertas.cameraShake->shakeAmount;
+        puertas.cameraShake->shakeAmount = 0.0f;
+    }
     if (puertas.director) puertas.director->Pause();
     MostrarRenderer(false);
     if (puertas.UIgameplay) puertas.UIgameplay->SwitchUI();
+    AlPausar.Invoke();
 }
 
 void MngGameplay::ResumeFromPause() {
     if (puertas.UIgameplay) puertas.UIgameplay->DesactivarBtnPausa();
     MostrarRenderer(true);
     Rebobinar();
+    AlReanudar.Invoke();
 }
 
 void MngGameplay::Rebobinar() {
@@ -299,6 +306,8 @@ void MngGameplay::PasoRebobinado(float dtReal) {
     if (puertas.UIgameplay) puertas.UIgameplay->ActivarBtnPausa();
     goingBackwards = false;
     Time::SetTimeScale(1.0f);
+    if (puertas.cameraShake && fuerzaDeSacudida_ > 0.0f && !perdiste && !ganaste)
+        puertas.cameraShake->shakeAmount = fuerzaDeSacudida_;
     if (puertas.director) puertas.director->Play();
 }
 
@@ -368,6 +377,7 @@ void MngGameplay::Revivir() {
     MostrarRenderer(true);
     if (puertas.director) puertas.director->PlaybackSpeed(ritmo);
     Rebobinar();
+    AlRevivir.Invoke();
 }
 
 void MngGameplay::DirectorPlay() {

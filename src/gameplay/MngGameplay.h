@@ -161,6 +161,10 @@ public:
     double segundoDelUltimoGolpe = 0.0;
     Event<Nota*> AlPerderNota;
     Event<Nota*, double> AlCargarNotaLarga;
+    // The player paused, resumed (the rewind starts) or was revived: the moments a replay keeps.
+    Event<> AlPausar;
+    Event<> AlReanudar;
+    Event<> AlRevivir;
     // A pass of the practice loop ended (its tally is vueltasDeBucle.back()); the next one begins after it.
     Event<> AlTerminarVuelta;
 
@@ -175,6 +179,8 @@ public:
     void Awake();
     void Start();
     void Update();
+    // The frame's update with its real step handed in (the rewind and the loss slow-down follow it).
+    void Update(float dtReal);
     void OnDestroy();
 
     // --- Properties.
@@ -338,6 +344,7 @@ private:
     std::vector<std::shared_ptr<Borrado>> borrados_;
     bool borrandoNotas_ = false;
     bool probando_ = false;
+    float fuerzaDeSacudida_ = 0.0f;  // the camera shake's strength before a pause took it to 0
     bool terminarPrueba_ = false;
     void CerrarPrueba();
     double puntoDePrueba_ = 0.0;

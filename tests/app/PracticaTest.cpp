@@ -14,6 +14,7 @@
 #include "gameplay/EscenaGameplay.h"
 #include "gameplay/practica/Practica.h"
 #include "presentation/endscreens/PopPremioExtra.h"
+#include "presentation/endscreens/UIPopLose.h"
 #include "presentation/endscreens/UIPuntajeFinal.h"
 #include "presentation/hud/PanelDePractica.h"
 #include "presentation/hud/UIGameplay.h"
@@ -26,6 +27,47 @@
 namespace rieles {
 namespace {
 
+// The first campaign level's scene as the game builds it, headless, over an empty save record, started with
+// `practica` chosen (played by the bot or by nobody).
+struct CancionDePrueba {
+    CancionDePrueba(const Practica& practica, bool bot) {
+        SaveManager::ResetState();
+        SaveManager::save = std::make_unique<SaveData>();
+        SaveManager::initialized = true;
+        MngCurrency::LoadData();
+        std::string error;
+        EXPECT_TRUE(PrepararJuegoYNivel({"", 0, "", 0}, &error)) << error;
+        antes = *SaveManager::save;
+        Practica::Elegida() = practica;
+        app::EscenaDeCancion::Opciones o;
+        o.autoplay = bot;
+        o.botVuelveAlMenu = false;
+        o.transicion = [this](const std::string& escena) { transiciones.push_back(escena); };
+        cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(std::move(o));
+        EXPECT_TRUE(cancion->Error().empty()) << cancion->Error();
+    }
+    ~CancionDePrueba() {
+        Practica::Elegida() = Practica{};
+        Camera::SetMain(nullptr);
+        GlobalData::nivelDeUsuario.reset();
+        SaveManager::ResetState();
+    }
+    EscenaGameplay& escena() { return *cancion->Escena(); }
+    UIGameplay& hud() { return *cancion->Hud(); }
+    // The rate the level clock runs at against real time over two seconds of frames.
+    double RitmoDelReloj() {
+        const double reloj0 = escena().reloj.Time(), real0 = Time::UnscaledTime();
+        headless.RunFrames(120);
+        return (escena().reloj.Time() - reloj0) / (Time::UnscaledTime() - real0);
+    }
+
+    Engine engine;
+    HeadlessBackend headless{engine};
+    SaveData antes;  // the save record before the level
+    std::vector<std::string> transiciones;
+    app::EscenaDeCancion* cancion = nullptr;
+};
+
 TEST(PracticaEnEscena, APracticeRunStoresAndPaysNothingWhileANormalRunDoes) {
     struct Caso {
         bool practica;
@@ -33,92 +75,70 @@ TEST(PracticaEnEscena, APracticeRunStoresAndPaysNothingWhileANormalRunDoes) {
     };
     for (const Caso c : {Caso{true, 0.5}, Caso{true, 1.5}, Caso{false, 1.0}}) {
         SCOPED_TRACE(c.ritmo);
-        Engine engine;
-        HeadlessBackend headless(engine);
-        SaveManager::ResetState();
-        SaveManager::save = std::make_unique<SaveData>();
-        SaveManager::initialized = true;
-        MngCurrency::LoadData();
-        std::string error;
-        ASSERT_TRUE(PrepararJuegoYNivel({"", 0, "", 0}, &error)) << error;
-        const SaveData antes = *SaveManager::save;
-        if (c.practica) Practica::Elegida() = Practica{.activa = true, .ritmo = c.ritmo};
-
-        std::vector<std::string> transiciones;
-        app::EscenaDeCancion::Opciones o;
-        o.autoplay = true;
-        o.botVuelveAlMenu = false;
-        o.transicion = [&](const std::string& escena) { transiciones.push_back(escena); };
-        auto* cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(o);
-        ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
+        CancionDePrueba p(c.practica ? Practica{.activa = true, .ritmo = c.ritmo} : Practica{}, true);
         EXPECT_FALSE(Practica::Elegida().activa) << "the scene takes the choice; the next start is a normal one";
-        EscenaGameplay& escena = *cancion->Escena();
-        UIGameplay* hud = cancion->Hud();
-        ASSERT_TRUE(headless.RunUntil([&] { return escena.reloj.Time() > 2.0; }, 60 * 60));
-        const double reloj0 = escena.reloj.Time(), real0 = Time::UnscaledTime();
-        headless.RunFrames(120);
-        EXPECT_NEAR((escena.reloj.Time() - reloj0) / (Time::UnscaledTime() - real0), c.ritmo, 0.02);
-        ASSERT_TRUE(cancion->Cancion() && cancion->Cancion()->Bound()) << "the level's song plays";
-        EXPECT_DOUBLE_EQ(cancion->Cancion()->Clock()->SongRate(), c.ritmo) << "stretched to the rate, pitch kept";
-        auto* chip = hud->gameObject()->GetComponent<EtiquetaDePractica>();
+        EscenaGameplay& escena = p.escena();
+        ASSERT_TRUE(p.headless.RunUntil([&] { return escena.reloj.Time() > 2.0; }, 60 * 60));
+        EXPECT_NEAR(p.RitmoDelReloj(), c.ritmo, 0.02);
+        ASSERT_TRUE(p.cancion->Cancion() && p.cancion->Cancion()->Bound()) << "the level's song plays";
+        EXPECT_DOUBLE_EQ(p.cancion->Cancion()->Clock()->SongRate(), c.ritmo) << "stretched to the rate, pitch kept";
+        auto* chip = p.hud().gameObject()->GetComponent<EtiquetaDePractica>();
         ASSERT_NE(chip, nullptr);
         EXPECT_EQ(chip->chip->ActiveSelf(), c.practica);
         if (c.practica) {
             EXPECT_NE(chip->texto->text().find(Practica::TextoDeRitmo(c.ritmo)), std::string::npos);
         }
 
-        ASSERT_TRUE(headless.RunUntil([&] { return escena.gameplay.ganaste; }, 60 * 60 * 5));
-        headless.RunFrames(2);
-        UIPuntajeFinal& win = *hud->popupWin;
+        ASSERT_TRUE(p.headless.RunUntil([&] { return escena.gameplay.ganaste; }, 60 * 60 * 5));
+        p.headless.RunFrames(2);
+        UIPuntajeFinal& win = *p.hud().popupWin;
         if (!c.practica) {
             EXPECT_TRUE(win.popPremioExtra->gameObject()->ActiveSelf()) << "the first win opens the prize chest";
             EXPECT_GT(SaveManager::save->currencyData.monedas, 0);
             ASSERT_FALSE(SaveManager::save->levelData.levelsResults.empty());
-            EXPECT_FALSE(*SaveManager::save == antes);
-        } else {
-            EXPECT_FALSE(win.popPremioExtra->gameObject()->ActiveSelf());
-            EXPECT_FALSE(win.OfertaAbierta()) << "no gold on offer";
-            EXPECT_NE(win.textCompletado->text().find("no reward"), std::string::npos) << win.textCompletado->text();
-            EXPECT_FALSE(GlobalData::animarPasoAlSigNivel) << "the carousel does not step on";
-            headless.RunFrames(120);
-            EXPECT_TRUE(*SaveManager::save == antes) << "the save record is untouched";
-            EXPECT_EQ(MngCurrency::Monedas(), 0);
-            EXPECT_EQ(MngCurrency::Gemas(), 0);
-            // Return replays, in practice again at the same rate.
-            headless.KeyPress(KeyCode::Return);
-            headless.RunFrames(5);
-            ASSERT_EQ(transiciones.size(), 1u);
-            EXPECT_NE(transiciones[0], "MenuScene");
-            EXPECT_TRUE(Practica::Elegida().activa);
-            EXPECT_DOUBLE_EQ(Practica::Elegida().ritmo, c.ritmo);
+            EXPECT_FALSE(*SaveManager::save == p.antes);
+            continue;
         }
-        Practica::Elegida() = Practica{};
-        Camera::SetMain(nullptr);
-        GlobalData::nivelDeUsuario.reset();
-        SaveManager::ResetState();
+        EXPECT_FALSE(win.popPremioExtra->gameObject()->ActiveSelf());
+        EXPECT_FALSE(win.OfertaAbierta()) << "no gold on offer";
+        EXPECT_NE(win.textCompletado->text().find("no reward"), std::string::npos) << win.textCompletado->text();
+        EXPECT_FALSE(GlobalData::animarPasoAlSigNivel) << "the carousel does not step on";
+        p.headless.RunFrames(120);
+        EXPECT_TRUE(*SaveManager::save == p.antes) << "the save record is untouched";
+        EXPECT_EQ(MngCurrency::Monedas(), 0);
+        EXPECT_EQ(MngCurrency::Gemas(), 0);
+        // Return replays, in practice again at the same rate.
+        p.headless.KeyPress(KeyCode::Return);
+        p.headless.RunFrames(5);
+        ASSERT_EQ(p.transiciones.size(), 1u);
+        EXPECT_NE(p.transiciones[0], "MenuScene");
+        EXPECT_TRUE(Practica::Elegida().activa);
+        EXPECT_DOUBLE_EQ(Practica::Elegida().ritmo, c.ritmo);
     }
 }
 
+// A practice run without a loop can be lost: its lose screen offers no revive, says it pays nothing, and the
+// save record stays as it was.
+TEST(PracticaEnEscena, APracticeLossOffersNoRevive) {
+    CancionDePrueba p(Practica{.activa = true, .ritmo = 1.25}, false);
+    EscenaGameplay& escena = p.escena();
+    ASSERT_TRUE(p.headless.RunUntil([&] { return escena.eventosPerder > 0; }, 60 * 60 * 3)) << "nobody plays: the run is lost";
+    p.headless.RunFrames(2);
+    auto* lose = p.hud().popUpPerdio->GetComponent<UIPopLose>();
+    ASSERT_NE(lose, nullptr);
+    EXPECT_FALSE(lose->OfreceRevivir());
+    EXPECT_TRUE(lose->contBotonesFinales->ActiveSelf()) << "replay and back at once";
+    EXPECT_NE(lose->textObjetivo->text().find("no reward"), std::string::npos) << lose->textObjetivo->text();
+    EXPECT_TRUE(*SaveManager::save == p.antes);
+}
 
 // The home screen's way in: the level opens with the practice pop-up and its clock waiting; Start practice
-// plays it at the chosen rate from the loop's A, and Cancel would go back to the menu.
+// plays it at the chosen rate from the loop's A.
 TEST(PracticaEnEscena, ChosenBeforeTheLevelTheClockWaitsForThePopUp) {
-    Engine engine;
-    HeadlessBackend headless(engine);
-    SaveManager::ResetState();
-    SaveManager::save = std::make_unique<SaveData>();
-    SaveManager::initialized = true;
-    std::string error;
-    ASSERT_TRUE(PrepararJuegoYNivel({"", 0, "", 0}, &error)) << error;
-    Practica::Elegida() = Practica{.activa = true, .preguntar = true};
-    std::vector<std::string> transiciones;
-    app::EscenaDeCancion::Opciones o;
-    o.transicion = [&](const std::string& escena) { transiciones.push_back(escena); };
-    auto* cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(o);
-    ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
-    EscenaGameplay& escena = *cancion->Escena();
-    PanelDePractica& panel = *cancion->Hud()->panelPractica;
-    headless.RunFrames(300);
+    CancionDePrueba p(Practica{.activa = true, .preguntar = true}, false);
+    EscenaGameplay& escena = p.escena();
+    PanelDePractica& panel = *p.hud().panelPractica;
+    p.headless.RunFrames(300);
     ASSERT_TRUE(panel.Abierto());
     EXPECT_FALSE(escena.reloj.IsPlaying()) << "the clock waits for the choice";
     EXPECT_DOUBLE_EQ(escena.reloj.Time(), 0.0);
@@ -128,19 +148,15 @@ TEST(PracticaEnEscena, ChosenBeforeTheLevelTheClockWaitsForThePopUp) {
     panel.botonA->Click();
     panel.slider->SetValue(0.5f);
     panel.botonB->Click();
-    const Practica p = panel.eleccion;
+    const Practica elegida = panel.eleccion;
     panel.botonEmpezar->Click();
-    headless.RunFrames(2);
-    const double reloj0 = escena.reloj.Time(), real0 = Time::UnscaledTime();
-    EXPECT_NEAR(reloj0, p.desde, 0.1) << "the loop starts at A";
-    headless.RunFrames(120);
-    EXPECT_NEAR((escena.reloj.Time() - reloj0) / (Time::UnscaledTime() - real0), 0.9, 0.02);
+    p.headless.RunFrames(2);
+    EXPECT_NEAR(escena.reloj.Time(), elegida.desde, 0.1) << "the loop starts at A";
+    EXPECT_NEAR(p.RitmoDelReloj(), 0.9, 0.02);
+    EXPECT_DOUBLE_EQ(p.cancion->Cancion()->Clock()->SongRate(), 0.9);
     EXPECT_TRUE(escena.gameplay.practica.HayBucle());
-    EXPECT_DOUBLE_EQ(escena.gameplay.practica.hasta, p.hasta);
-    EXPECT_TRUE(transiciones.empty());
-    Practica::Elegida() = Practica{};
-    Camera::SetMain(nullptr);
-    SaveManager::ResetState();
+    EXPECT_DOUBLE_EQ(escena.gameplay.practica.hasta, elegida.hasta);
+    EXPECT_TRUE(p.transiciones.empty());
 }
 
 }  // namespace

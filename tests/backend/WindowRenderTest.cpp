@@ -196,6 +196,14 @@ TEST_F(WindowRender, BackendFeedsStampedEventsIntoTheFrameLoop) {
     k.key.keysym.sym = SDLK_d;
     k.key.timestamp = SDL_GetTicks();
     ASSERT_EQ(SDL_PushEvent(&k), 1);
+    for (Uint32 type : {SDL_DROPTEXT, SDL_DROPFILE}) {  // the event owns a copy of the path (or text)
+        SDL_Event d{};
+        d.type = type;
+        d.drop.windowID = window;
+        d.drop.file = SDL_strdup(type == SDL_DROPFILE ? "/music/Mi canción.ogg" : "some dragged text");
+        d.drop.timestamp = SDL_GetTicks();
+        ASSERT_EQ(SDL_PushEvent(&d), 1);
+    }
     ASSERT_TRUE(backend.Step());
     EXPECT_EQ(Time::FrameCount(), frames + 1);
     ASSERT_EQ(Input::TouchCount(), 1) << "the mouse's left button is finger -1";
@@ -208,6 +216,8 @@ TEST_F(WindowRender, BackendFeedsStampedEventsIntoTheFrameLoop) {
     EXPECT_LE(t.time, Time::RealtimeSinceStartup());
     EXPECT_TRUE(Input::GetKeyDown(KeyCode::D));
     EXPECT_TRUE(Input::GetMouseButtonDown(0));
+    ASSERT_EQ(Input::DroppedFiles().size(), 1u) << "dragged text is no file";
+    EXPECT_EQ(Input::DroppedFiles()[0], "/music/Mi canción.ogg");
 
     SDL_Event q{};
     q.type = SDL_QUIT;

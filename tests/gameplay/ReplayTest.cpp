@@ -221,6 +221,79 @@ TEST(Replay, WindowRunWithASongClockIsReproduced) {
     EXPECT_EQ(p.escena.Resultado().puntos, original.puntos);
 }
 
+// A window run that the player paused and resumed (the rewind) and that was revived after running out of
+// life: the replay keeps those moments and comes to the same end; without them it would not.
+TEST(Replay, PausedAndRevivedWindowRunIsReproduced) {
+    const auto notas = NivelMixto(70);
+    std::vector<float> pasos;
+    for (int i = 0; i < 12000; ++i) pasos.push_back(i % 5 == 2 ? 0.0213f : 0.0166f);
+    Repeticion rep;
+    ResultadoDePartida original;
+    int revividas = 0;
+    {
+        MundoDeJuego mundo;
+        mundo.Campania(notas, 4, TypeOfObjective::None, 0, 250.0f);
+        EscenaGameplay::Opciones o;
+        o.segundosTransicion = std::numeric_limits<float>::infinity();
+        Partida p(0.12, o);
+        p.escena.UsarBot({.perfecto = false, .sigma = 0.1, .semilla = 7});
+        p.Construir();
+        GrabadorDeRepeticion g;
+        Repeticion cabecera;
+        cabecera.campania = 0;
+        g.Empezar(p.escena, cabecera, true, true);
+        int k = 0, perdidaEn = -1;
+        double realAnterior = p.escena.InicioReal();
+        p.escena.fuenteDeEntrada = [&](EntradaDeCuadro& e) {
+            if (p.escena.reloj.IsPlaying())
+                p.escena.reloj.FijarPaso(realAnterior, e.tiempo, p.escena.reloj.Time() + 0.0005 * std::sin(k * 0.9));
+            realAnterior = e.tiempo;
+        };
+        for (; k < static_cast<int>(pasos.size()) && !p.g().ganaste && p.escena.eventosPerder < 2; ++k) {
+            if (k == 5) p.escena.transicion.alTerminarTransicion.Invoke();
+            if (k == 150) p.g().Pause();
+            if (k == 190) p.g().ResumeFromPause();
+            if (p.escena.eventosPerder == 1 && perdidaEn < 0) perdidaEn = k;
+            if (perdidaEn >= 0 && k == perdidaEn + 40 && !revividas) {
+                p.g().Revivir();
+                ++revividas;
+            }
+            p.escena.Cuadro(pasos[static_cast<size_t>(k)]);
+        }
+        rep = g.Terminar(p.escena);
+        original = p.escena.Resultado();
+    }
+    ASSERT_EQ(revividas, 1) << "the run ran out of life once and was revived";
+    const auto contar = [&](Repeticion::Tipo t) {
+        return std::count_if(rep.eventos.begin(), rep.eventos.end(), [t](const auto& e) { return e.tipo == t; });
+    };
+    EXPECT_EQ(contar(Repeticion::Tipo::Pausa), 1);
+    EXPECT_EQ(contar(Repeticion::Tipo::Reanudar), 1);
+    EXPECT_EQ(contar(Repeticion::Tipo::Revivir), 1);
+
+    auto reproducir = [&](const Repeticion& r, std::string* why) {
+        MundoDeJuego mundo;
+        mundo.Campania(notas, 4, TypeOfObjective::None, 0, 250.0f);
+        Partida p(0.5);
+        p.Construir();
+        ReproductorDeRepeticion rr(r);
+        if (!rr.Empezar(p.escena, why)) return false;
+        while (!rr.Terminada()) {
+            rr.AntesDelCuadro();
+            p.escena.Cuadro(r.pasos[rr.CuadrosJugados()]);
+        }
+        return rr.Coincide(p.escena, why) && p.escena.Resultado().puntos == original.puntos;
+    };
+    std::string why;
+    auto leida = Repeticion::Leer(rep.Escribir(), &why);
+    ASSERT_TRUE(leida) << why;
+    EXPECT_TRUE(reproducir(*leida, &why)) << why;
+
+    Repeticion sinMomentos = *leida;
+    std::erase_if(sinMomentos.eventos, [](const auto& e) { return e.tipo >= Repeticion::Tipo::Pausa; });
+    EXPECT_FALSE(reproducir(sinMomentos, &why)) << "the pause and the revive change the run";
+}
+
 TEST(ReplayFolder, KeepsTheLastFiftyRunsAndEveryRecord) {
     test::TempDir dir;
     CarpetaDeRepeticiones carpeta(dir.path() / "replays");

@@ -106,11 +106,13 @@ UiRect Dibujado(const RectTransform& rt) {
 
 // Texts as the frame shows them: each inside the screen, apart from the others, and readable against
 // what is behind it.
-void TextosEnVista(const Cuadro& c, const UiRect& raiz, const std::vector<std::pair<std::string, const Text*>>& textos) {
+void TextosEnVista(const Cuadro& c, const UiRect& raiz, std::vector<std::pair<std::string, const Text*>> textos) {
+    // Only what is drawn (a song without an artist has no artist line).
+    std::erase_if(textos, [](const auto& p) { return p.second && !p.second->gameObject()->ActiveInHierarchy(); });
     for (std::size_t i = 0; i < textos.size(); ++i) {
         const auto& [nombre, t] = textos[i];
         ASSERT_NE(t, nullptr) << nombre;
-        if (t->text().empty()) continue;  // nothing drawn (a song without an artist)
+        EXPECT_FALSE(t->text().empty()) << nombre << " shows empty";
         const UiRect r = t->rect()->WorldRect();
         EXPECT_TRUE(Dentro(r, raiz)) << nombre << " leaves the screen";
         for (std::size_t j = 0; j < i; ++j)

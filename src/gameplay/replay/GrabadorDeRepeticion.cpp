@@ -1,5 +1,6 @@
 #include "gameplay/replay/GrabadorDeRepeticion.h"
 
+#include "engine/core/Time.h"
 #include "gameplay/Desfases.h"
 
 #include <fmt/format.h>
@@ -26,6 +27,7 @@ struct Fnv {
 };
 
 bool EsToque(Tipo t) { return t == Tipo::Abajo || t == Tipo::Arriba || t == Tipo::Mantener; }
+bool EsMomento(Tipo t) { return t == Tipo::Pausa || t == Tipo::Reanudar || t == Tipo::Revivir; }
 
 bool Iguales(const Evento& a, const Evento& b) {
     return a.tipo == b.tipo && a.dedo == b.dedo && a.riel == b.riel &&
@@ -115,13 +117,30 @@ void GrabadorDeRepeticion::Empezar(EscenaGameplay& escena, Repeticion cabecera, 
     rep_.cuadroDeEntrada = -1;
     dedos_ = {};
     escena.alDespachar = [this](const EntradaDeCuadro& e, std::span<const SucesoDeEntrada> s) { Cuadro(e, s); };
+    // Each moment lands before the frame that comes next. The manager pauses itself at the end of the
+    // clock; that one the playback reaches on its own.
+    momentos_.clear();
+    MngGameplay& g = escena.gameplay;
+    auto momento = [this](Tipo t) {
+        return [this, t] {
+            if (!escena_ || rep_.eventos.size() >= Repeticion::kEventosMaximos) return;
+            const IDirector* d = escena_->gameplay.puertas.director;
+            if (t == Tipo::Pausa && d && d->Time() >= d->Duration()) return;
+            rep_.eventos.push_back({rep_.cuadros, t, 0, -1, Time::UnscaledTime() - (relojDeCancion_ ? 0.0 : escena_->InicioReal())});
+        };
+    };
+    momentos_.push_back(g.AlPausar.Subscribe(momento(Tipo::Pausa)));
+    momentos_.push_back(g.AlReanudar.Subscribe(momento(Tipo::Reanudar)));
+    momentos_.push_back(g.AlRevivir.Subscribe(momento(Tipo::Revivir)));
 }
 
 void GrabadorDeRepeticion::Cuadro(const EntradaDeCuadro& e, std::span<const SucesoDeEntrada> sucesos) {
     if (rep_.cuadros >= Repeticion::kCuadrosMaximos) return;
     const uint32_t k = rep_.cuadros++;
     if (rep_.pasoFijo <= 0.0) rep_.pasos.push_back(e.deltaTime);
-    const double base = escena_->InicioReal();
+    // A run that keeps its clocks keeps the very real times of its frames and events (a time taken from the
+    // scene's start and added back would round differently, and a held note would be charged a hair apart).
+    const double base = relojDeCancion_ ? 0.0 : escena_->InicioReal();
     if (relojDeCancion_) rep_.relojes.push_back({e.tiempo - base, escena_->reloj.Time()});
     MngGameplay& g = escena_->gameplay;
     const int rieles = g.CantidadSeccionesRiel();
@@ -188,6 +207,9 @@ Repeticion::Desenlace DesenlaceDe(const EscenaGameplay& escena) {
 Repeticion GrabadorDeRepeticion::Terminar(EscenaGameplay& escena) {
     escena.alDespachar = nullptr;
     entrada_.Reset();
+    momentos_.clear();
+    // A moment after the last frame changed nothing the replay shows.
+    while (!rep_.eventos.empty() && rep_.eventos.back().cuadro >= rep_.cuadros) rep_.eventos.pop_back();
     rep_.desenlace = DesenlaceDe(escena);
     escena_ = nullptr;
     return std::move(rep_);
@@ -207,13 +229,15 @@ bool ReproductorDeRepeticion::Empezar(EscenaGameplay& escena, std::string* why) 
     Desfases{rep_.desfaseAudioMs, rep_.desfaseVisualMs}.Aplicar(g);
     g.ritmo = rep_.ritmo;
     escena.reloj.PlaybackSpeed(rep_.ritmo);
+    // Each press's rail says already whether it landed on a control; the pointer now on screen does not.
+    g.punteroSobreUI = nullptr;
     // A screen point on no rail, for touches that pressed none.
     for (glm::vec2 p : {glm::vec2(0.0f), glm::vec2(-1e5f), glm::vec2(1e5f, -1e5f)}) {
         fuera_ = p;
         if (g.BotonMasCercano(p.x, p.y) < 0) break;
     }
     cuadro_ = 0;
-    siguiente_ = siguienteExplicito_ = 0;
+    siguiente_ = siguienteExplicito_ = siguienteMomento_ = 0;
     dedos_ = {};
     // The run's entrance ended at a frame of its own: this scene's timer does not end it.
     if (rep_.cuadroDeEntrada >= 0) escena.opciones.segundosTransicion = std::numeric_limits<float>::infinity();
@@ -221,10 +245,26 @@ bool ReproductorDeRepeticion::Empezar(EscenaGameplay& escena, std::string* why) 
     return true;
 }
 
-void ReproductorDeRepeticion::AntesDelCuadro() {
-    if (escena_ && rep_.cuadroDeEntrada >= 0 && cuadro_ == static_cast<uint32_t>(rep_.cuadroDeEntrada) && !entrada_) {
+void ReproductorDeRepeticion::AntesDelCuadro() { Momentos(cuadro_); }
+
+// The entrance's end and the pauses, resumes and revives that came before frame `hasta`, each once (before
+// the frame's clock step when the frame's caller says the frame is coming, else at the start of its input).
+void ReproductorDeRepeticion::Momentos(uint32_t hasta) {
+    if (!escena_) return;
+    if (rep_.cuadroDeEntrada >= 0 && hasta >= static_cast<uint32_t>(rep_.cuadroDeEntrada) && !entrada_) {
         entrada_ = true;
         escena_->transicion.alTerminarTransicion.Invoke();
+    }
+    const auto& eventos = rep_.eventos;
+    while (siguienteMomento_ < eventos.size() && eventos[siguienteMomento_].cuadro <= hasta) {
+        const Evento& ev = eventos[siguienteMomento_++];
+        if (!EsMomento(ev.tipo)) continue;
+        MngGameplay& g = escena_->gameplay;
+        switch (ev.tipo) {
+            case Tipo::Pausa: pausar ? pausar() : g.Pause(); break;
+            case Tipo::Reanudar: reanudar ? reanudar() : g.ResumeFromPause(); break;
+            default: revivir ? revivir() : g.Revivir(); break;
+        }
     }
 }
 
@@ -234,11 +274,15 @@ void ReproductorDeRepeticion::Cuadro(EntradaDeCuadro& e) {
     e.teclas.clear();
     e.mouse = EstadoMouse{};
     if (k >= rep_.cuadros) return;
-    const double base = escena_->InicioReal();
+    Momentos(k);
+    // The run's own real step: what follows it (the rewind, the loss slow-down) takes the same steps.
+    if (k < rep_.pasos.size()) e.deltaTime = rep_.pasos[k];
+    else if (rep_.pasoFijo > 0.0) e.deltaTime = static_cast<float>(rep_.pasoFijo);
+    const double base = rep_.relojes.empty() ? escena_->InicioReal() : 0.0;
     MngGameplay& g = escena_->gameplay;
     if (k < rep_.relojes.size()) {
         // The run's own step: from the end of the last frame to the end of this one, to its clock.
-        const double desde = base + (k > 0 ? rep_.relojes[k - 1].real : 0.0);
+        const double desde = k > 0 ? rep_.relojes[k - 1].real : rep_.relojes[0].real;
         e.tiempo = base + rep_.relojes[k].real;
         escena_->reloj.FijarPaso(desde, e.tiempo, rep_.relojes[k].reloj);
     }
@@ -247,6 +291,7 @@ void ReproductorDeRepeticion::Cuadro(EntradaDeCuadro& e) {
     while (siguiente_ < eventos.size() && eventos[siguiente_].cuadro <= k) {
         const Evento& ev = eventos[siguiente_++];
         if (ev.cuadro < k) continue;
+        if (EsMomento(ev.tipo)) continue;
         (EsToque(ev.tipo) ? guardados : teclas).push_back(ev);
     }
     bool explicito = false;

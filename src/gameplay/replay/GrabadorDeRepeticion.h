@@ -7,13 +7,18 @@
 // the engine reports for a finger that stays down) is not stored: the frame's rule gives it back. A frame
 // where the rule would not give back exactly what was dispatched is stored whole.
 //
+// The moments of the run itself that change what input does — a pause (the clock stops), a resume (the
+// rewind) and a revive — are kept as events before the frame they came before.
+//
 // The player feeds a scene the recorded input frame by frame through the same dispatch, from the same
-// stamps, and afterwards compares what the run came to with what the replay says.
+// stamps, with each frame's own real step, and afterwards compares what the run came to with what the replay
+// says.
 
 #include "gameplay/EscenaGameplay.h"
 #include "gameplay/replay/Repeticion.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -63,6 +68,7 @@ private:
     DedosAbajo dedos_;
     bool relojDeCancion_ = false;
     Subscription entrada_;
+    std::vector<Subscription> momentos_;  // pause, resume and revive
 };
 
 class ReproductorDeRepeticion {
@@ -73,15 +79,22 @@ public:
     // Starts playing into a built scene: its windows and offsets become the replay's. False, with the reason,
     // when the scene's level is not the replay's.
     [[nodiscard]] bool Empezar(EscenaGameplay& escena, std::string* why);
-    // Before each frame the engine runs: ends the scene's entrance at the frame the run's ended.
+    // Before each frame the engine runs: ends the scene's entrance at the frame the run's ended and brings
+    // the run's pauses, resumes and revives (each frame's input brings them too, when this was not called).
     void AntesDelCuadro();
     uint32_t CuadrosJugados() const { return cuadro_; }
     bool Terminada() const { return cuadro_ >= rep_.cuadros; }
     // Whether the scene came to the replay's outcome; otherwise `why` names the first difference.
     [[nodiscard]] bool Coincide(const EscenaGameplay& escena, std::string* why) const;
 
+    // What a recorded pause, resume or revive does to the scene (by default the manager's own Pause,
+    // ResumeFromPause and Revivir; a window also shows or hides its panels).
+    std::function<void()> pausar, reanudar, revivir;
+
 private:
     void Cuadro(EntradaDeCuadro& e);
+    void Momentos(uint32_t hasta);
+    std::size_t siguienteMomento_ = 0;
     Repeticion rep_;
     EscenaGameplay* escena_ = nullptr;
     DedosAbajo dedos_;

@@ -18,7 +18,7 @@
 namespace rieles {
 
 struct Repeticion {
-    static constexpr uint16_t kFormato = 1;
+    static constexpr uint16_t kFormato = 2;
     static constexpr std::size_t kBytesMaximos = 64u << 20;
     static constexpr uint32_t kCuadrosMaximos = 4'000'000;  // over 18 hours at 60 frames per second
     static constexpr uint32_t kEventosMaximos = 4'000'000;
@@ -33,14 +33,19 @@ struct Repeticion {
         Mantener = 2,     // it was held at another moment or on another rail than the frame's rule gives
         TeclaAbajo = 3,   // a rail key went down (dedo: which of the rail's keys, 0 the keyboard's)
         TeclaArriba = 4,
+        // Moments of the run itself, between two frames (cuadro: the frame they came before): the player
+        // paused (the clock stops), resumed (the rewind starts) or was revived.
+        Pausa = 5,
+        Reanudar = 6,
+        Revivir = 7,
     };
-    static constexpr int kTipos = 5;
+    static constexpr int kTipos = 8;
     struct Evento {
         uint32_t cuadro = 0;   // index of the frame it was dispatched in (from 0, the scene's first frame)
         Tipo tipo = Tipo::Abajo;
         int32_t dedo = 0;      // finger id (-1 the mouse), or the key's slot on its rail
         int8_t riel = -1;      // the rail under the touch when it was dispatched; -1 none (or a control)
-        double tiempo = 0.0;   // real time since the scene was built
+        double tiempo = 0.0;   // real time since the scene was built (a run with clocks: the frame clock's own)
     };
 
     // --- What was played.
@@ -58,8 +63,8 @@ struct Repeticion {
     double pasoFijo = 0.0;
     uint32_t cuadros = 0;
     std::vector<float> pasos;  // one per frame when pasoFijo is 0
-    // For a run whose clock followed its song (the window): each frame's real time at its end (since the
-    // scene was built) and the level clock after its step, so a playback takes the very same steps.
+    // For a run whose clock followed its song (the window): each frame's real time at its end (the frame
+    // clock's own, as its events) and the level clock after its step, so a playback takes the very same steps.
     struct PasoReal {
         double real = 0.0;
         double reloj = 0.0;

@@ -252,8 +252,10 @@ UIPuntajeFinal* ConstruirWin(UIGameplay& ui, Transform* T, MngGameplay& g, MngVi
         w->contBotonesCampania = camp->gameObject();
         const Armado c(&camp->transform());
         w->botonSiguiente = ui.botonContinue = c.Boton("Continue", {420.0f, 100.0f}, 6.0f, 0.0f, UiShape::Play, Etiqueta("ui_next_level", "Next level"), kVerde);
-        ui.botonReplay.push_back(c.Boton("Replay", {250.0f, 90.0f}, 124.0f, -135.0f, UiShape::Ring, Etiqueta("ui_replay", "Replay")));
-        ui.botonVolver.push_back(c.Boton("Volver", {250.0f, 90.0f}, 124.0f, 135.0f, UiShape::Cross, Etiqueta("ui_back", "Back")));
+        ui.botonReplay.push_back(c.Boton("Replay", {196.0f, 90.0f}, 124.0f, -206.0f, UiShape::Ring, Etiqueta("ui_replay", "Replay")));
+        w->botonesVerRepeticion.push_back(c.Boton("VerRepeticion", {196.0f, 90.0f}, 124.0f, 0.0f, UiShape::Play,
+                                                  Etiqueta("ui_watch_replay", "Watch replay")));
+        ui.botonVolver.push_back(c.Boton("Volver", {196.0f, 90.0f}, 124.0f, 206.0f, UiShape::Cross, Etiqueta("ui_back", "Back")));
         camp->gameObject()->SetActive(false);
 
         auto* usr = a.Caja("BotonesUsuario", {620.0f, 230.0f}, 766.0f);
@@ -261,7 +263,9 @@ UIPuntajeFinal* ConstruirWin(UIGameplay& ui, Transform* T, MngGameplay& g, MngVi
         const Armado u(&usr->transform());
         w->botonRepetirUsuario = u.Boton("Replay", {420.0f, 100.0f}, 6.0f, 0.0f, UiShape::Ring, Etiqueta("ui_replay", "Replay"), kVerde);
         ui.botonReplay.push_back(w->botonRepetirUsuario);
-        ui.botonVolver.push_back(u.Boton("Volver", {420.0f, 90.0f}, 124.0f, 0.0f, UiShape::Cross, Etiqueta("ui_back", "Back")));
+        w->botonesVerRepeticion.push_back(u.Boton("VerRepeticion", {270.0f, 90.0f}, 124.0f, -140.0f, UiShape::Play,
+                                                  Etiqueta("ui_watch_replay", "Watch replay")));
+        ui.botonVolver.push_back(u.Boton("Volver", {270.0f, 90.0f}, 124.0f, 140.0f, UiShape::Cross, Etiqueta("ui_back", "Back")));
         usr->gameObject()->SetActive(false);
     }
 
@@ -322,7 +326,9 @@ UIPopLose* ConstruirLose(UIGameplay& ui, Transform* T, MngGameplay& g, MngVidaYP
     const Armado f(&finales->transform());
     l->botonReplay = f.Boton("Replay", {440.0f, 100.0f}, 20.0f, 0.0f, UiShape::Ring, Etiqueta("ui_replay", "Replay"), kVerde);
     ui.botonReplay.push_back(l->botonReplay);
-    ui.botonVolver.push_back(f.Boton("Volver", {440.0f, 90.0f}, 140.0f, 0.0f, UiShape::Cross, Etiqueta("ui_back", "Back")));
+    l->botonVerRepeticion = f.Boton("VerRepeticion", {262.0f, 90.0f}, 140.0f, -139.0f, UiShape::Play,
+                                    Etiqueta("ui_watch_replay", "Watch replay"));
+    ui.botonVolver.push_back(f.Boton("Volver", {262.0f, 90.0f}, 140.0f, 139.0f, UiShape::Cross, Etiqueta("ui_back", "Back")));
     raiz->SetActive(false);
     ui.popUpPerdio = raiz;
     return l;

@@ -50,6 +50,7 @@ void UIPopLose::Mostrar() {
         Mostrar(textObjetivo, true);
         Mostrar(textTryAgain, false);
         finales::Enfocar(botonReplay);
+        if (alMostrarFinales) alMostrarFinales();
         return;
     }
     // 2. The objective's text is not for these.
@@ -58,7 +59,7 @@ void UIPopLose::Mostrar() {
     if (textTitulo)
         textTitulo->SetText(porFallos ? FormatearTexto(LanguageManager::Trad("ui_lost_notas_perdidas"), std::to_string(info->cantidad))
                                       : LanguageManager::Trad("ui_lost_life_zero"));
-    if (revived) {
+    if (revived || soloMirar) {
         MostrarBotonesNoRevivir();
         return;
     }
@@ -125,7 +126,8 @@ void UIPopLose::MostrarBotonesNoRevivir() {
     if (textTryAgain) textTryAgain->SetText(LanguageManager::Trad("ui_try_again"));
     Mostrar(textTryAgain, true);
     finales::Enfocar(botonReplay);
-    if (GlobalData::nivelDeUsuario) return;  // a user level has no campaign number to report
+    if (alMostrarFinales) alMostrarFinales();
+    if (GlobalData::nivelDeUsuario || soloMirar) return;  // a user level has no campaign number to report
     if (NivelDeCampania* n = GlobalData::NivelDeCampaniaActual())
         LinkAnalyticsManager::AddLevelLose(n->NombreDeCancion(), GlobalData::NivelDeCampaniaActualIndex() + 1, n->dificultad + 1);
 }

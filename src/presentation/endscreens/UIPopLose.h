@@ -9,6 +9,7 @@
 #include "gameplay/Puertos.h"
 #include "presentation/endscreens/Recompensas.h"
 
+#include <functional>
 #include <string>
 
 namespace rieles {
@@ -20,6 +21,11 @@ class UIPopLose : public Component, public EnlaceDeJuego {
 public:
     // A revive was taken on this attempt (the pop-up lives as long as the scene, so a replay starts without).
     bool revived = false;
+    // The run shown is a replay being watched: no revive is offered and nothing is reported (the replay
+    // revives by itself where the run did).
+    bool soloMirar = false;
+    // Called each time the end of the attempt shows (replay and menu, no revive left).
+    std::function<void()> alMostrarFinales;
 
     // --- Scene references (each optional).
     IAudioGameplay* audio = nullptr;
@@ -31,6 +37,7 @@ public:
     Text *textRevivir = nullptr, *textNoRevivir = nullptr;
     GameObject* contBotonesFinales = nullptr;  // replay and menu (the display's)
     Button* botonReplay = nullptr;             // the focus once only replay and menu remain
+    Button* botonVerRepeticion = nullptr;      // "watch replay", beside them (the scene wires it)
 
     MostrarVideoReward mostrarVideoReward;  // the advertising wrapper when empty
 

@@ -214,8 +214,9 @@ void UIPuntajeFinal::Mostrar() {
     if (contDuplicado) contDuplicado->SetActive(false);
     if (textOro) textOro->color = Colors::White;
 
-    // 6. A user level or a practice run: its buttons at once, no gold, nothing stored or reported.
-    if (usuario) {
+    // 6. A user level, a practice run or a replay watched: its buttons at once, no gold, nothing stored or
+    //    reported.
+    if (usuario || soloMirar) {
         ofertaAbierta_ = false;
         cantCoinsToWin = 0;
         CambiarBotones();

@@ -61,6 +61,9 @@ public:
     int cantGemas = 1;        // a random 1 .. 3 once the screen starts
     int cantCoinsToWin = 0;
     bool duplicated = false;  // the tripled reward was taken: the display's buttons skip their interstitial
+    // The run shown is a replay being watched: its result shows with the end buttons at once; nothing is
+    // stored, paid or reported.
+    bool soloMirar = false;
     LevelResult resultado;
     std::vector<UICantidadNotasPrecision*> uiCantidadNotas;
 
@@ -78,6 +81,7 @@ public:
     GameObject* contBotonesCampania = nullptr;   // next level, replay, menu (the display's)
     Button *botonSiguiente = nullptr, *botonRepetirUsuario = nullptr;  // where the focus goes once paid
     GameObject* contBotonesUsuario = nullptr;    // replay, menu (the display's)
+    std::vector<Button*> botonesVerRepeticion;   // "watch replay", beside the end buttons (the scene wires them)
     GameObject* contDuplicado = nullptr;         // the tripled reward: gold × 3 and the gems
     Text *textOroDuplicado = nullptr, *textGemasDuplicado = nullptr;
     std::vector<Animator*> animatorsEstrellas;   // or, when empty, every star animator under the parent

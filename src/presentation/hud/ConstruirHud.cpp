@@ -401,10 +401,13 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
             auto* r = H::Rect(&card->transform(), n, {0.5f, 1.0f}, {520.0f, alto}, {0.0f, y});
             r->pivot = {0.5f, 1.0f};
             H::Texto(r, s, size, TextAnchor::MiddleCenter, c);
+            r->gameObject()->SetActive(!s.empty());
         };
-        linea("Titulo", -16.0f, 70.0f, id.titulo, 54.0f, kTexto);
+        // Without an artist the two other lines close up round the card's middle.
+        const float hueco = id.artista.empty() ? 20.0f : 0.0f;
+        linea("Titulo", -16.0f - hueco, 70.0f, id.titulo, 54.0f, kTexto);
         linea("Artista", -88.0f, 44.0f, id.artista, 32.0f, kTextoSuave);
-        linea("Dificultad", -140.0f, 48.0f, id.nivel.empty() ? id.dificultad : id.nivel + " \u00b7 " + id.dificultad, 32.0f,
+        linea("Dificultad", -140.0f + hueco, 48.0f, id.nivel.empty() ? id.dificultad : id.nivel + " \u00b7 " + id.dificultad, 32.0f,
               ui->coloresBonus[0]);
         card->gameObject()->AddComponent<CanvasGroup>();
         card->gameObject()->AddComponent<TarjetaDeInicio>()->gameplay = &gameplay;

@@ -1,5 +1,6 @@
 #include "presentation/hud/PanelDePractica.h"
 
+#include "engine/ui/Focus.h"
 #include "gameplay/MngGameplay.h"
 #include "presentation/hud/ComponentesHud.h"
 #include "services/LanguageManager.h"
@@ -58,10 +59,18 @@ void PanelDePractica::Abrir() {
     }
     if (raiz) raiz->SetActive(true);
     Refrescar();
+    // The keys stay on the pop-up; Return starts.
+    if (raiz) {
+        alcanceAnterior_ = UiFocus::Scope();
+        UiFocus::SetScope(&raiz->transform());
+    }
+    if (botonEmpezar) UiFocus::Set(botonEmpezar);
 }
 
 void PanelDePractica::Cerrar() {
-    if (raiz) raiz->SetActive(false);
+    if (!raiz) return;
+    if (UiFocus::Scope() == &raiz->transform()) UiFocus::SetScope(alcanceAnterior_);
+    raiz->SetActive(false);
 }
 
 bool PanelDePractica::Abierto() const { return raiz && raiz->ActiveInHierarchy(); }

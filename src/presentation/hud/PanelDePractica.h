@@ -50,6 +50,7 @@ protected:
 private:
     void Refrescar();
     bool conectado_ = false;
+    Transform* alcanceAnterior_ = nullptr;
 };
 
 // The chip that says a practice run is playing, at which rate (and that it loops): "Practice 0.75×".

@@ -146,6 +146,9 @@ void SdlInput::Translate(const void* raw, double now) {
                 SDL_free(e.drop.file);  // the event hands its copy of the path over
             }
             break;
+        case SDL_DROPTEXT:  // dragged text names no file; its copy is freed all the same
+            if (e.drop.file) SDL_free(e.drop.file);
+            break;
         case SDL_MOUSEMOTION: {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // a finger, reported as such
             const double t = Stamp(e.motion.timestamp, now);
