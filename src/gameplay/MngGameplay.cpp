@@ -272,7 +272,11 @@ void MngGameplay::Play() {
 
 void MngGameplay::Pause() {
     if (perdiste) return;
-    if (puertas.cameraShake) puertas.cameraShake->shakeAmount = 0.0f;
+    // the camera rests while paused; the strength it had comes back when play resumes
+    if (puertas.cameraShake) {
+        if (puertas.cameraShake->shakeAmount > 0.0f) fuerzaDeSacudida_ = puertas.cameraShake->shakeAmount;
+        puertas.cameraShake->shakeAmount = 0.0f;
+    }
     if (puertas.director) puertas.director->Pause();
     MostrarRenderer(false);
     if (puertas.UIgameplay) puertas.UIgameplay->SwitchUI();
@@ -302,6 +306,8 @@ void MngGameplay::PasoRebobinado(float dtReal) {
     if (puertas.UIgameplay) puertas.UIgameplay->ActivarBtnPausa();
     goingBackwards = false;
     Time::SetTimeScale(1.0f);
+    if (puertas.cameraShake && fuerzaDeSacudida_ > 0.0f && !perdiste && !ganaste)
+        puertas.cameraShake->shakeAmount = fuerzaDeSacudida_;
     if (puertas.director) puertas.director->Play();
 }
 

@@ -344,6 +344,7 @@ private:
     std::vector<std::shared_ptr<Borrado>> borrados_;
     bool borrandoNotas_ = false;
     bool probando_ = false;
+    float fuerzaDeSacudida_ = 0.0f;  // the camera shake's strength before a pause took it to 0
     bool terminarPrueba_ = false;
     void CerrarPrueba();
     double puntoDePrueba_ = 0.0;

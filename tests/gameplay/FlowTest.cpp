@@ -164,11 +164,13 @@ TEST(Flow, PauseAndResumeRewind) {
     MundoDeJuego mundo;
     mundo.Campania(Serie(2, 20.0), 4);
     Partida p(0.1);
-    p.Empezar();
+    CameraShake sacudida{0.7f};
+    p.Empezar({.cameraShake = &sacudida});
     p.AvanzarHasta(5.0);
     p.g().Pause();
     EXPECT_FALSE(p.escena.reloj.IsPlaying());
     EXPECT_FALSE(p.renderer.visible);
+    EXPECT_EQ(sacudida.shakeAmount, 0.0f) << "the camera rests while paused";
     const double t = p.escena.reloj.Time();
     p.Cuadros(30);
     EXPECT_DOUBLE_EQ(p.escena.reloj.Time(), t);
@@ -179,6 +181,7 @@ TEST(Flow, PauseAndResumeRewind) {
     p.Cuadros(72);
     EXPECT_TRUE(p.escena.reloj.IsPlaying());
     EXPECT_NEAR(p.escena.reloj.Time(), t - 1.41, 0.03);
+    EXPECT_EQ(sacudida.shakeAmount, 0.7f) << "the shake comes back with play";
 }
 
 TEST(Flow, RailCountInForce) {

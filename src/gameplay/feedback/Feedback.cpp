@@ -117,7 +117,7 @@ void CameraShakeDeCamara::Reposar(glm::vec3 posicionLocal) {
 void CameraShakeDeCamara::Update() {
     if (!camTransform) return;
     if (shakeDuration > 0.0f) {
-        Random& r = random ? *random : Random::Global();
+        Random& r = random ? *random : propio_;
         camTransform->SetLocalPosition(originalPos + r.InsideUnitSphere() * shakeAmount);
         shakeDuration -= Time::DeltaTime() * decreaseFactor;
     } else {

@@ -106,7 +106,9 @@ public:
     float shakeDuration = 0.0f;
     float decreaseFactor = 1.0f;
     glm::vec3 originalPos{0.0f};
-    Random* random = nullptr;  // Random::Global() when not set
+    // The shake's own source when not set: seeded alike in every scene, so a run and its replay shake the
+    // camera alike (touches are mapped through the camera, so a shake changes where a touch lands).
+    Random* random = nullptr;
 
     void Shake(float tiempo) { shakeDuration = tiempo; }
     // Moves the place the transform rests at and shakes around (the camera's framing, when the window is
@@ -117,6 +119,9 @@ protected:
     void Awake() override;
     void OnEnable() override;
     void Update() override;
+
+private:
+    Random propio_{0x5a6bu};
 };
 
 }  // namespace rieles
