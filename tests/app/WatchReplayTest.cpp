@@ -10,6 +10,7 @@
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
 #include "engine/ui/Ui.h"
 #include "gameplay/EscenaGameplay.h"
 #include "gameplay/replay/CarpetaDeRepeticiones.h"
@@ -24,11 +25,22 @@ namespace rieles {
 namespace {
 
 
-app::EscenaDeCancion* NuevaEscena(std::vector<std::string>* transiciones) {
-    app::EscenaDeCancion::Opciones o;
-    o.transicion = [transiciones](const std::string& s) { transiciones->push_back(s); };
-    auto* go = GameObject::Create("EscenaDeCancion");
-    return go->AddComponent<app::EscenaDeCancion>(std::move(o));
+// The song scene, loaded as the transition loads it: the scene before goes whole.
+app::EscenaDeCancion* NuevaEscena(HeadlessBackend& headless, std::vector<std::string>* transiciones) {
+    static app::EscenaDeCancion* ultima = nullptr;
+    static std::vector<std::string>* destino = nullptr;
+    destino = transiciones;
+    if (!SceneManager::IsRegistered("NivelMirado"))
+        SceneManager::Register("NivelMirado", [](Scene&) {
+            app::EscenaDeCancion::Opciones o;
+            o.transicion = [](const std::string& s) { destino->push_back(s); };
+            ultima = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(std::move(o));
+        });
+    ultima = nullptr;
+    Camera::SetMain(nullptr);  // the game's own camera is not here to take over from the scene's
+    EXPECT_TRUE(SceneManager::LoadScene("NivelMirado"));
+    for (int i = 0; i < 5 && !ultima; ++i) headless.RunFrames(1);
+    return ultima;
 }
 
 TEST(WatchReplay, APausedAndRevivedRunIsWatchedAgainAndMatches) {
@@ -38,7 +50,7 @@ TEST(WatchReplay, APausedAndRevivedRunIsWatchedAgainAndMatches) {
     ASSERT_TRUE(PrepararJuegoYNivel({"", 0, "", 0}, &error)) << error;
     const std::size_t guardadas = CarpetaDeRepeticiones().Corridas().size();
     std::vector<std::string> transiciones;
-    app::EscenaDeCancion* cancion = NuevaEscena(&transiciones);
+    app::EscenaDeCancion* cancion = NuevaEscena(headless, &transiciones);
     ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
     EscenaGameplay& escena = *cancion->Escena();
     // A player who misses often: life runs out.
@@ -76,9 +88,7 @@ TEST(WatchReplay, APausedAndRevivedRunIsWatchedAgainAndMatches) {
     lose->botonVerRepeticion->Click();
     ASSERT_EQ(transiciones.size(), 1u);
     // The scene is loaded again (as the transition does): it watches.
-    Destroy(cancion->gameObject());
-    headless.RunFrames(1);
-    app::EscenaDeCancion* mira = NuevaEscena(&transiciones);
+    app::EscenaDeCancion* mira = NuevaEscena(headless, &transiciones);
     ASSERT_TRUE(mira->Error().empty()) << mira->Error();
     ASSERT_NE(mira->Mirador(), nullptr);
     app::MiradorDeRepeticion& m = *mira->Mirador();
@@ -102,10 +112,8 @@ TEST(WatchReplay, APausedAndRevivedRunIsWatchedAgainAndMatches) {
             e.riel = static_cast<int8_t>((e.riel + 1) % 3);
             break;
         }
-    Destroy(mira->gameObject());
-    headless.RunFrames(1);
     app::EscenaDeCancion::MirarAlConstruir(cambiada);
-    app::EscenaDeCancion* otra = NuevaEscena(&transiciones);
+    app::EscenaDeCancion* otra = NuevaEscena(headless, &transiciones);
     ASSERT_NE(otra->Mirador(), nullptr);
     headless.RunFrames(200);
     otra->Mirador()->IrAlFinal();  // "To results": the rest at once
@@ -113,8 +121,6 @@ TEST(WatchReplay, APausedAndRevivedRunIsWatchedAgainAndMatches) {
     EXPECT_FALSE(otra->Mirador()->Coincide());
     EXPECT_FALSE(otra->Mirador()->Diferencia().empty());
     EXPECT_NE(otra->Mirador()->Veredicto()->text().find("differs"), std::string::npos);
-    Destroy(otra->gameObject());
-    headless.RunFrames(1);
     Camera::SetMain(nullptr);
 }
 
