@@ -218,7 +218,8 @@ UICosasGratis* ConstruirCosasGratis(Transform* pantalla, const std::vector<Regal
     raiz->Stretch();
     auto* ui = raiz->gameObject()->AddComponent<UICosasGratis>();
 
-    auto* titulo = Centrado(&raiz->transform(), "Titulo", {0.5f, 1.0f}, {520.0f, 80.0f}, {-40.0f, -kArriba - 40.0f});
+    // The title left of the chest, clear of it in every language (a longer one shrinks).
+    auto* titulo = Centrado(&raiz->transform(), "Titulo", {0.5f, 1.0f}, {480.0f, 80.0f}, {-50.0f, -kArriba - 40.0f});
     TextoTraducido(titulo, "shop_free_title", "Free gifts", 56.0f);
     auto* cofre = Centrado(&raiz->transform(), "Cofre", {0.5f, 1.0f}, {84.0f, 84.0f}, {250.0f, -kArriba - 40.0f});
     Imagen(cofre, UiShape::Chest, kAviso);

@@ -66,6 +66,11 @@ TEST_P(TiendaWindow, GiftRowAndBreakCard) {
     EXPECT_FALSE(row->restartText->text().empty()) << "the countdown shows";
     EXPECT_TRUE(row->rewards[1]->active);
     std::vector<UiRect> piezas{row->restartText->rect()->WorldRect()};
+    for (const char* nombre : {"Titulo", "Cofre"}) {  // the title and its chest, in Spanish
+        Transform* t = row->transform().Find(nombre);
+        ASSERT_TRUE(t) << nombre;
+        piezas.push_back(t->gameObject()->GetComponent<RectTransform>()->WorldRect());
+    }
     for (BotonDeReward* b : row->rewards) piezas.push_back(b->gameObject()->GetComponent<RectTransform>()->WorldRect());
     for (std::size_t i = 0; i < piezas.size(); ++i)
         for (std::size_t j = i + 1; j < piezas.size(); ++j) EXPECT_FALSE(Solapan(piezas[i], piezas[j])) << i << " " << j;
