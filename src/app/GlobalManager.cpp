@@ -212,8 +212,11 @@ void CamaraDelJuego::OnDestroy() {
     if (Camera::Main() == &camara) Camera::SetMain(nullptr);
 }
 
+// Called by a scene whose own camera is main as the scene goes: with no game camera (a level played on its
+// own, tests) main is cleared, so nothing reads the gone scene's camera.
 void CamaraDelJuego::Restaurar() {
-    if (CamaraDelJuego* c = Instance()) Camera::SetMain(&c->camara);
+    CamaraDelJuego* c = Instance();
+    Camera::SetMain(c ? &c->camara : nullptr);
 }
 
 GlobalManager::GlobalManager(OpcionesDelJuego opciones) : opciones_(opciones) {
