@@ -1,7 +1,8 @@
 #include "content/AudioAnalysis.h"
 
+#include "engine/core/BibliotecaCompartida.h"
+
 #include <aubio/aubio.h>
-#include <dlfcn.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -40,17 +41,17 @@ const AubioCalls* AubioLibrary(std::string* why) {
     static AubioCalls calls;
     static std::string error;
     std::call_once(once, [] {
-        void* lib = dlopen(RIELES_AUBIO_SONAME, RTLD_NOW | RTLD_LOCAL);
+        std::string porQue;
+        void* lib = BibliotecaCompartida::Abrir(RIELES_AUBIO_SONAME, &porQue);
         if (!lib) {
-            const char* e = dlerror();
             error = fmt::format("the audio analysis library {} cannot be loaded ({}); install aubio", RIELES_AUBIO_SONAME,
-                                e ? e : "not found");
+                                porQue);
             return;
         }
         AubioCalls c;
         std::string missing;
         auto find = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(BibliotecaCompartida::Simbolo(lib, name));
             if (!fn) missing += missing.empty() ? name : std::string(", ") + name;
         };
         find(c.newPvoc, "new_aubio_pvoc");
@@ -67,7 +68,7 @@ const AubioCalls* AubioLibrary(std::string* why) {
         find(c.delCvec, "del_cvec");
         if (!missing.empty()) {
             error = fmt::format("the audio analysis library {} lacks {}", RIELES_AUBIO_SONAME, missing);
-            dlclose(lib);
+            BibliotecaCompartida::Cerrar(lib);
             return;
         }
         calls = c;
