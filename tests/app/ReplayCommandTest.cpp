@@ -16,6 +16,7 @@
 #include "progress/GlobalData.h"
 #include "sharing/MngFiles.h"
 #include "support/TestSupport.h"
+#include "support/CancionDePrueba.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -47,10 +48,8 @@ TEST(ReplayCommand, APlayerLevelRunPlaysBackAndAChangedOrMissingLevelIsRefused) 
     ASSERT_TRUE(PrepararJuegoYNivel({archivo.string(), -1, "", 0}, &error)) << error;
 
     // A person's run on it in the song scene, which keeps its replay in the data folder.
-    app::EscenaDeCancion::Opciones o;
-    o.transicion = [](const std::string&) {};
-    auto* cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(std::move(o));
-    ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
+    auto* cancion = test::EmpezarCancion();
+    ASSERT_NE(cancion, nullptr);
     EscenaGameplay& escena = *cancion->Escena();
     escena.UsarBot({.perfecto = false, .sigma = 0.03, .semilla = 5});
     ASSERT_TRUE(headless.RunUntil([&] { return escena.gameplay.ganaste; }, 60 * 60 * 10));
