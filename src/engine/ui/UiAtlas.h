@@ -43,6 +43,7 @@ enum class UiShape : std::uint8_t {
     Pencil,     // making levels of one's own
     Restart,    // play again: a circular arrow turning back
     Clock,      // a span of time: a dial with two hands
+    NoneSign,   // nothing: a ring crossed by a slash
     Count
 };
 
