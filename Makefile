@@ -18,7 +18,10 @@ SERVER := $(BUILD)/src/server/rieles-server
 SERVER_DATA ?= $(if $(XDG_DATA_HOME),$(XDG_DATA_HOME),$(HOME)/.local/share)/rieles-server
 SERVER_LISTEN ?= 127.0.0.1:8088
 
-.PHONY: all deps configure build test run run-server bench fuzz clean install
+# `make test` checks the includes of src/ against the layers first (a fraction of a second); LAYERS=0 skips it.
+LAYERS     ?= 1
+
+.PHONY: all deps configure build layers test run run-server bench fuzz clean install
 
 all: build
 
@@ -33,7 +36,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+layers:
+	@$(if $(filter 1,$(LAYERS)),bash scripts/check-layers,true)
+
+# The layer check before the build, so a wrong include fails at once.
+test: layers build
 	@cd $(BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)

@@ -120,12 +120,16 @@ void EscenaDeCancion::Awake() {
     hud_ = ConstruirHud(escena, hudOpciones);
     hud_->escenaMenu = TransicionManager::MENU_SCENE_NAME;
     hud_->iniciarTransicion = [this, ir = opciones.transicion](const std::string& destino) {
-        // Replaying a practice run practises again (unless a new practice was just chosen).
+        // Replaying a practice run practises again (unless a new practice was just chosen); going home drops
+        // whatever was chosen for a next start.
         EscenaGameplay* e = Escena();
-        if (e && e->gameplay.practica.activa && destino != TransicionManager::MENU_SCENE_NAME && !Practica::Elegida().activa) {
+        const bool aCancion = destino != TransicionManager::MENU_SCENE_NAME;
+        if (e && e->gameplay.practica.activa && aCancion && !Practica::Elegida().activa) {
             Practica::Elegida() = e->gameplay.practica;
             Practica::Elegida().preguntar = false;
         }
+        if (!aCancion) Practica::OlvidarElegida();
+        entregaEleccion_ = aCancion;
         if (ir) ir(destino);
         else TransicionManager::IniciarTransicion(destino);
     };
@@ -456,6 +460,9 @@ void EscenaDeCancion::LateUpdate() {
 
 // Switched off before its children (the gameplay scene) go: the song lets go of the scene's clock here.
 void EscenaDeCancion::OnDisable() {
+    // A practice chosen for a next start is for the song scene this one went to, and for nothing else: a
+    // scene that goes any other way leaves none behind.
+    if (!entregaEleccion_) Practica::OlvidarElegida();
     GuardarRepeticion(false);
     ganoRepeticion_.Reset();
     finTransicion_.Reset();

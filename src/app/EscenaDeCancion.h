@@ -144,6 +144,8 @@ private:
     void AbrirEleccion();
     bool preguntar_ = false;
     double abrirEleccionEn_ = -1.0;
+    // This scene's last navigation went to a song scene: a practice chosen for the next start stays for it.
+    bool entregaEleccion_ = false;
 };
 
 }  // namespace rieles::app

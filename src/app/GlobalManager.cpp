@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"
 #include "gameplay/ComponentesDeGameplay.h"
+#include "gameplay/practica/Practica.h"
 #include "app/PreparacionDeNivel.h"
 #include "level/SongData.h"
 #include "menus/ConstruirMenu.h"
@@ -183,6 +184,8 @@ void ConstruirEscenaDeCarga() {
 }
 
 void ConstruirEscenaDeMenu() {
+    // Home: a level started from here is a normal run unless practice is chosen on the way in.
+    Practica::OlvidarElegida();
     MenuConstruido m = ConstruirMenu();
     // The pop-ups after the menu, so they draw over it.
     if (PopupsManager* p = ConstruirPopups(); p && m.menu) {
@@ -222,6 +225,7 @@ void CamaraDelJuego::Restaurar() {
 GlobalManager::GlobalManager(OpcionesDelJuego opciones) : opciones_(opciones) {
     OpcionesActuales() = opciones;
     LoadScreen::logosShowed = false;  // a new run shows the logos again
+    Practica::OlvidarElegida();  // and its first level is a normal run
 }
 
 GlobalManager::~GlobalManager() {

@@ -8,6 +8,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Settings.h"
+#include "gameplay/practica/Practica.h"
 #include "menus/ControlSliderNiveles.h"
 #include "menus/MainMenuManager.h"
 #include "progress/CampaniaData.h"
@@ -73,6 +74,9 @@ TEST(JuegoCompleto, ACampaignWinIsStoredAndTheNextStartIsOnTheNextLevel) {
     Settings::DeleteAll();
     // A machine that never played: no save, no backup, no cloud copy.
     for (const char* f : {"save.dat", "save.dat.bak", "cloud"}) std::filesystem::remove_all(Paths::DataDir() / f);
+    // A practice chosen and never played by an earlier game in this process (a bot's, a test's): a new game
+    // starts its levels as normal runs, so this win is stored.
+    Practica::Elegida() = Practica{.activa = true, .ritmo = 0.5};
     test::TempDir dir;
     int codigo = -1;
     const Visto primera = Correr(Guion(dir,

@@ -1,6 +1,7 @@
 // Practice through the song's scene as the game builds it, headless, played by the bot: at 0.5× and 1.5× the
 // clock follows the rate, the win stores nothing, pays nothing (no chest, no gold offer) and says so, and its
-// Replay practises again; a normal run of the same level does pay and store.
+// Replay practises again; a normal run of the same level does pay and store, and a practice chosen but left
+// behind never reaches the next normal run.
 #include "app/EscenaDeCancion.h"
 
 #include "app/PreparacionDeNivel.h"
@@ -24,13 +25,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace rieles {
 namespace {
 
 // The first campaign level's scene as the game builds it, headless, over an empty save record, started with
-// `practica` chosen (played by the bot or by nobody).
+// `practica` chosen (played by the bot or by nobody); with none given, with whatever is chosen as it stands.
 struct CancionDePrueba {
-    CancionDePrueba(const Practica& practica, bool bot) {
+    CancionDePrueba(std::optional<Practica> practica, bool bot) {
         SaveManager::ResetState();
         SaveManager::save = std::make_unique<SaveData>();
         SaveManager::initialized = true;
@@ -38,7 +41,11 @@ struct CancionDePrueba {
         std::string error;
         EXPECT_TRUE(PrepararJuegoYNivel({"", 0, "", 0}, &error)) << error;
         antes = *SaveManager::save;
-        Practica::Elegida() = practica;
+        if (practica) Practica::Elegida() = *practica;
+        Empezar(bot);
+    }
+    // A start of the level's scene (the one before, if any, has gone).
+    void Empezar(bool bot) {
         app::EscenaDeCancion::Opciones o;
         o.autoplay = bot;
         o.botVuelveAlMenu = false;
@@ -114,6 +121,31 @@ TEST(PracticaEnEscena, APracticeRunStoresAndPaysNothingWhileANormalRunDoes) {
         EXPECT_NE(p.transiciones[0], "MenuScene");
         EXPECT_TRUE(Practica::Elegida().activa);
         EXPECT_DOUBLE_EQ(Practica::Elegida().ritmo, c.ritmo);
+    }
+}
+
+// A practice chosen in a normal run and then not played (the player went home, or the scene went another way,
+// as to the editor) is gone: the next normal start pays and stores its win.
+TEST(PracticaEnEscena, AChoiceLeftBehindDoesNotReachTheNextNormalRun) {
+    struct Caso {
+        const char* como;
+        bool aCasa;  // the display asked for the menu first; otherwise the scene just goes
+    };
+    for (const Caso c : {Caso{"home", true}, Caso{"the scene goes", false}}) {
+        SCOPED_TRACE(c.como);
+        CancionDePrueba p(Practica{}, false);
+        p.headless.RunFrames(30);
+        Practica::Elegida() = Practica{.activa = true, .ritmo = 0.75};  // as the pause pop-up's panel sets it
+        if (c.aCasa) p.hud().iniciarTransicion("MenuScene");  // the display's way home, past its blocker
+        Destroy(p.cancion->gameObject());  // the scene goes, as a scene change takes it
+        p.headless.RunFrames(1);
+        p.Empezar(true);  // the next start, with whatever is chosen now
+        EscenaGameplay& escena = p.escena();
+        EXPECT_FALSE(escena.gameplay.practica.activa);
+        ASSERT_TRUE(p.headless.RunUntil([&] { return escena.gameplay.ganaste; }, 60 * 60 * 5));
+        p.headless.RunFrames(2);
+        EXPECT_GT(SaveManager::save->currencyData.monedas, 0) << "the win pays";
+        EXPECT_FALSE(SaveManager::save->levelData.levelsResults.empty()) << "and is stored";
     }
 }
 

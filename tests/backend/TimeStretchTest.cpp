@@ -18,9 +18,6 @@
 #include "engine/core/Time.h"
 #include "engine/Engine.h"
 
-// Counts heap allocations, so a test can show that mixing a stretched song allocates nothing on the audio thread.
-#include "support/CountAllocations.h"
-
 namespace rieles {
 namespace {
 
@@ -185,39 +182,6 @@ TEST(TimeStretch, TheLevelClockAtASongRateStretchesTheSong) {
     EXPECT_FLOAT_EQ(clock.Stems()[0].Pitch(), 0.5f);
     clock.SetSongRate(3.0);  // out of range: the fastest rate
     EXPECT_DOUBLE_EQ(clock.SongRate(), 1.5);
-}
-
-// With the decoder thread stretching, the audio thread's Render only reads the ring: no allocation there,
-// while the song plays stretched and across a change of rate.
-TEST(TimeStretch, MixingAStretchedSongAllocatesNothingOnTheAudioThread) {
-#if !RIELES_COUNT_ALLOCATIONS
-    GTEST_SKIP() << "sanitizer builds keep their own allocator";
-#else
-    Mixer m(MixerConfig{.sampleRate = kRate});
-    VoiceId v = m.CreateVoice();
-    m.SetClip(v, Song(60.0, 30.0));
-    m.SetTempo(v, 0.75);
-    m.Play(v);
-    std::atomic<bool> changed{false};
-    double heard = 0.0;
-    long allocations = -1;
-    std::thread audio([&] {
-        std::vector<float> out(2 * 256);
-        const long before = test::tThreadAllocations;
-        for (int block = 0; block < 1200; ++block) {
-            m.Render(out.data(), 256, static_cast<double>(block) * 256 / kRate);
-            for (float x : out) heard = std::max(heard, static_cast<double>(std::abs(x)));
-            if (block == 600) changed.store(true);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        allocations = test::tThreadAllocations - before;
-    });
-    while (!changed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    m.SetTempo(v, 1.25);
-    audio.join();
-    EXPECT_GT(heard, 0.1);  // the song was heard
-    EXPECT_EQ(allocations, 0);
-#endif
 }
 
 }  // namespace

@@ -41,6 +41,9 @@ struct Practica {
 
     // What the next level start plays (the song's scene takes it, leaving a normal run chosen, when it starts).
     static Practica& Elegida();
+    // Drops the choice: what a new game, the menu and a song scene leaving for anything but another song
+    // scene do, so a choice never outlives the way into the level it was made for.
+    static void OlvidarElegida() { Elegida() = Practica{}; }
 };
 
 }  // namespace rieles
