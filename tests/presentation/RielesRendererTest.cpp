@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/Camera.h"
+#include "gameplay/feedback/Feedback.h"
 #include "presentation/EscenaPlayfield.h"
 #include "presentation/GameRielesRenderer.h"
 #include "presentation/MallasPlayfield.h"
@@ -367,6 +368,28 @@ TEST(EncuadreDeVentana, BandKeptClearAtTheFootLeavesTheTopEdge) {
         const glm::vec3 arriba = libre.camara.ScreenPointToRay({v.x * 0.5f, h}).GetPoint(30.0f);
         EXPECT_NEAR(reservado.camara.WorldToScreenPoint(arriba).y, h, 1.0f);
         EXPECT_GT(reservado.camara.fieldOfView, libre.camara.fieldOfView);
+    }
+}
+
+// A hard hurt's shake, at its farthest in any direction, moves the hit line and the rails' buttons by a jolt
+// of the window's height, not by a jump of the playfield (a strength of 0.7 moved them by a fifth of it).
+TEST(EncuadreDeVentana, AHardHurtsShakeIsAJoltOfAFewPixels) {
+    for (glm::ivec2 v : {glm::ivec2{1280, 720}, glm::ivec2{1920, 1080}, glm::ivec2{450, 800}}) {
+        SCOPED_TRACE(v.x);
+        EscenaPlayfield escena;
+        const float ancho = escena.Encuadrar(glm::mat4(1.0f), 12.0f, v.x, v.y);
+        const Camera& quieta = escena.camara;
+        float peor = 0.0f;
+        for (glm::vec3 dir : {glm::vec3{1, 0, 0}, glm::vec3{-1, 0, 0}, glm::vec3{0, 1, 0}, glm::vec3{0, -1, 0},
+                              glm::vec3{0, 0, 1}, glm::vec3{0, 0, -1}}) {
+            Camera movida = quieta;
+            movida.position += dir * kFuerzaDeSacudida;
+            for (glm::vec3 punto : {glm::vec3{0.0f}, glm::vec3{ancho * 0.5f, 0.0f, -0.1f}, glm::vec3{-ancho * 0.5f, 0.0f, -0.1f}})
+                peor = std::max(peor, glm::length(glm::vec2(movida.WorldToScreenPoint(punto) - quieta.WorldToScreenPoint(punto))));
+        }
+        std::printf("%dx%d: a shake moves the hit line by up to %.1f px\n", v.x, v.y, peor);
+        EXPECT_GT(peor, 2.0f) << "it still shows";
+        EXPECT_LE(peor, 0.03f * static_cast<float>(v.y)) << "a jolt, not a jump";
     }
 }
 

@@ -223,10 +223,14 @@ void PopupMusica::Terminar() {
 }
 
 void PopupMusica::MostrarJugar(bool visible) {
+    bool alguno = false;
     for (int d = 0; d < kDificultades; ++d) {
         Button* b = jugar[static_cast<size_t>(d)];
-        if (b) b->gameObject()->SetActive(visible && static_cast<size_t>(d) < niveles_.size());
+        const bool este = visible && static_cast<size_t>(d) < niveles_.size();
+        if (b) b->gameObject()->SetActive(este);
+        alguno = alguno || este;
     }
+    if (panel && altoConJugar > 0.0f && altoSinJugar > 0.0f) panel->sizeDelta.y = alguno ? altoConJugar : altoSinJugar;
 }
 
 void PopupMusica::Jugar(int d) {
