@@ -50,6 +50,7 @@ struct MixerConfig {
     double rampSeconds = 0.0025;        // gain ramps (volume, mute, pause, resume, stop)
     double streamBufferSeconds = 2.0;   // decoded ahead per streamed voice
     bool decodeInline = false;          // Render decodes streamed clips itself (no decoder thread)
+    double crossfadeSeconds = 0.015;    // a change of rate while heard: old and new stream overlap this long
     int commandQueue = 1024;            // commands waiting for the next block (at least maxVoices)
 };
 
@@ -153,7 +154,11 @@ private:
     void SeekVoice(Voice& v, double seconds, std::uint64_t group, Feed*& offered);
     void ResumeVoice(Voice& v, Feed*& offered);
     static void Retire(Voice& v);
-    void Publish(std::uint32_t slot, const Voice& v);
+    Voice& TwinOf(std::uint32_t slot);
+    static void EndTwin(Voice& twin);
+    static double RingAhead(const Voice& v);
+    static std::int64_t RingSkip(const Voice& v);
+    void Publish(std::uint32_t slot, const Voice& v, const Voice& heard);
     void Mix(float* out, int frames, double now);
     // Decodes into the feed's ring until it is full or `chunks` reads were made; true when it stopped for the
     // latter (there is more to do).
@@ -167,6 +172,7 @@ private:
 
     MixerConfig config_;
     std::uint32_t rampFrames_;
+    int crossfadeFrames_;
 
     // Game side.
     mutable std::mutex controlMutex_;
