@@ -195,6 +195,7 @@ Mixer::Mixer(MixerConfig config) : config_(config) {
     const auto n = static_cast<std::size_t>(config_.maxVoices);
     controls_.resize(n);
     voices_.resize(2 * n);  // each voice's twin after them
+    live_ = std::make_unique<std::uint32_t[]>(n);
     params_ = std::make_unique<Params[]>(n);
     published_ = std::make_unique<Published[]>(n);
     queue_ = std::make_unique<Queue>(static_cast<std::size_t>(config_.commandQueue));
@@ -675,6 +676,14 @@ void Mixer::Apply(const Command& cmd) {
     switch (cmd.op) {
         case Command::Create: {
             Retire(v);
+            if (!v.alive) {
+                // Kept in slot order, so voices mix in the same order whatever came and went.
+                std::uint32_t* end = live_.get() + liveCount_;
+                std::uint32_t* at = std::lower_bound(live_.get(), end, cmd.slot);
+                std::copy_backward(at, end, end + 1);
+                *at = cmd.slot;
+                ++liveCount_;
+            }
             v = Voice{};
             v.alive = true;
             v.generation = static_cast<std::uint32_t>(cmd.value);
@@ -684,6 +693,12 @@ void Mixer::Apply(const Command& cmd) {
         case Command::Destroy:
             Retire(v);
             v.clip = nullptr;
+            if (v.alive) {
+                std::uint32_t* end = live_.get() + liveCount_;
+                std::uint32_t* at = std::lower_bound(live_.get(), end, cmd.slot);
+                std::copy(at + 1, end, at);
+                --liveCount_;
+            }
             v.alive = false;
             break;
         case Command::SetClip:
@@ -1093,26 +1108,28 @@ void Mixer::Render(float* out, int frames, double now) {
     // The values the game side wrote last.
     blockMaster_ = master_.load(std::memory_order_relaxed);
     const std::size_t n = controls_.size();
-    for (std::size_t i = 0; i < voices_.size(); ++i) {
-        Voice& v = voices_[i];
-        if (!v.alive) continue;
-        const Params& p = params_[i % n];  // a twin follows its voice's
-        v.volume = p.volume.load(std::memory_order_relaxed);
-        v.pitch = p.pitch.load(std::memory_order_relaxed);
-        v.mute = p.mute.load(std::memory_order_relaxed);
-        if (const bool loop = p.loop.load(std::memory_order_relaxed); loop != v.loop) {
-            v.loop = loop;
-            SyncWrap(v);
-            if (v.feed) v.feed->loop.store(loop);
+    for (std::size_t k = 0; k < liveCount_; ++k) {
+        const std::uint32_t i = live_[k];
+        const Params& p = params_[i];
+        for (Voice* v : {&voices_[i], &voices_[i + n]}) {  // a twin follows its voice's
+            if (!v->alive) continue;
+            v->volume = p.volume.load(std::memory_order_relaxed);
+            v->pitch = p.pitch.load(std::memory_order_relaxed);
+            v->mute = p.mute.load(std::memory_order_relaxed);
+            if (const bool loop = p.loop.load(std::memory_order_relaxed); loop != v->loop) {
+                v->loop = loop;
+                SyncWrap(*v);
+                if (v->feed) v->feed->loop.store(loop);
+            }
         }
     }
     if (frames > 0) Mix(out, frames, now);
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t k = 0; k < liveCount_; ++k) {
+        const std::uint32_t i = live_[k];
         const Voice& v = voices_[i];
-        if (!v.alive) continue;
         // While a voice waits to take over from its twin, the twin is what is heard.
         const Voice& twin = voices_[i + n];
-        Publish(static_cast<std::uint32_t>(i), v, v.joinTwin && !v.started && twin.alive ? twin : v);
+        Publish(i, v, v.joinTwin && !v.started && twin.alive ? twin : v);
     }
     // After publishing: the game side frees what the applied commands let go of, and reads the new state.
     if (last != 0) applied_.store(last, std::memory_order_release);
@@ -1126,10 +1143,10 @@ void Mixer::Mix(float* out, int frames, double now) {
     // Voices taking over from their twins start where the twins are now (before any of a group is asked
     // whether it has data for that place).
     const std::size_t n = controls_.size();
-    for (std::size_t k = 0; k < n; ++k) {
-        Voice& v = voices_[k];
-        if (!v.alive || !v.joinTwin || v.started || !v.clip) continue;
-        Voice& twin = voices_[k + n];
+    for (std::size_t k = 0; k < liveCount_; ++k) {
+        Voice& v = voices_[live_[k]];
+        if (!v.joinTwin || v.started || !v.clip) continue;
+        Voice& twin = voices_[live_[k] + n];
         if (!twin.alive || twin.state != VoiceState::Playing) {
             v.joinTwin = false;  // the twin ended first: start plainly, fading in
             v.fadeIn = true;
@@ -1145,7 +1162,9 @@ void Mixer::Mix(float* out, int frames, double now) {
         }
         v.startFrame = at;
     }
-    for (Voice& v : voices_) {
+    // Each voice, then its twin (which a voice taking over this block joins from the twin's place).
+    for (std::size_t k = 0; k < 2 * liveCount_; ++k) {
+        Voice& v = voices_[live_[k / 2] + (k % 2) * n];
         if (!v.alive || v.state != VoiceState::Playing || !v.clip) continue;
         int begin = 0;
         if (!v.started) {
@@ -1153,10 +1172,11 @@ void Mixer::Mix(float* out, int frames, double now) {
             if (!ready(v)) continue;
             if (v.group != 0) {
                 bool all = true;
-                for (const Voice& o : voices_)
-                    if (&o != &v && o.alive && o.group == v.group && o.state == VoiceState::Playing && !o.started &&
-                        !ready(o))
+                for (std::size_t j = 0; j < liveCount_; ++j) {
+                    const Voice& o = voices_[live_[j]];
+                    if (&o != &v && o.group == v.group && o.state == VoiceState::Playing && !o.started && !ready(o))
                         all = false;
+                }
                 if (!all) continue;
             }
             begin = v.startAt > blockStart ? static_cast<int>(v.startAt - blockStart) : 0;

@@ -190,6 +190,8 @@ private:
 
     // Audio side.
     std::vector<Voice> voices_;
+    std::unique_ptr<std::uint32_t[]> live_;  // the slots of the voices in use, in slot order
+    std::size_t liveCount_ = 0;
     float blockMaster_ = 1.0f;  // the master volume of the block being mixed
     std::uint64_t tempoGroup_ = 0;  // the group of the last rate change, and the position its voices go on from
     double tempoSeconds_ = 0.0;
