@@ -861,15 +861,19 @@ bool Mixer::FillFeed(Feed& f, int chunks) {
 
 void Mixer::DecoderLoop() {
     std::vector<std::shared_ptr<Feed>> work;
+    int quickLooks = 0;
     std::unique_lock lock(feedsMutex_);
     while (!quit_) {
         // Retired rings are freed here, off the audio thread.
         std::erase_if(feeds_, [](const auto& f) { return f->retired.load(std::memory_order_acquire); });
         work = feeds_;
         lock.unlock();
-        // A ring offered with a command is armed by the next block: look again soon rather than in 4 ms.
+        // A ring offered with a command is armed by the next block: look again soon rather than in 4 ms (for
+        // a while: with no audio thread taking the commands it would wait for good).
         bool waiting = false;
         for (auto& f : work) waiting = waiting || !f->armed.load(std::memory_order_acquire);
+        quickLooks = waiting ? quickLooks + 1 : 0;
+        waiting = waiting && quickLooks <= 100;
         // A chunk at a time round the feeds, so stems started together all get their first data soon (a
         // stretched one takes a while to fill its whole ring).
         for (bool more = true; more;) {
