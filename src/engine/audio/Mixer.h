@@ -29,7 +29,10 @@
 //
 // Play rate with the pitch kept (practice): Mixer::SetTempo / SetTempoTogether (0.5 .. 1.5), or for a song
 // bound to a level clock AudioTimelineClock::SetSongRate. Rate 1 is the plain path; any other rate is
-// time-stretched (Rubber Band) by the decoder thread into the voice's ring, never in Render.
+// time-stretched (Rubber Band) by the decoder thread into the voice's ring, never in Render. A rate change
+// while the voice is heard is a crossfade: the old stream plays on until the new one has data, then the new
+// one starts at the place the old one has reached and they overlap for `crossfadeSeconds` (equal power), so
+// nothing falls silent and the position goes on without a hold or a jump.
 
 #include <atomic>
 #include <condition_variable>
@@ -87,9 +90,9 @@ public:
     void SetPitch(VoiceId id, float pitch);    // playback speed factor; 0 holds the position
     void SetLoop(VoiceId id, bool loop);
     // Play rate with the pitch kept: 0.5 = half as fast (clamped to 0.5 .. 1.5; 1 = no stretching). Pitch
-    // (above) multiplies it. Time and PlayedTime stay in seconds of the clip. A playing voice goes on from the
-    // same position once its stretched data is ready (its time holds meanwhile); voices changed together
-    // (stems) go on from the first one's position on the same output frame.
+    // (above) multiplies it. Time and PlayedTime stay in seconds of the clip. A playing voice plays on at the
+    // old rate until the new stream has data, then crossfades into it from where it has got to; voices
+    // changed together (stems) do so from one position on the same output frame.
     void SetTempo(VoiceId id, double rate);
     void SetTempoTogether(std::span<const VoiceId> ids, double rate);
     double Tempo(VoiceId id) const;
