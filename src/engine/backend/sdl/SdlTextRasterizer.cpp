@@ -1,6 +1,7 @@
 #include "engine/backend/sdl/SdlTextRasterizer.h"
 
 #include "engine/backend/sdl/SdlMedia.h"
+#include "engine/core/Files.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -10,6 +11,12 @@
 #include <cstring>
 
 namespace rieles::sdl {
+namespace {
+
+// Interface fonts are a few MiB at most; a larger file is opened from disk instead.
+constexpr Files::SizeCap kFontFileCap{64u << 20, "a font file"};
+
+}  // namespace
 
 std::shared_ptr<SdlTextRasterizer> SdlTextRasterizer::Create(std::string* error, std::string_view pattern) {
     if (!TTF_WasInit() && TTF_Init() != 0) {
@@ -24,6 +31,7 @@ std::shared_ptr<SdlTextRasterizer> SdlTextRasterizer::Create(std::string* error,
     }
     std::shared_ptr<SdlTextRasterizer> r(new SdlTextRasterizer());
     r->file_ = *file;
+    if (auto bytes = Files::ReadFile(*file, nullptr, kFontFileCap)) r->bytes_ = std::move(*bytes);
     if (!r->FontFor(32)) {
         if (error) *error = "cannot open font " + file->string() + ": " + TTF_GetError();
         return nullptr;
@@ -48,7 +56,8 @@ TTF_Font* SdlTextRasterizer::FontFor(int px) {
     px = std::clamp(px, 1, 512);
     auto it = fonts_.find(px);
     if (it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(file_.string().c_str(), px);
+    TTF_Font* f = bytes_.empty() ? TTF_OpenFont(file_.string().c_str(), px)
+                                 : TTF_OpenFontRW(SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size())), 1, px);
     if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
     fonts_.emplace(px, f);
     return f;

@@ -1,6 +1,7 @@
 #pragma once
 // The user interface's glyphs from a real font through SDL2_ttf (fontconfig picks the file). One open font
-// per pixel size, opened on first use.
+// per pixel size, opened on first use from the file's bytes read once (opening a size from the file itself
+// costs a few hundred seeks and reads, and the first frame opens several sizes).
 
 #include <filesystem>
 #include <map>
@@ -31,7 +32,8 @@ private:
     SdlTextRasterizer() = default;
     TTF_Font* FontFor(int pixelSize);
     std::filesystem::path file_;
-    std::map<int, TTF_Font*> fonts_;
+    std::string bytes_;  // the font file; empty when it could not be read (sizes then open from the file)
+    std::map<int, TTF_Font*> fonts_;  // closed before bytes_ goes
 };
 
 }  // namespace rieles::sdl
