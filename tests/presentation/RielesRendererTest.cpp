@@ -168,8 +168,9 @@ TEST_F(RielesRenderer, SkipAndColourRules) {
         {"long half held", {9.0, 2.0, 1.0, true}, false, false, true, 0},
         {"long lost slides out", {7.0, 2.5, 0, false, true}, false, false, true, 1},
         {"long lost past the line", {6.0, 2.5, 0, false, true}, false, false, false, 0},
-        {"erase mode", {10.5, 0}, true, true, true, 2},
-        {"erase mode keeps lost colour", {10.5, 1.0, 0, false, true}, true, true, true, 1},
+        // (editing, a note ahead lies between the zero line and the rails' near end, drawn, up to 0.38 s)
+        {"erase mode", {10.2, 0}, true, true, true, 2},
+        {"erase mode keeps lost colour", {9.9, 1.0, 0, false, true}, true, true, true, 1},
         {"editing ignores the late line", {8.0, 0}, true, false, true, 0},
     };
     for (const auto& c : cases) {
@@ -241,13 +242,44 @@ TEST_F(RielesRenderer, CloseOverlapsOnARailDrawAsOneStretch) {
 TEST_F(RielesRenderer, EditingInvertsTheDirection) {
     gp.editando = true;
     gp.offsetEditando = {0, 0, 2};
-    gp.notas = {{12.1, 0}};  // 2.1 s ahead of the clock
+    gp.notas = {{10.42, 0}};  // 0.42 s ahead of the clock
     r.ClipStart();
     const auto notes = (Frame(10.0), NoteDraws());
     ASSERT_EQ(notes.size(), 3u);
-    // Inverted: p = 1 + 0.5, so it lies between the zero line (z 2) and the player.
-    EXPECT_NEAR(notes[0].matrix[3][2], 12.0f - 10.0f * 1.5f, 1e-4f);
+    // Inverted: p = 1 + 0.1, so it lies between the zero line (z 2) and the player.
+    EXPECT_NEAR(notes[0].matrix[3][2], 12.0f - 10.0f * 1.1f, 1e-4f);
     EXPECT_FLOAT_EQ(r.zDestinoNotas, 2.0f);
+}
+
+// Inverted, notes further ahead lie past the rails' near end (z 0), towards the camera: they are not drawn
+// there (they swelled into shapes over the screen's foot); a long note reaching onto the rails is drawn from
+// the near end.
+TEST_F(RielesRenderer, EditingDrawsNothingPastTheRailsNearEnd) {
+    gp.editando = true;
+    gp.offsetEditando = {0, 0, 2};
+    struct Caso {
+        const char* que;
+        NotaVista nota;
+        std::size_t draws;
+        float zCerca;  // the near end drawn
+    };
+    const Caso casos[] = {
+        {"a tap at z -3", {12.1}, 0, 0.0f},
+        {"a tap at z 1", {10.42}, 3, 1.0f},
+        {"a long note from z 1 on past the near end", {10.42, 1.68}, 3, 0.0f},
+        {"a long note wholly past the near end", {12.1, 1.0}, 0, 0.0f},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        gp.notas = {c.nota};
+        r.t = 0;
+        r.ClipStart();
+        const auto notes = (Frame(10.0), NoteDraws());
+        ASSERT_EQ(notes.size(), c.draws);
+        if (c.draws == 0) continue;
+        EXPECT_NEAR(notes[0].matrix[3][2], c.zCerca, 1e-4f);
+        for (const DrawCommand& d : notes) EXPECT_GE(d.matrix[3][2], -1e-4f);
+    }
 }
 
 TEST_F(RielesRenderer, PressedButtonTiltsAndBonusMaterialSwitches) {

@@ -12,6 +12,7 @@ namespace rieles {
 namespace {
 double WrapSeconds(double frames, std::int64_t clipFrames, int clipRate, bool loop);
 constexpr int kChunkFrames = 4096;
+constexpr double kStretchPreroll = 0.1;  // seconds of the clip a stretched ring starts before the voice's place
 constexpr std::uint32_t kSlotBits = 16;
 constexpr std::uint64_t kSlotMask = (1u << kSlotBits) - 1;
 
@@ -73,6 +74,11 @@ struct Mixer::Voice {
     bool stretched = false;
     double origin = 0.0;
     bool fadeIn = false;  // the next start ramps up (a change of rate), even from the start of the clip
+    // A change of rate while heard: the old stream plays on as the voice's twin (an audio-side voice of its
+    // own) until the new one has data; the new one then starts where the twin is and they crossfade.
+    bool twin = false;      // this is the outgoing stream
+    bool joinTwin = false;  // when it starts, it takes over from its twin
+    int xfadeLeft = 0, xfadeFrames = 0;
     std::int64_t readPos = 0;
     std::int64_t wrapPos = 0;  // readPos within the clip, for looping clips in memory
     double frac = 0.0;
@@ -188,11 +194,13 @@ Mixer::Mixer(MixerConfig config) : config_(config) {
     config_.commandQueue = std::clamp(config_.commandQueue, config_.maxVoices, 1 << 20);
     const auto n = static_cast<std::size_t>(config_.maxVoices);
     controls_.resize(n);
-    voices_.resize(n);
+    voices_.resize(2 * n);  // each voice's twin after them
+    live_ = std::make_unique<std::uint32_t[]>(n);
     params_ = std::make_unique<Params[]>(n);
     published_ = std::make_unique<Published[]>(n);
     queue_ = std::make_unique<Queue>(static_cast<std::size_t>(config_.commandQueue));
     rampFrames_ = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(config_.rampSeconds * config_.sampleRate));
+    crossfadeFrames_ = std::max(1, static_cast<int>(std::lround(config_.crossfadeSeconds * config_.sampleRate)));
     if (!config_.decodeInline) decoder_ = std::thread([this] { DecoderLoop(); });
 }
 
@@ -570,6 +578,15 @@ void Mixer::Retire(Voice& v) {
     v.feedStale = true;
 }
 
+Mixer::Voice& Mixer::TwinOf(std::uint32_t slot) { return voices_[slot + controls_.size()]; }
+
+void Mixer::EndTwin(Voice& twin) {
+    Retire(twin);
+    twin.alive = false;
+    twin.state = VoiceState::Stopped;
+    twin.clip = nullptr;
+}
+
 void Mixer::Rewind(Voice& v, double frame) {
     v.startFrame = frame;
     v.primed = false;
@@ -593,7 +610,11 @@ void Mixer::StartVoice(Voice& v, std::int64_t at, std::uint64_t group, Feed*& of
         }
         Feed* f = offered;
         offered = nullptr;
-        f->from = static_cast<std::int64_t>(std::floor(v.startFrame));
+        // A stretcher's first output is weak (its window fills from silence): a stretched ring starts a
+        // little earlier, on the song itself, and the voice drops that part (RingSkip).
+        const auto place = static_cast<std::int64_t>(std::floor(v.startFrame));
+        const auto preroll = v.tempo != 1.0 ? static_cast<std::int64_t>(kStretchPreroll * v.clip->SampleRate()) : 0;
+        f->from = std::max<std::int64_t>(0, place - preroll);
         f->tempo = v.tempo;
         f->loop.store(v.loop, std::memory_order_relaxed);
         f->armed.store(true, std::memory_order_release);
@@ -636,12 +657,33 @@ void Mixer::SeekVoice(Voice& v, double seconds, std::uint64_t group, Feed*& offe
 
 void Mixer::Apply(const Command& cmd) {
     Voice& v = voices_[cmd.slot];
+    Voice& twin = TwinOf(cmd.slot);
     Feed* offered = cmd.feed;
     v.applied = cmd.seq;
+    if (twin.alive && cmd.op != Command::Tempo) {
+        if (cmd.op == Command::Create || cmd.op == Command::Destroy || cmd.op == Command::SetClip) {
+            // The clip may be freed once this command is applied: the twin lets go of it now.
+            EndTwin(twin);
+        } else {
+            // Anything else ends the crossfade: the voice goes on from what is heard, the twin fades out.
+            if (v.joinTwin && !v.started && v.clip)
+                Rewind(v, ClampFrame(WrapSeconds(twin.Position(), v.clip->Frames(), v.clip->SampleRate(), v.loop), *v.clip));
+            twin.pending = Voice::Pending::Stop;
+        }
+        v.joinTwin = false;
+    }
     const bool paused = v.state == VoiceState::Paused || (v.state == VoiceState::Playing && v.pending == Voice::Pending::Pause);
     switch (cmd.op) {
         case Command::Create: {
             Retire(v);
+            if (!v.alive) {
+                // Kept in slot order, so voices mix in the same order whatever came and went.
+                std::uint32_t* end = live_.get() + liveCount_;
+                std::uint32_t* at = std::lower_bound(live_.get(), end, cmd.slot);
+                std::copy_backward(at, end, end + 1);
+                *at = cmd.slot;
+                ++liveCount_;
+            }
             v = Voice{};
             v.alive = true;
             v.generation = static_cast<std::uint32_t>(cmd.value);
@@ -651,6 +693,12 @@ void Mixer::Apply(const Command& cmd) {
         case Command::Destroy:
             Retire(v);
             v.clip = nullptr;
+            if (v.alive) {
+                std::uint32_t* end = live_.get() + liveCount_;
+                std::uint32_t* at = std::lower_bound(live_.get(), end, cmd.slot);
+                std::copy(at + 1, end, at);
+                --liveCount_;
+            }
             v.alive = false;
             break;
         case Command::SetClip:
@@ -698,17 +746,32 @@ void Mixer::Apply(const Command& cmd) {
                 v.tempo = cmd.value;
                 break;
             }
+            // Heard now: the voice itself, or its twin while the voice waits to take over.
+            const bool waiting = twin.alive && twin.state == VoiceState::Playing && twin.pending == Voice::Pending::None &&
+                                 v.joinTwin && !v.started;
+            const bool heard = v.state == VoiceState::Playing && v.started && v.pending == Voice::Pending::None;
             // Voices changed together go on from the first one's position.
             if (cmd.group != tempoGroup_) {
                 tempoGroup_ = cmd.group;
-                tempoSeconds_ = WrapSeconds(v.Position(), v.clip->Frames(), v.clip->SampleRate(), v.loop);
+                tempoSeconds_ =
+                    WrapSeconds((waiting ? twin : v).Position(), v.clip->Frames(), v.clip->SampleRate(), v.loop);
             }
+            if (heard) {
+                // The stream being heard plays on as the twin (a crossfade still going is cut short) and the
+                // voice goes on through a new ring at the new rate (the one decoded ahead was made at the old).
+                if (twin.alive) EndTwin(twin);
+                twin = v;
+                twin.twin = true;
+                twin.xfadeLeft = 0;
+                v.feed = nullptr;
+                v.feedStale = true;
+            }
+            const bool wasStarted = v.state == VoiceState::Playing && v.started;
             v.tempo = cmd.value;
-            // Goes on from the same place through a new ring (the one decoded ahead was made at the old rate),
-            // fading in if it was being heard.
-            const bool heard = v.state == VoiceState::Playing && v.started;
             SeekVoice(v, tempoSeconds_, cmd.group, offered);
-            v.fadeIn = heard;
+            v.joinTwin = (heard || waiting) && v.state == VoiceState::Playing;
+            // Otherwise (on its way to a pause or stop) it fades in where it goes on.
+            v.fadeIn = wasStarted && !v.joinTwin;
             break;
         }
         default:
@@ -718,7 +781,7 @@ void Mixer::Apply(const Command& cmd) {
     if (offered) offered->retired.store(true, std::memory_order_release);
 }
 
-void Mixer::Publish(std::uint32_t slot, const Voice& v) {
+void Mixer::Publish(std::uint32_t slot, const Voice& v, const Voice& heard) {
     Published& p = published_[slot];
     const std::uint32_t seq = p.seq.load(std::memory_order_relaxed);
     p.seq.store(seq + 1, std::memory_order_relaxed);
@@ -732,12 +795,12 @@ void Mixer::Publish(std::uint32_t slot, const Voice& v) {
     p.loop.store(v.loop, std::memory_order_relaxed);
     p.clipFrames.store(v.clip ? v.clip->Frames() : 0, std::memory_order_relaxed);
     p.clipRate.store(v.clip ? v.clip->SampleRate() : 0, std::memory_order_relaxed);
-    p.position.store(v.Position(), std::memory_order_relaxed);
-    p.anchorValid.store(v.anchorValid && v.pending == Voice::Pending::None, std::memory_order_relaxed);
-    p.anchorTime.store(v.anchorTime, std::memory_order_relaxed);
-    p.anchorDur.store(v.anchorDur, std::memory_order_relaxed);
-    p.anchorStart.store(v.anchorStart, std::memory_order_relaxed);
-    p.anchorEnd.store(v.anchorEnd, std::memory_order_relaxed);
+    p.position.store(heard.Position(), std::memory_order_relaxed);
+    p.anchorValid.store(heard.anchorValid && v.pending == Voice::Pending::None, std::memory_order_relaxed);
+    p.anchorTime.store(heard.anchorTime, std::memory_order_relaxed);
+    p.anchorDur.store(heard.anchorDur, std::memory_order_relaxed);
+    p.anchorStart.store(heard.anchorStart, std::memory_order_relaxed);
+    p.anchorEnd.store(heard.anchorEnd, std::memory_order_relaxed);
     p.seq.store(seq + 2, std::memory_order_release);
 }
 
@@ -798,15 +861,19 @@ bool Mixer::FillFeed(Feed& f, int chunks) {
 
 void Mixer::DecoderLoop() {
     std::vector<std::shared_ptr<Feed>> work;
+    int quickLooks = 0;
     std::unique_lock lock(feedsMutex_);
     while (!quit_) {
         // Retired rings are freed here, off the audio thread.
         std::erase_if(feeds_, [](const auto& f) { return f->retired.load(std::memory_order_acquire); });
         work = feeds_;
         lock.unlock();
-        // A ring offered with a command is armed by the next block: look again soon rather than in 4 ms.
+        // A ring offered with a command is armed by the next block: look again soon rather than in 4 ms (for
+        // a while: with no audio thread taking the commands it would wait for good).
         bool waiting = false;
         for (auto& f : work) waiting = waiting || !f->armed.load(std::memory_order_acquire);
+        quickLooks = waiting ? quickLooks + 1 : 0;
+        waiting = waiting && quickLooks <= 100;
         // A chunk at a time round the feeds, so stems started together all get their first data soon (a
         // stretched one takes a while to fill its whole ring).
         for (bool more = true; more;) {
@@ -825,13 +892,24 @@ double Mixer::TargetStep(const Voice& v) const {
     return v.clip->IsSilent() ? step * v.tempo : step;
 }
 
+double Mixer::RingAhead(const Voice& v) {
+    // Frames of the voice's ring from its first to the voice's start (a stretched ring runs at the rate).
+    if (!v.feed) return 0.0;
+    const double d = v.startFrame - static_cast<double>(v.feed->from);
+    return v.feed->tempo != 1.0 ? d / v.feed->tempo : d;
+}
+
+std::int64_t Mixer::RingSkip(const Voice& v) {
+    return v.primed ? 0 : static_cast<std::int64_t>(std::floor(std::max(0.0, RingAhead(v))));
+}
+
 bool Mixer::HasData(const Voice& v, int frames) const {
     if (!v.clip || !v.feed) return true;
     const Feed& f = *v.feed;
     if (config_.decodeInline) const_cast<Mixer*>(this)->FillFeed(const_cast<Feed&>(f));
     if (f.eof.load(std::memory_order_acquire) && !f.loop.load()) return true;
     double target = TargetStep(v);
-    double need = (v.primed ? 0.0 : 3.0) + v.frac + std::max(v.step, target) * frames + 2.0;
+    double need = (v.primed ? 0.0 : 3.0 + static_cast<double>(RingSkip(v))) + v.frac + std::max(v.step, target) * frames + 2.0;
     std::uint64_t avail = f.written.load(std::memory_order_acquire) - f.read.load(std::memory_order_relaxed);
     return static_cast<double>(avail) >= need;
 }
@@ -880,13 +958,20 @@ void Mixer::RenderVoice(Voice& v, float* out, int begin, int frames, double now)
         v.frac = v.startFrame - base;
         v.readPos = static_cast<std::int64_t>(base);
         v.stretched = v.feed && v.feed->tempo != 1.0;
-        if (v.stretched) {
-            // The ring starts on the clip frame the feed was opened at.
+        bool first = false;  // hist[0] comes from the ring too
+        if (v.feed) {
+            // The ring starts on the clip frame the feed was opened at (a stretched one a little before the
+            // voice's place, see StartVoice); what lies before the voice's place is dropped.
+            const std::int64_t skip = RingSkip(v);
+            first = skip > 0;
             v.origin = static_cast<double>(v.feed->from);
-            v.readPos = v.feed->from;
-            v.frac = 0.0;
+            v.readPos = v.feed->from + skip - (first ? 1 : 0);
+            v.frac = std::max(0.0, RingAhead(v) - static_cast<double>(skip));
+            v.feed->read.fetch_add(static_cast<std::uint64_t>(skip - (first ? 1 : 0)), std::memory_order_release);
         }
-        if (v.feed || c.IsStreamed()) {
+        if (first) {
+            Pull(v, v.hist[0]);
+        } else if (v.feed || c.IsStreamed()) {
             v.hist[0][0] = v.hist[0][1] = 0.0f;
         } else {
             --v.readPos;
@@ -913,16 +998,29 @@ void Mixer::RenderVoice(Voice& v, float* out, int begin, int frames, double now)
     const double endAt = v.loop        ? std::numeric_limits<double>::infinity()
                          : v.stretched ? v.origin + (total - v.origin) / v.tempo + 3.0
                                        : total + 3.0;
+    // A crossfade: the incoming stream rises as sin, the outgoing twin falls as cos (equal power).
+    int xLeft = v.xfadeLeft;
+    const float xStep = v.xfadeFrames > 0 ? 1.5707963f / static_cast<float>(v.xfadeFrames) : 0.0f;
+    const bool xOut = v.twin;
     int i = begin;
-    auto mix = [&]<int kChannels>() {
+    auto mix = [&]<int kChannels, bool kFade>() {
         for (; i < frames; ++i) {
             if (gain != targetGain)
                 gain = gain < targetGain ? std::min(targetGain, gain + gainStep) : std::max(targetGain, gain - gainStep);
+            float g = gain;
+            if constexpr (kFade) {
+                if (xLeft > 0) {
+                    const float a = xStep * static_cast<float>(v.xfadeFrames - xLeft--);
+                    g *= xOut ? std::cos(a) : std::sin(a);
+                } else if (xOut) {
+                    break;
+                }
+            }
             float t = static_cast<float>(frac);
             float l = Cubic(h[0][0], h[1][0], h[2][0], h[3][0], t);
             float r = kChannels == 1 ? l : Cubic(h[0][1], h[1][1], h[2][1], h[3][1], t);
-            out[2 * i] += l * gain;
-            out[2 * i + 1] += r * gain;
+            out[2 * i] += l * g;
+            out[2 * i + 1] += r * g;
             step += dStep;
             frac += step;
             while (frac >= 1.0) {
@@ -939,10 +1037,11 @@ void Mixer::RenderVoice(Voice& v, float* out, int begin, int frames, double now)
             }
         }
     };
-    if (c.Channels() == 1)
-        mix.template operator()<1>();
+    if (xLeft > 0)
+        c.Channels() == 1 ? mix.template operator()<1, true>() : mix.template operator()<2, true>();
     else
-        mix.template operator()<2>();
+        c.Channels() == 1 ? mix.template operator()<1, false>() : mix.template operator()<2, false>();
+    v.xfadeLeft = xLeft;
     std::copy(&h[0][0], &h[0][0] + 8, &v.hist[0][0]);
     v.gain = gain;
     v.frac = frac;
@@ -966,7 +1065,9 @@ void Mixer::RenderVoice(Voice& v, float* out, int begin, int frames, double now)
         v.anchorValid = false;
         // The decoder thread frees the ring.
         Retire(v);
+        if (v.twin) EndTwin(v);
     }
+    if (v.twin && v.xfadeFrames > 0 && v.xfadeLeft == 0) EndTwin(v);  // faded out
 }
 
 void Mixer::TrackPace(double now, int frames) {
@@ -1010,22 +1111,30 @@ void Mixer::Render(float* out, int frames, double now) {
     q.tail.store(tail, std::memory_order_release);
     // The values the game side wrote last.
     blockMaster_ = master_.load(std::memory_order_relaxed);
-    for (std::size_t i = 0; i < voices_.size(); ++i) {
-        Voice& v = voices_[i];
-        if (!v.alive) continue;
+    const std::size_t n = controls_.size();
+    for (std::size_t k = 0; k < liveCount_; ++k) {
+        const std::uint32_t i = live_[k];
         const Params& p = params_[i];
-        v.volume = p.volume.load(std::memory_order_relaxed);
-        v.pitch = p.pitch.load(std::memory_order_relaxed);
-        v.mute = p.mute.load(std::memory_order_relaxed);
-        if (const bool loop = p.loop.load(std::memory_order_relaxed); loop != v.loop) {
-            v.loop = loop;
-            SyncWrap(v);
-            if (v.feed) v.feed->loop.store(loop);
+        for (Voice* v : {&voices_[i], &voices_[i + n]}) {  // a twin follows its voice's
+            if (!v->alive) continue;
+            v->volume = p.volume.load(std::memory_order_relaxed);
+            v->pitch = p.pitch.load(std::memory_order_relaxed);
+            v->mute = p.mute.load(std::memory_order_relaxed);
+            if (const bool loop = p.loop.load(std::memory_order_relaxed); loop != v->loop) {
+                v->loop = loop;
+                SyncWrap(*v);
+                if (v->feed) v->feed->loop.store(loop);
+            }
         }
     }
     if (frames > 0) Mix(out, frames, now);
-    for (std::size_t i = 0; i < voices_.size(); ++i)
-        if (voices_[i].alive) Publish(static_cast<std::uint32_t>(i), voices_[i]);
+    for (std::size_t k = 0; k < liveCount_; ++k) {
+        const std::uint32_t i = live_[k];
+        const Voice& v = voices_[i];
+        // While a voice waits to take over from its twin, the twin is what is heard.
+        const Voice& twin = voices_[i + n];
+        Publish(i, v, v.joinTwin && !v.started && twin.alive ? twin : v);
+    }
     // After publishing: the game side frees what the applied commands let go of, and reads the new state.
     if (last != 0) applied_.store(last, std::memory_order_release);
 }
@@ -1035,7 +1144,31 @@ void Mixer::Mix(float* out, int frames, double now) {
     TrackPace(now, frames);
     // Voices waiting to start: a group starts only when every member has data.
     auto ready = [&](const Voice& v) { return HasData(v, frames); };
-    for (Voice& v : voices_) {
+    // Voices taking over from their twins start where the twins are now (before any of a group is asked
+    // whether it has data for that place).
+    const std::size_t n = controls_.size();
+    for (std::size_t k = 0; k < liveCount_; ++k) {
+        Voice& v = voices_[live_[k]];
+        if (!v.joinTwin || v.started || !v.clip) continue;
+        Voice& twin = voices_[live_[k] + n];
+        if (!twin.alive || twin.state != VoiceState::Playing) {
+            v.joinTwin = false;  // the twin ended first: start plainly, fading in
+            v.fadeIn = true;
+            continue;
+        }
+        const double at = ClampFrame(WrapSeconds(twin.Position(), v.clip->Frames(), v.clip->SampleRate(), v.loop), *v.clip);
+        if (v.feed && at < static_cast<double>(v.feed->from)) {
+            // The twin looped round past the new ring's start: cut over instead.
+            v.joinTwin = false;
+            v.fadeIn = true;
+            twin.pending = Voice::Pending::Stop;
+            continue;
+        }
+        v.startFrame = at;
+    }
+    // Each voice, then its twin (which a voice taking over this block joins from the twin's place).
+    for (std::size_t k = 0; k < 2 * liveCount_; ++k) {
+        Voice& v = voices_[live_[k / 2] + (k % 2) * n];
         if (!v.alive || v.state != VoiceState::Playing || !v.clip) continue;
         int begin = 0;
         if (!v.started) {
@@ -1043,10 +1176,11 @@ void Mixer::Mix(float* out, int frames, double now) {
             if (!ready(v)) continue;
             if (v.group != 0) {
                 bool all = true;
-                for (const Voice& o : voices_)
-                    if (&o != &v && o.alive && o.group == v.group && o.state == VoiceState::Playing && !o.started &&
-                        !ready(o))
+                for (std::size_t j = 0; j < liveCount_; ++j) {
+                    const Voice& o = voices_[live_[j]];
+                    if (&o != &v && o.group == v.group && o.state == VoiceState::Playing && !o.started && !ready(o))
                         all = false;
+                }
                 if (!all) continue;
             }
             begin = v.startAt > blockStart ? static_cast<int>(v.startAt - blockStart) : 0;
@@ -1054,6 +1188,13 @@ void Mixer::Mix(float* out, int frames, double now) {
             // A fresh start is sample-exact; a voice resumed from where it was fades in.
             v.gain = v.primed || v.mute || v.fadeIn ? 0.0f : v.volume * blockMaster_;
             v.fadeIn = false;
+            if (v.joinTwin) {
+                // Equal-power crossfade from the twin, which renders after it in this block from the same place.
+                Voice& twin = voices_[static_cast<std::size_t>(&v - voices_.data()) + n];
+                v.joinTwin = false;
+                v.xfadeFrames = v.xfadeLeft = crossfadeFrames_;
+                twin.xfadeFrames = twin.xfadeLeft = crossfadeFrames_;
+            }
         } else if (!ready(v)) {
             // Not decoded in time: hold the position (silence) rather than skip.
             v.anchorValid = true;

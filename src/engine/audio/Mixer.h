@@ -29,7 +29,10 @@
 //
 // Play rate with the pitch kept (practice): Mixer::SetTempo / SetTempoTogether (0.5 .. 1.5), or for a song
 // bound to a level clock AudioTimelineClock::SetSongRate. Rate 1 is the plain path; any other rate is
-// time-stretched (Rubber Band) by the decoder thread into the voice's ring, never in Render.
+// time-stretched (Rubber Band) by the decoder thread into the voice's ring, never in Render. A rate change
+// while the voice is heard is a crossfade: the old stream plays on until the new one has data, then the new
+// one starts at the place the old one has reached and they overlap for `crossfadeSeconds` (equal power), so
+// nothing falls silent and the position goes on without a hold or a jump.
 
 #include <atomic>
 #include <condition_variable>
@@ -50,6 +53,7 @@ struct MixerConfig {
     double rampSeconds = 0.0025;        // gain ramps (volume, mute, pause, resume, stop)
     double streamBufferSeconds = 2.0;   // decoded ahead per streamed voice
     bool decodeInline = false;          // Render decodes streamed clips itself (no decoder thread)
+    double crossfadeSeconds = 0.015;    // a change of rate while heard: old and new stream overlap this long
     int commandQueue = 1024;            // commands waiting for the next block (at least maxVoices)
 };
 
@@ -86,9 +90,9 @@ public:
     void SetPitch(VoiceId id, float pitch);    // playback speed factor; 0 holds the position
     void SetLoop(VoiceId id, bool loop);
     // Play rate with the pitch kept: 0.5 = half as fast (clamped to 0.5 .. 1.5; 1 = no stretching). Pitch
-    // (above) multiplies it. Time and PlayedTime stay in seconds of the clip. A playing voice goes on from the
-    // same position once its stretched data is ready (its time holds meanwhile); voices changed together
-    // (stems) go on from the first one's position on the same output frame.
+    // (above) multiplies it. Time and PlayedTime stay in seconds of the clip. A playing voice plays on at the
+    // old rate until the new stream has data, then crossfades into it from where it has got to; voices
+    // changed together (stems) do so from one position on the same output frame.
     void SetTempo(VoiceId id, double rate);
     void SetTempoTogether(std::span<const VoiceId> ids, double rate);
     double Tempo(VoiceId id) const;
@@ -153,7 +157,11 @@ private:
     void SeekVoice(Voice& v, double seconds, std::uint64_t group, Feed*& offered);
     void ResumeVoice(Voice& v, Feed*& offered);
     static void Retire(Voice& v);
-    void Publish(std::uint32_t slot, const Voice& v);
+    Voice& TwinOf(std::uint32_t slot);
+    static void EndTwin(Voice& twin);
+    static double RingAhead(const Voice& v);
+    static std::int64_t RingSkip(const Voice& v);
+    void Publish(std::uint32_t slot, const Voice& v, const Voice& heard);
     void Mix(float* out, int frames, double now);
     // Decodes into the feed's ring until it is full or `chunks` reads were made; true when it stopped for the
     // latter (there is more to do).
@@ -167,6 +175,7 @@ private:
 
     MixerConfig config_;
     std::uint32_t rampFrames_;
+    int crossfadeFrames_;
 
     // Game side.
     mutable std::mutex controlMutex_;
@@ -184,6 +193,8 @@ private:
 
     // Audio side.
     std::vector<Voice> voices_;
+    std::unique_ptr<std::uint32_t[]> live_;  // the slots of the voices in use, in slot order
+    std::size_t liveCount_ = 0;
     float blockMaster_ = 1.0f;  // the master volume of the block being mixed
     std::uint64_t tempoGroup_ = 0;  // the group of the last rate change, and the position its voices go on from
     double tempoSeconds_ = 0.0;

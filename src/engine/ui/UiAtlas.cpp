@@ -127,6 +127,7 @@ bool Inside(UiShape s, glm::vec2 p) {
             if (r >= 0.76f) return true;
             return SegDist(p, {0.0f, 0.0f}, {0.0f, 0.55f}) < 0.1f || SegDist(p, {0.0f, 0.0f}, {0.38f, -0.12f}) < 0.1f;
         }
+        case UiShape::PlayBack: return Inside(UiShape::Play, {-p.x, p.y});
         case UiShape::NoneSign:
             return (r <= 0.92f && r >= 0.72f) || (r < 0.8f && SegDist(p, {-0.6f, 0.6f}, {0.6f, -0.6f}) < 0.1f);
         default: return true;

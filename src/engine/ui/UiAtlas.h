@@ -44,6 +44,7 @@ enum class UiShape : std::uint8_t {
     Restart,    // play again: a circular arrow turning back
     Clock,      // a span of time: a dial with two hands
     NoneSign,   // nothing: a ring crossed by a slash
+    PlayBack,   // the play triangle pointing left: a step back in the song
     Count
 };
 

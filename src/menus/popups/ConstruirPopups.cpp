@@ -280,7 +280,8 @@ PopupsManager* ConstruirPopups(const OpcionesPopups& o) {
         auto* p = a.raiz->AddComponent<PopupMusica>();
         p->panel = a.panel;
         p->altoConJugar = 840.0f;
-        p->altoSinJugar = 650.0f;  // the status line's foot (610) and a margin
+        p->altoConEstado = 650.0f;  // the status line's foot (610) and a margin
+        p->altoSinEstado = 490.0f;  // the import button's foot (446) and a margin
         Transform* P = &a.panel->transform();
         p->titleText = Titulo(a.panel, "");
         Cerrar(a.panel, m);
@@ -298,6 +299,7 @@ PopupsManager* ConstruirPopups(const OpcionesPopups& o) {
             p->botonImportar = Boton(P, "Importar", {0.5f, 1.0f}, {ancho, kAltoBoton}, {0.0f, -350.0f}, " ", e,
                                      &p->botonText);
             p->botonImportar->onClick.AddListener([p] { p->OnBoton(); });
+
         }
         {
             auto* pista = Rect(P, "Progreso", {0.5f, 1.0f}, {ancho, 20.0f}, {0.0f, -466.0f});

@@ -323,26 +323,16 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
             btn->GetComponent<RectTransform>()->pivot = {0.5f, 0.0f};
             return btn;
         };
-        ui->botonSaltoAtras = boton(0, "SaltoAtras", UiShape::Play, "-1s");
-        if (auto* icono = ui->botonSaltoAtras->transform().Children()[0]->gameObject()->GetComponent<RectTransform>())
-            icono->scale = {-1.0f, 1.0f};
+        ui->botonSaltoAtras = boton(0, "SaltoAtras", UiShape::PlayBack, "-1s");
         ui->botonSaltoAdelante = boton(1, "SaltoAdelante", UiShape::Play, "+0.8s");
-        ui->botonBorrarNotas = boton(2, "BorrarNotas", UiShape::Cross, Etiqueta("editor_erase", "Borrar"));
+        ui->botonBorrarNotas = boton(2, "BorrarNotas", UiShape::Cross, Etiqueta("editor_erase", "Erase"));
         auto* toggle = ui->botonBorrarNotas->gameObject()->AddComponent<ToggleVisual>();
         toggle->objetivo = ui->botonBorrarNotas->targetGraphic;
         toggle->colorInactivo = kPanelClaro;
-        ui->botonDescartarCambios = boton(3, "Deshacer", UiShape::Restart, "", nullptr);
-        ui->botonLimpiarCancion = boton(4, "Limpiar", UiShape::Chest, "", nullptr);
-        ui->botonCompartirCancion = boton(5, "Compartir", UiShape::Gem, Etiqueta("editor_share", "Compartir"));
-        // Labels of clear and undo come from the language table on creation.
-        for (auto [btn, dest] : {std::pair{ui->botonDescartarCambios, &ui->textDescartarCambios},
-                                 std::pair{ui->botonLimpiarCancion, &ui->textLimpiarCancion}}) {
-            auto* trt = H::Lleno(&btn->transform(), "Texto", 6.0f);
-            trt->anchorMax.y = 0.42f;
-            trt->sizeDelta.y = 0.0f;
-            trt->anchoredPosition.y = 4.0f;
-            *dest = H::Texto(trt, "", 24.0f, TextAnchor::MiddleCenter);
-        }
+        // Labels of clear and undo come from the language table when the display starts.
+        ui->botonDescartarCambios = boton(3, "Deshacer", UiShape::Restart, " ", &ui->textDescartarCambios);
+        ui->botonLimpiarCancion = boton(4, "Limpiar", UiShape::NoneSign, " ", &ui->textLimpiarCancion);
+        ui->botonCompartirCancion = boton(5, "Compartir", UiShape::Gem, Etiqueta("editor_share", "Share"));
         // Under the score, clear of the rails' buttons: the history's steps, the grid's division, the
         // metronome and test-play.
         const glm::vec2 b2{84.0f, 64.0f};
