@@ -53,7 +53,7 @@ private:
 struct Block {
     double time;
     double position;  // song seconds after the block
-    double work;      // seconds the callback took (mixing, and waiting for the mixer's lock)
+    double work;      // seconds the callback took
 };
 
 double Steady() {
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     dev->SetBlockObserver([&](double now, int) {
         std::size_t n = blockCount.load(std::memory_order_relaxed);
         if (n < blocks.size()) {
-            double position = dev->GetMixer().Time(voice);
+            double position = dev->GetMixer().RenderedTime(voice);
             blocks[n] = {now, position, Steady() - now};
             blockCount.store(n + 1, std::memory_order_release);
         }

@@ -1,6 +1,7 @@
 // The mixer's cost per second of audio at 48 kHz in 512-frame blocks. Baseline: one in-memory voice at its
 // own rate (a plain copy through the interpolator). Compared: a streamed song plus 8 effects at other rates
-// and pitches, as in a level with effects going off. And the song stream at practice rates, time-stretched,
+// and pitches, as in a level with effects going off, with and without a game frame's calls before each block.
+// And the song stream at practice rates, time-stretched,
 // against the same stream at rate 1 (decoding and stretching counted in: the mixer decodes inline here); the
 // end of the output gives the ratios and the share of a core the stretching takes.
 
@@ -66,13 +67,14 @@ void BM_Baseline_OneVoice(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_OneVoice)->Unit(benchmark::kMicrosecond);
 
-void BM_StreamAndEightEffects(benchmark::State& state) {
-    Mixer m(MixerConfig{.sampleRate = kRate, .decodeInline = true});
+// A streamed song and 8 looping effects at other rates and pitches; returns the effects.
+std::vector<VoiceId> SongAndEightEffects(Mixer& m) {
     VoiceId song = m.CreateVoice();
     m.SetClip(song, AudioClip::Streamed("song", 2, 44100, 44100LL * 600, [] { return std::make_unique<NoiseStream>(); }));
     m.SetLoop(song, true);
     m.SetPitch(song, 0.97f);
     m.Play(song);
+    std::vector<VoiceId> effects;
     for (int i = 0; i < 8; ++i) {
         VoiceId fx = m.CreateVoice();
         m.SetClip(fx, AudioClip::FromSamples("fx", 1 + i % 2, i % 2 ? 44100 : kRate, Noise(kRate / 2, 1 + i % 2)));
@@ -80,10 +82,42 @@ void BM_StreamAndEightEffects(benchmark::State& state) {
         m.SetPitch(fx, 0.95f + 0.01f * static_cast<float>(i));
         m.SetVolume(fx, 0.5f);
         m.Play(fx);
+        effects.push_back(fx);
     }
+    return effects;
+}
+
+void BM_StreamAndEightEffects(benchmark::State& state) {
+    Mixer m(MixerConfig{.sampleRate = kRate, .decodeInline = true});
+    SongAndEightEffects(m);
     RenderSecond(state, m);
 }
 BENCHMARK(BM_StreamAndEightEffects)->Unit(benchmark::kMicrosecond);
+
+// The same, with a game frame's calls before every block: the clock's read, a volume set, a state read, and
+// a stop and a seek of a voice not playing (commands through the queue that leave the mixing as it is).
+// Against BM_StreamAndEightEffects: what handing calls over to Render costs.
+void BM_StreamAndEightEffectsWithCalls(benchmark::State& state) {
+    Mixer m(MixerConfig{.sampleRate = kRate, .decodeInline = true});
+    std::vector<VoiceId> fx = SongAndEightEffects(m);
+    const VoiceId idle = m.CreateVoice();
+    m.SetClip(idle, AudioClip::FromSamples("idle", 1, kRate, Noise(kRate, 1)));
+    std::vector<float> out(kBlock * 2);
+    double sum = 0.0;
+    for (auto _ : state) {
+        for (int done = 0, b = 0; done < kRate; done += kBlock, ++b) {
+            sum += m.PlayedTime(fx[0], 0.0, 0.0);
+            m.SetVolume(fx[static_cast<std::size_t>(b % 8)], 0.5f);
+            sum += static_cast<double>(m.State(idle));
+            m.Stop(idle);
+            m.SetTime(idle, 0.25);
+            m.Render(out.data(), kBlock, 0.0);
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_StreamAndEightEffectsWithCalls)->Unit(benchmark::kMicrosecond);
 
 // A 44.1 kHz stereo song streamed at the given rate (percent; 100 = the plain path).
 void BM_SongAtRate(benchmark::State& state) {
@@ -112,6 +146,9 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        const double blocks = Median("BM_StreamAndEightEffects"), calls = Median("BM_StreamAndEightEffectsWithCalls");
+        if (blocks > 0 && calls > 0)
+            std::printf("a frame's calls before each block: %.2fx the blocks alone\n", calls / blocks);
         const double plain = Median("BM_SongAtRate/100");
         if (plain <= 0) return;
         std::printf("song stream at rate 1: %.3f%% of a core\n", plain / 1e4);  // µs per second of audio

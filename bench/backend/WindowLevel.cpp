@@ -9,6 +9,9 @@
 // times over the level (median, 99.9th percentile, worst, texture uploads), as it prints them. Then the
 // start-up of a headless command (`rieles --help`): the shared libraries it loads and its time to exit. With
 // another game program (an older build, say), the same figures for it in the same run, and the ratios.
+//
+// Each program is told its start moment (RIELES_TRAZA_ARRANQUE) and marks its start-up phases; the medians of
+// those marks are printed for the game and the minimal program side by side: where the game's extra time goes.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -18,7 +21,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/backend/sdl/VirtualDisplay.h"
@@ -33,6 +39,7 @@ struct Corrida {
     double picoMiB = 0.0;
     std::string lineas;  // the program's output
     int codigo = -1;
+    std::vector<std::pair<std::string, double>> fases;  // its start-up marks: phase, ms from start
 };
 
 Corrida Correr(std::vector<std::string> args) {
@@ -42,14 +49,19 @@ Corrida Correr(std::vector<std::string> args) {
     posix_spawn_file_actions_t acciones;
     posix_spawn_file_actions_init(&acciones);
     posix_spawn_file_actions_adddup2(&acciones, pipeFd[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&acciones, pipeFd[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&acciones, pipeFd[0]);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    timespec ahora{};
+    clock_gettime(CLOCK_MONOTONIC, &ahora);
+    setenv("RIELES_TRAZA_ARRANQUE", std::to_string(static_cast<long long>(ahora.tv_sec) * 1000000000LL + ahora.tv_nsec).c_str(), 1);
     const auto inicio = std::chrono::steady_clock::now();
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, argv[0], &acciones, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&acciones);
+    unsetenv("RIELES_TRAZA_ARRANQUE");
     close(pipeFd[1]);
     if (rc != 0) {
         close(pipeFd[0]);
@@ -58,6 +70,15 @@ Corrida Correr(std::vector<std::string> args) {
     std::FILE* salida = fdopen(pipeFd[0], "r");
     char linea[4096];
     while (salida && std::fgets(linea, sizeof linea, salida)) {
+        if (std::string marca = linea; marca.rfind("[start-up] ", 0) == 0) {
+            char* fin = nullptr;
+            const double ms = std::strtod(marca.c_str() + 11, &fin);
+            std::string fase = fin ? std::string(fin) : std::string();
+            while (!fase.empty() && (fase.front() == ' ')) fase.erase(0, 1);
+            while (!fase.empty() && (fase.back() == '\n' || fase.back() == ' ')) fase.pop_back();
+            if (fin && fin != marca.c_str() + 11) c.fases.emplace_back(fase, ms);
+            continue;
+        }
         if (c.primerCuadroMs < 0.0 && std::string(linea).find("first frame presented") != std::string::npos)
             c.primerCuadroMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - inicio).count();
         if (c.relojMs < 0.0 && std::string(linea).find("level clock started") != std::string::npos)
@@ -93,6 +114,18 @@ int main(int argc, char** argv) {
     }
     const std::string otro = argc > 4 ? argv[4] : "";
     std::vector<double> juegoInicio, juegoPico, minInicio, minPico, otroInicio, otroPico, juegoReloj, otroReloj;
+    // Phase marks over the runs, in the order the programs printed them.
+    struct Fases {
+        std::vector<std::string> orden;
+        std::map<std::string, std::vector<double>> ms;
+        void Sumar(const Corrida& c) {
+            for (const auto& [fase, t] : c.fases) {
+                auto& v = ms[fase];
+                if (v.empty() && std::find(orden.begin(), orden.end(), fase) == orden.end()) orden.push_back(fase);
+                v.push_back(t);
+            }
+        }
+    } fasesJuego, fasesMin;
     std::string ultimaSalida;
     auto jugar = [&](const std::string& programa) {
         std::vector<std::string> args = {programa, "play", "--campaign", nivel, "--autoplay", "--frame-stats"};
@@ -109,6 +142,8 @@ int main(int argc, char** argv) {
                          o.codigo, j.lineas.c_str());
             return 1;
         }
+        fasesMin.Sumar(m);
+        fasesJuego.Sumar(j);
         minInicio.push_back(m.primerCuadroMs);
         minPico.push_back(m.picoMiB);
         juegoInicio.push_back(j.primerCuadroMs);
@@ -127,6 +162,15 @@ int main(int argc, char** argv) {
     std::printf("first frame    game %8.1f ms   minimal SDL+GL %8.1f ms   ratio %.2fx (median)\n", ji, mi, mi > 0 ? ji / mi : 0.0);
     std::printf("first frame    game %8.1f ms   minimal SDL+GL %8.1f ms   ratio %.2fx (fastest)\n", jf, mf, mf > 0 ? jf / mf : 0.0);
     std::printf("level clock    game %8.1f ms from start (median)\n", Mediana(juegoReloj));
+    // The phases: each mark's median time from start (ms), and the minimal program's mark of the same name.
+    std::printf("start-up phases (median ms from start)      game   minimal\n");
+    for (const auto& fase : fasesJuego.orden) {
+        const auto enMin = fasesMin.ms.find(fase);
+        if (enMin != fasesMin.ms.end())
+            std::printf("  %-40s %7.1f %8.1f\n", fase.c_str(), Mediana(fasesJuego.ms[fase]), Mediana(enMin->second));
+        else
+            std::printf("  %-40s %7.1f\n", fase.c_str(), Mediana(fasesJuego.ms[fase]));
+    }
     std::printf("peak RSS       game %8.1f MiB  minimal SDL+GL %8.1f MiB  ratio %.2fx\n", jp, mp, mp > 0 ? jp / mp : 0.0);
     const double oi = Mediana(otroInicio), op = Mediana(otroPico);
     if (!otro.empty()) {

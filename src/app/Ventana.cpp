@@ -1,5 +1,7 @@
 #include "app/Ventana.h"
 
+#include "engine/core/StartupTrace.h"
+
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -34,6 +36,7 @@ int EnVentana(const char* nombre, void* datos) {
             std::fprintf(stderr, "rieles: the window part cannot be loaded (%s)\n", dlerror());
             return 1;
         }
+        StartupTrace::Mark("window module loaded");
         it = Entradas().find(nombre);
         if (it == Entradas().end()) {
             std::fprintf(stderr, "rieles: the window part has no %s\n", nombre);

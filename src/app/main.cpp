@@ -1,6 +1,7 @@
 #include "app/Commands.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/core/StartupTrace.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +21,7 @@ std::function<void()>& ComandoPorDefecto() {
 
 int main(int argc, char** argv) {
     using namespace rieles;
+    StartupTrace::Mark("main");
     CLI::App cli{"Rieles: a rhythm game. Notes travel along rails toward you; tap and hold them in time."};
     cli.require_subcommand(0, 1);
     std::string dataDir, configDir, assetsDir;

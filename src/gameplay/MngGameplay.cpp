@@ -260,6 +260,13 @@ void MngGameplay::MostrarRenderer(bool v) {
 
 void MngGameplay::StartGame() {
     if (transicion) transicion->alTerminarTransicion.RemoveAllListeners();
+    // An entrance that ends before the first-frames routine has stopped the player (a first frame as long as
+    // the entrance, or an entrance ended from outside at once): its stop comes now, before the start, and
+    // not in the next update, where it would stop the level for good.
+    if (framesDeInicio_ == 1) {
+        framesDeInicio_ = 0;
+        if (puertas.director) puertas.director->Stop();
+    }
     if (SinDerrota()) EmpezarTramo();
     Play();
 }

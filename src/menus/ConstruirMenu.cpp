@@ -78,6 +78,7 @@ BotonDeNivel* NuevoBoton(Transform* padre) {
     auto* b = go->AddComponent<BotonDeNivel>();
     b->grupo = go->AddComponent<CanvasGroup>();
     b->difNames = NombresDeDificultad();
+    for (std::size_t i = 0; i < b->difNames.size(); ++i) b->difClaves.push_back("menu_dif_" + std::to_string(i));
     b->difColors = ColoresDeDificultad();
 
     auto* anillo = Lleno(&rt->transform(), "Foco", -10.0f);

@@ -82,8 +82,9 @@ void BotonDeNivel::Nivel(NivelDeCampania* n) {
 void BotonDeNivel::UpdateDificultadRenderer() {
     if (!nivel_ || !dificultadRenderer) return;
     const int d = nivel_->dificultad;
-    const std::string nombre =
-        d >= 0 && static_cast<std::size_t>(d) < difNames.size() ? difNames[static_cast<std::size_t>(d)] : std::string();
+    const auto i = static_cast<std::size_t>(d);
+    std::string nombre = d >= 0 && i < difNames.size() ? difNames[i] : std::string();
+    if (d >= 0 && i < difClaves.size() && !difClaves[i].empty()) nombre = LanguageManager::TradCon(difClaves[i], nombre, {});
     dificultadRenderer->SetText(LanguageManager::Trad("play_dif") + " " + nombre);
     if (d >= 0 && static_cast<std::size_t>(d) < difColors.size()) {
         if (jugable_) dificultadRenderer->color = difColors[static_cast<std::size_t>(d)];

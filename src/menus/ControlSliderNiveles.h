@@ -27,6 +27,9 @@ public:
 
     // --- Scene data.
     std::vector<std::string> difNames;
+    // The language table's keys of those names: set, a name follows every change of language (the name
+    // given stays as the fallback).
+    std::vector<std::string> difClaves;
     std::vector<Color> difColors;
     std::string intEstado = "estado";
     std::string intEstrellas = "estrellas";

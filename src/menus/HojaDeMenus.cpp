@@ -1,6 +1,7 @@
 #include "menus/HojaDeMenus.h"
 
 #include "engine/core/Event.h"
+#include "presentation/layout/Layout.h"
 #include "services/LanguageManager.h"
 
 #include <algorithm>
@@ -92,14 +93,15 @@ Button* Boton(Transform* padre, std::string nombre, glm::vec2 anchor, glm::vec2 
         auto* irt = Rect(&rt->transform(), "Icono", {soloIcono ? 0.5f : 0.0f, 0.5f}, {lado, lado},
                          {soloIcono ? 0.0f : 22.0f, 0.0f});
         irt->pivot = {soloIcono ? 0.5f : 0.0f, 0.5f};
-        Imagen(irt, e.icono, kTexto);
+        Imagen(irt, e.icono, TintaSobre(e.fondo));
         izquierda = 22.0f + lado + 8.0f;
     }
     if (!etiqueta.empty()) {
         auto* trt = Lleno(&rt->transform(), "Texto");
         trt->sizeDelta = {-(izquierda + 14.0f), -12.0f};
         trt->anchoredPosition = {(izquierda - 14.0f) * 0.5f, 0.0f};
-        Text* t = Texto(trt, etiqueta, e.tamTexto);
+        Text* t = Texto(trt, etiqueta, e.tamTexto, TextAnchor::MiddleCenter, TintaSobre(e.fondo));
+        t->shadow = !TintaOscura(e.fondo);
         if (texto) *texto = t;
     }
     return b;

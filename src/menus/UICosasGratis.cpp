@@ -255,7 +255,7 @@ UICosasGratis* ConstruirCosasGratis(Transform* pantalla, const std::vector<Regal
         std::vector<Linea> lineas;
         if (r.oro > 0) lineas.push_back({UiShape::Coin, std::to_string(r.oro) + " ", "shop_of_gold", "gold"});
         if (r.gemas > 0) lineas.push_back({UiShape::Gem, std::to_string(r.gemas) + " ", "shop_gems", "gems"});
-        if (r.adBlock) lineas.push_back({UiShape::Pause, "", "shop_free_noads", "10 min without ads"});
+        if (r.adBlock) lineas.push_back({UiShape::Clock, "", "shop_free_noads", "10 min without ads"});
         const float alto = 46.0f;
         const float y0 = alto * 0.5f * static_cast<float>(lineas.size() - 1);
         for (std::size_t k = 0; k < lineas.size(); ++k) {

@@ -353,8 +353,16 @@ public:
             const float pB = invertir ? pH : pT;
             if (duracion > 0.0 && bloqueada && A::SegundoConDuracionTocada(nota) < tl)
                 pA = static_cast<float>(1.0 - s * (tl - t) / v);
-            const float zA = z(pA);
-            const float zB = pB != pA ? z(pB) : zA;
+            float zA = z(pA);
+            float zB = pB != pA ? z(pB) : zA;
+            if (invertir) {
+                // Inverted, the notes still to come lie towards the player without end: past the rails' near
+                // end (local z 0) they would swell under the camera into shapes over the screen's foot. Only
+                // what lies on the rails is drawn: a long note from the near end on.
+                if (std::max(zA, zB) < 0.0f) continue;
+                zA = std::max(zA, 0.0f);
+                zB = std::max(zB, 0.0f);
+            }
             Tramo& tr = tramos[static_cast<std::size_t>(riel)];
             const float lo = std::min(zA, zB), hi = std::max(zA, zB);
             if (tr.miembros > 0 && tr.block == block && pixelesFusion > 0.0f) {

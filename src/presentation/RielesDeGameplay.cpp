@@ -72,9 +72,8 @@ void RielesDeGameplay::LateUpdate() {
     if (!renderer.notas) renderer.ClipStart();
     // What is drawn follows the visible clock (the display's offset applied), the stage too.
     renderer.TiempoEntregado(gameplay_.TiempoVisible() - retraso);
-    if (!visible_) return;
     if (conEscenario) DibujarEscenario();
-    renderer.Dibujar();
+    if (visible_) renderer.Dibujar();
 }
 
 void RielesDeGameplay::DibujarEscenario() {

@@ -59,7 +59,8 @@ public:
 
     // The level's clip starts (loads the notes and the range in view).
     void ClipStart() { renderer.ClipStart(); }
-    // Late in the frame: hand in the clock, then draw when shown.
+    // Late in the frame: hand in the clock, then draw when shown. Hidden (paused, won, lost), the rails and
+    // notes go and the stage stays, so the panel over it dims one whole picture, as it dims the display.
     void LateUpdate();
 
     GameRielesRenderer<NotaPtr> renderer;

@@ -111,7 +111,9 @@ TEST_F(Menu, TheTabsFollowAChangeOfLanguage) {
         "menu_wardrobe": {"en": "Wardrobe", "es": "Vestuario"},
         "wardrobe_top": {"en": "Top", "es": "Arriba"},
         "shop_free_title": {"en": "Free gifts", "es": "Regalos gratis"},
-        "shop_of_gold": {"en": "gold", "es": "de oro"}})");
+        "shop_of_gold": {"en": "gold", "es": "de oro"},
+        "play_dif": {"en": "Difficulty:", "es": "Dificultad:"},
+        "menu_dif_2": {"en": "Hard", "es": "Dif\u00edcil"}})");
     auto textos = [&] {
         std::vector<std::string> out;
         std::function<void(Transform&)> juntar = [&](Transform& t) {
@@ -132,6 +134,11 @@ TEST_F(Menu, TheTabsFollowAChangeOfLanguage) {
             if (t.size() > palabra.size() && t.ends_with(" " + palabra) && std::isdigit(static_cast<unsigned char>(t[0]))) return true;
         return false;
     };
+    // The focused carousel card names a hard level's difficulty.
+    BotonDeNivel* carta = m.carrusel->BotonEnfocado();
+    ASSERT_NE(carta->Nivel(), nullptr);
+    carta->Nivel()->dificultad = 2;
+    auto dificultad = [&] { return carta->dificultadRenderer->text(); };
     ASSERT_TRUE(oro("gold"));
     m.menu->ChangeActiveScreen(MainMenuManager::kPantallaRopa);
     Asentar();
@@ -142,8 +149,10 @@ TEST_F(Menu, TheTabsFollowAChangeOfLanguage) {
     EXPECT_TRUE(oro("de oro"));
     EXPECT_FALSE(tiene("Shop"));
     EXPECT_FALSE(tiene("Top"));
+    EXPECT_EQ(dificultad(), "Dificultad: Dif\u00edcil") << "the card's difficulty follows the language";
     LanguageManager::ChangeLanguage();
     headless.RunFrame();
+    EXPECT_EQ(dificultad(), "Difficulty: Hard");
     EXPECT_TRUE(tiene("Shop"));
     EXPECT_TRUE(tiene("Top"));
     EXPECT_TRUE(oro("gold"));

@@ -93,6 +93,20 @@ protected:
         }
     }
     int Canciones() const { return global->songList->Count(); }
+    // The panel's empty foot, in canvas units: from the lowest piece it shows (an empty text shows nothing)
+    // down to its bottom edge, after the frames of its opening.
+    float Pie() {
+        headless.RunFrames(40);
+        const UiRect panel = p->panel->WorldRect();
+        float bajo = panel.max.y;
+        for (Transform* c : p->panel->transform().Children()) {
+            GameObject* go = c->gameObject();
+            if (!go->ActiveSelf() || go->name() == "Fondo") continue;
+            if (const Text* t = go->GetComponent<Text>(); t && t->text().empty()) continue;
+            if (const auto* rt = go->GetComponent<RectTransform>()) bajo = std::min(bajo, rt->WorldRect().min.y);
+        }
+        return bajo - panel.min.y;
+    }
 
     std::optional<int> idioma;
     test::TempDir dir;
@@ -116,12 +130,30 @@ TEST_F(Musica, PathsThatNameNoMusicSayWhyAndAddNothing) {
         {(dir.path() / "vacia").string(), "No audio."},
     };
     m->OpenPopUpMusic();
+    // The panel ends under what it shows: the import button at first, the status line once it says why.
+    EXPECT_LE(Pie(), 60.0f) << "an empty foot under the import button";
     for (const Caso& c : casos) {
         p->rutaField->SetText(c.ruta);
         p->botonImportar->onClick.Invoke();
         EXPECT_FALSE(p->Importando()) << c.ruta;
         EXPECT_EQ(p->estadoText->text(), c.mensaje) << "\"" << c.ruta << "\"";
     }
+    EXPECT_LE(Pie(), 60.0f) << "an empty foot under the status line";
+    // Return in the field imports as the button does; leaving the field does not.
+    p->estadoText->SetText("");
+    p->rutaField->SetText((dir.path() / "vacia").string());
+    p->rutaField->ActivateInputField();
+    headless.RunFrame();
+    p->rutaField->DeactivateInputField();
+    EXPECT_EQ(p->estadoText->text(), "") << "leaving the field";
+    p->rutaField->ActivateInputField();
+    headless.RunFrame();
+    ASSERT_TRUE(p->rutaField->isFocused());
+    headless.KeyPress(KeyCode::Return);
+    headless.RunFrame();
+    EXPECT_FALSE(p->rutaField->isFocused());
+    EXPECT_EQ(p->estadoText->text(), "No audio.") << "Return in the field";
+    EXPECT_GE(Pie(), 0.0f) << "the status line leaves the panel";
     // a file named on its own goes through the import, which says why it is no music
     for (const char* nombre : {"notas.txt", "falso.wav"}) {
         p->rutaField->SetText("\"" + (dir.path() / nombre).string() + "\"");  // quotes as a file manager copies
@@ -149,6 +181,8 @@ TEST_F(Musica, AnImportedSongJoinsTheListAndEachDifficultyPlays) {
     ASSERT_EQ(Canciones(), 1);
     auto song = (*global->songList)[0];
     EXPECT_FALSE(song->strSceneForSong.empty());
+    EXPECT_LE(Pie(), 60.0f) << "an empty foot under the play buttons";
+    EXPECT_GE(Pie(), 0.0f) << "the play buttons leave the panel";
     for (int d = 0; d < PopupMusica::kDificultades; ++d) {
         ASSERT_TRUE(p->jugar[static_cast<size_t>(d)]->gameObject()->ActiveSelf()) << d;
         GlobalData::nivelDeUsuario = nullptr;

@@ -6,12 +6,14 @@
 
 #include "engine/ui/Focus.h"
 #include "menus/HojaDeMenus.h"
+#include "presentation/layout/Layout.h"
 
 #include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/Engine.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -199,6 +201,30 @@ TEST_F(Popups, FocusStaysInTheOpenPopupAndComesBack) {
     EXPECT_TRUE(Abiertos().empty());
     EXPECT_EQ(UiFocus::Current(), jugar) << "closing gives the focus back";
     EXPECT_EQ(UiFocus::Scope(), nullptr);
+}
+
+// Every button of every pop-up: its label and icon read on its fill (text at 4.5:1, as for small print;
+// the menus' light greens and blues once carried white words at under 2:1).
+TEST_F(Popups, EveryButtonsLabelAndIconReadOnItsFill) {
+    int botones = 0;
+    std::function<void(Transform&)> revisar = [&](Transform& t) {
+        if (auto* b = t.gameObject()->GetComponent<Button>(); b && b->targetGraphic) {
+            const Color fondo = b->targetGraphic->color;
+            for (Transform* hijo : t.Children()) {
+                SCOPED_TRACE(t.gameObject()->name() + "/" + hijo->gameObject()->name());
+                if (auto* texto = hijo->gameObject()->GetComponent<Text>()) {
+                    EXPECT_GE(Contraste(texto->color, fondo), 4.5f);
+                    ++botones;
+                }
+                if (auto* icono = hijo->gameObject()->GetComponent<Image>(); icono && icono->shape != UiShape::None) {
+                    EXPECT_GE(Contraste(icono->color, fondo), 3.0f);
+                }
+            }
+        }
+        for (Transform* c : t.Children()) revisar(*c);
+    };
+    revisar(m->transform());
+    EXPECT_GE(botones, 20) << "the pop-ups' labelled buttons";
 }
 
 }  // namespace

@@ -178,6 +178,31 @@ TEST_F(Ropa, TheCarouselLoopsBothWaysAndEveryPositionShowsAGarment) {
     EXPECT_EQ(Enfocada(), "top_basic");
 }
 
+// Wearing nothing (no glasses) shows the sign for nothing, not a preview; the buttons pass garments on as the
+// carousel steps, and a garment after it on the same button has no trace of the sign.
+TEST_F(Ropa, TheCardOfWearingNothingShowsTheSignForNothing) {
+    AbrirVestuario();
+    Categoria_(3);
+    for (int paso = 0; paso < 3; ++paso) {
+        SCOPED_TRACE(paso);
+        for (int i = 1; i + 1 < carrusel->RopaMostradaTotal(); ++i) {
+            const BotonDeRopa* b = carrusel->BotonEn(i);
+            const Image* icono = b->iconoRopa;
+            SCOPED_TRACE(b->Ropa()->ID());
+            if (b->Ropa()->ID() == "face_empty") {
+                EXPECT_EQ(icono->shape, UiShape::NoneSign);
+                EXPECT_EQ(icono->sprite, nullptr);
+                EXPECT_TRUE(icono->enabled());
+            } else {
+                EXPECT_EQ(icono->shape, UiShape::None);
+                EXPECT_FALSE(icono->enabled()) << "no preview in this catalogue";
+            }
+        }
+        carrusel->Navegar(+1);
+        Asentar();
+    }
+}
+
 TEST_F(Ropa, AWornGarmentMissingFromTheListFocusesTheLastOne) {
     // A save from a later version: the stored id is kept, the category's default is worn, and since the
     // stored garment is not in the list the carousel starts from index -1, the list's last garment.

@@ -128,6 +128,7 @@ TEST_P(FinalesWindow, ChestWinAndLoseScreens) {
     esperar(0.2);
     foto("end-chest");
     Revisar(*cofre.transform().Children()[0], escala);
+    EXPECT_EQ(win.grupoPanel->alpha, 0.0f) << "the win panel shows through behind the chest";
 
     cofre.Tocar();
     esperar(0.7 + 0.25 + 5 * 0.3 + 0.2);

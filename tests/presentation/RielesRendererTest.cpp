@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/Camera.h"
+#include "gameplay/feedback/Feedback.h"
 #include "presentation/EscenaPlayfield.h"
 #include "presentation/GameRielesRenderer.h"
 #include "presentation/MallasPlayfield.h"
@@ -167,8 +168,9 @@ TEST_F(RielesRenderer, SkipAndColourRules) {
         {"long half held", {9.0, 2.0, 1.0, true}, false, false, true, 0},
         {"long lost slides out", {7.0, 2.5, 0, false, true}, false, false, true, 1},
         {"long lost past the line", {6.0, 2.5, 0, false, true}, false, false, false, 0},
-        {"erase mode", {10.5, 0}, true, true, true, 2},
-        {"erase mode keeps lost colour", {10.5, 1.0, 0, false, true}, true, true, true, 1},
+        // (editing, a note ahead lies between the zero line and the rails' near end, drawn, up to 0.38 s)
+        {"erase mode", {10.2, 0}, true, true, true, 2},
+        {"erase mode keeps lost colour", {9.9, 1.0, 0, false, true}, true, true, true, 1},
         {"editing ignores the late line", {8.0, 0}, true, false, true, 0},
     };
     for (const auto& c : cases) {
@@ -240,13 +242,44 @@ TEST_F(RielesRenderer, CloseOverlapsOnARailDrawAsOneStretch) {
 TEST_F(RielesRenderer, EditingInvertsTheDirection) {
     gp.editando = true;
     gp.offsetEditando = {0, 0, 2};
-    gp.notas = {{12.1, 0}};  // 2.1 s ahead of the clock
+    gp.notas = {{10.42, 0}};  // 0.42 s ahead of the clock
     r.ClipStart();
     const auto notes = (Frame(10.0), NoteDraws());
     ASSERT_EQ(notes.size(), 3u);
-    // Inverted: p = 1 + 0.5, so it lies between the zero line (z 2) and the player.
-    EXPECT_NEAR(notes[0].matrix[3][2], 12.0f - 10.0f * 1.5f, 1e-4f);
+    // Inverted: p = 1 + 0.1, so it lies between the zero line (z 2) and the player.
+    EXPECT_NEAR(notes[0].matrix[3][2], 12.0f - 10.0f * 1.1f, 1e-4f);
     EXPECT_FLOAT_EQ(r.zDestinoNotas, 2.0f);
+}
+
+// Inverted, notes further ahead lie past the rails' near end (z 0), towards the camera: they are not drawn
+// there (they swelled into shapes over the screen's foot); a long note reaching onto the rails is drawn from
+// the near end.
+TEST_F(RielesRenderer, EditingDrawsNothingPastTheRailsNearEnd) {
+    gp.editando = true;
+    gp.offsetEditando = {0, 0, 2};
+    struct Caso {
+        const char* que;
+        NotaVista nota;
+        std::size_t draws;
+        float zCerca;  // the near end drawn
+    };
+    const Caso casos[] = {
+        {"a tap at z -3", {12.1}, 0, 0.0f},
+        {"a tap at z 1", {10.42}, 3, 1.0f},
+        {"a long note from z 1 on past the near end", {10.42, 1.68}, 3, 0.0f},
+        {"a long note wholly past the near end", {12.1, 1.0}, 0, 0.0f},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.que);
+        gp.notas = {c.nota};
+        r.t = 0;
+        r.ClipStart();
+        const auto notes = (Frame(10.0), NoteDraws());
+        ASSERT_EQ(notes.size(), c.draws);
+        if (c.draws == 0) continue;
+        EXPECT_NEAR(notes[0].matrix[3][2], c.zCerca, 1e-4f);
+        for (const DrawCommand& d : notes) EXPECT_GE(d.matrix[3][2], -1e-4f);
+    }
 }
 
 TEST_F(RielesRenderer, PressedButtonTiltsAndBonusMaterialSwitches) {
@@ -367,6 +400,28 @@ TEST(EncuadreDeVentana, BandKeptClearAtTheFootLeavesTheTopEdge) {
         const glm::vec3 arriba = libre.camara.ScreenPointToRay({v.x * 0.5f, h}).GetPoint(30.0f);
         EXPECT_NEAR(reservado.camara.WorldToScreenPoint(arriba).y, h, 1.0f);
         EXPECT_GT(reservado.camara.fieldOfView, libre.camara.fieldOfView);
+    }
+}
+
+// A hard hurt's shake, at its farthest in any direction, moves the hit line and the rails' buttons by a jolt
+// of the window's height, not by a jump of the playfield (a strength of 0.7 moved them by a fifth of it).
+TEST(EncuadreDeVentana, AHardHurtsShakeIsAJoltOfAFewPixels) {
+    for (glm::ivec2 v : {glm::ivec2{1280, 720}, glm::ivec2{1920, 1080}, glm::ivec2{450, 800}}) {
+        SCOPED_TRACE(v.x);
+        EscenaPlayfield escena;
+        const float ancho = escena.Encuadrar(glm::mat4(1.0f), 12.0f, v.x, v.y);
+        const Camera& quieta = escena.camara;
+        float peor = 0.0f;
+        for (glm::vec3 dir : {glm::vec3{1, 0, 0}, glm::vec3{-1, 0, 0}, glm::vec3{0, 1, 0}, glm::vec3{0, -1, 0},
+                              glm::vec3{0, 0, 1}, glm::vec3{0, 0, -1}}) {
+            Camera movida = quieta;
+            movida.position += dir * kFuerzaDeSacudida;
+            for (glm::vec3 punto : {glm::vec3{0.0f}, glm::vec3{ancho * 0.5f, 0.0f, -0.1f}, glm::vec3{-ancho * 0.5f, 0.0f, -0.1f}})
+                peor = std::max(peor, glm::length(glm::vec2(movida.WorldToScreenPoint(punto) - quieta.WorldToScreenPoint(punto))));
+        }
+        std::printf("%dx%d: a shake moves the hit line by up to %.1f px\n", v.x, v.y, peor);
+        EXPECT_GT(peor, 2.0f) << "it still shows";
+        EXPECT_LE(peor, 0.03f * static_cast<float>(v.y)) << "a jolt, not a jump";
     }
 }
 

@@ -190,6 +190,21 @@ TEST_F(RielesWindow, PlayedLevelAtAChosenClock) {
     rieles.LateUpdate();
     EXPECT_EQ(Graphics::Pending().size(), 0u);
     Graphics::Pending().Clear();
+
+    // With the stage: hidden, the stage alone stays (the pause panel dims it with the display), not a
+    // rail or a note.
+    rieles.conEscenario = true;
+    rieles.SetVisible(true);
+    Graphics::Pending().Clear();
+    rieles.LateUpdate();
+    const std::size_t conTodo = Graphics::Pending().size();
+    rieles.SetVisible(false);
+    Graphics::Pending().Clear();
+    rieles.LateUpdate();
+    const std::size_t soloEscenario = Graphics::Pending().size();
+    Graphics::Pending().Clear();
+    EXPECT_GT(soloEscenario, 0u) << "the stage goes with the rails";
+    EXPECT_EQ(conTodo - soloEscenario, submissions_) << "hidden, exactly the rails and notes are left out";
 }
 
 TEST_F(RielesWindow, EngineLoopDrawsTheLevelAtAChosenClock) {

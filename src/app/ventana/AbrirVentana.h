@@ -4,10 +4,13 @@
 
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/SdlTextRasterizer.h"
+#include "engine/core/Log.h"
+#include "engine/core/StartupTrace.h"
 #include "engine/ui/UiAtlas.h"
 
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace rieles::app {
 
@@ -35,7 +38,9 @@ public:
     TextoMientrasAbre()
         : hilo_([this] {
               conFuente_ = sdl::SdlTextRasterizer::Install(&sinFuente_);
+              StartupTrace::Mark("font open (text thread)");
               UiAtlas::Shared();
+              StartupTrace::Mark("atlas shapes (text thread)");
           }) {}
     ~TextoMientrasAbre() {
         if (hilo_.joinable()) hilo_.join();
@@ -55,5 +60,35 @@ private:
     std::string sinFuente_;
     std::thread hilo_;  // last: it starts once the fields it writes exist
 };
+
+// Once the window's GL context is up: waits for the interface text (a warning when no font opened), then
+// warms the renderer up with the ways of drawing the first frame uses (`dibujos`, asked once the atlas is
+// ready: its texture is sent up whole) while the sound card may still be opening.
+inline void EsperarTextoYCalentar(TextoMientrasAbre& texto, sdl::GlRenderer& gl,
+                                  std::vector<sdl::GlRenderer::WarmUpDraw> (*dibujos)()) {
+    std::string sinFuente;
+    if (!texto.Esperar(&sinFuente)) Log::Warning("interface text without a font: {}", sinFuente);
+    StartupTrace::Mark("interface text ready");
+    gl.WarmUp(dibujos());
+    StartupTrace::Mark("renderer warmed up");
+}
+
+// The ways of drawing of a level's first frame: the stage (opaque, a picture for the sky), the rails and
+// notes (opaque and transparent), the interface's text and shapes from the atlas and its pictures
+// (transparent, over everything).
+inline std::vector<sdl::GlRenderer::WarmUpDraw> DibujosDeUnNivel() {
+    const auto foto = Texture::Solid(Colors::White);
+    return {{RenderQueue::Opaque, true, nullptr},
+            {RenderQueue::Opaque, true, foto},
+            {RenderQueue::Transparent, true, nullptr},
+            {RenderQueue::Transparent, false, foto},
+            {RenderQueue::Transparent, false, UiAtlas::Shared().texture()}};
+}
+
+// The ways of drawing of the interface alone (the loading scene's logos and texts).
+inline std::vector<sdl::GlRenderer::WarmUpDraw> DibujosDeLaInterfaz() {
+    return {{RenderQueue::Transparent, false, Texture::Solid(Colors::White)},
+            {RenderQueue::Transparent, false, UiAtlas::Shared().texture()}};
+}
 
 }  // namespace rieles::app

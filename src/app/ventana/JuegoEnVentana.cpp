@@ -6,6 +6,7 @@
 
 #include "engine/backend/sdl/SdlBackend.h"
 #include "engine/backend/sdl/SdlClipboard.h"
+#include "engine/backend/sdl/SdlStartup.h"
 #include "engine/backend/sdl/SdlTextRasterizer.h"
 #include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/backend/sdl/audio/SdlAudioDevice.h"
@@ -24,16 +25,21 @@ public:
             pantalla_ = std::make_unique<sdl::VirtualDisplay>();
             if (!pantalla_->Start(error, std::max(o.ancho, 640), std::max(o.alto, 480))) return false;
         }
+        // SDL's video and then the sound card start on a second thread while the window opens.
+        sdl::WindowAndSoundStart apertura;
+        apertura.ProgramReady();  // the game's own set-up comes once the window is open
         TextoMientrasAbre texto;
         const VentanaPedida pedida = PedirVentana(o.ancho, o.alto, o.pantallaCompleta, o.sinVsync, o.topeFps, o.autoplay);
-        backend_ = std::make_unique<sdl::SdlBackend>(engine, pedida.opciones, pedida.topeFps);
-        std::string sinFuente;
-        if (!texto.Esperar(&sinFuente)) Log::Warning("interface text without a font: {}", sinFuente);
+        apertura.WaitVideo(nullptr);  // a failure is the window's, said below
+        // The silent device stays when no sound card opens.
+        backend_ = std::make_unique<sdl::SdlBackend>(engine, pedida.opciones, pedida.topeFps, [&](sdl::GlRenderer& gl) {
+            EsperarTextoYCalentar(texto, gl, DibujosDeLaInterfaz);
+            sonido_ = apertura.WaitSound();
+        });
         if (!backend_->ok()) {
             *error = backend_->error();
             return false;
         }
-        sonido_ = sdl::StartAudio();  // the silent device stays when no sound card opens
         return true;
     }
 

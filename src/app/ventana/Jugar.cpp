@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "engine/backend/sdl/SdlBackend.h"
+#include "engine/backend/sdl/SdlStartup.h"
 #include "engine/backend/sdl/SdlTextRasterizer.h"
 #include "engine/backend/sdl/audio/SdlAudioDevice.h"
 #include "engine/backend/sdl/VirtualDisplay.h"
 #include "engine/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/StartupTrace.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
@@ -164,6 +166,8 @@ int Jugar(const OpcionesPlay& o) {
         Fallo("no display found (--virtual-display draws into a private Xvfb)");
         return 1;
     }
+    // SDL's video and then the sound card start on a second thread while the level is read.
+    sdl::WindowAndSoundStart apertura;
 
     Engine engine;
     Time::Reset();
@@ -179,14 +183,19 @@ int Jugar(const OpcionesPlay& o) {
     if (!PrepararJuegoYNivel({o.archivo, o.campania, o.cancion, o.rieles, o.editar}, &error)) return Fallo(error), 1;
     if (o.editar && !GlobalData::nivelDeUsuario) return Fallo("--edit takes a level file, not a campaign level"), 1;
     MngGameplay::elegirModoDeJuego = o.editar ? ModoDeJuego::Editando : ModoDeJuego::Jugando;
+    StartupTrace::Mark("level and game data");
+    apertura.ProgramReady();
 
     TextoMientrasAbre texto;
     const VentanaPedida pedida = PedirVentana(o.ancho, o.alto, o.pantallaCompleta, o.sinVsync, o.topeFps, o.autoplay);
-    sdl::SdlBackend backend(engine, pedida.opciones, pedida.topeFps);
-    std::string sinFuente;
-    if (!texto.Esperar(&sinFuente)) Log::Warning("interface text without a font: {}", sinFuente);
+    apertura.WaitVideo(nullptr);  // a failure is the window's, said below
+    std::shared_ptr<AudioDevice> sonido;  // the silent device stays when no sound card opens
+    sdl::SdlBackend backend(engine, pedida.opciones, pedida.topeFps, [&](sdl::GlRenderer& gl) {
+        EsperarTextoYCalentar(texto, gl, DibujosDeUnNivel);
+        sonido = apertura.WaitSound();
+        StartupTrace::Mark("sound");
+    });
     if (!backend.ok()) return Fallo(backend.error()), 1;
-    const auto sonido = sdl::StartAudio();  // the silent device stays when no sound card opens
 
     // The song's gameplay scene as the game builds it; its back, replay and next-level actions end this run
     // (the menus are not part of it), and the win of a campaign level is stored as in the game.
@@ -204,6 +213,7 @@ int Jugar(const OpcionesPlay& o) {
     EscenaGameplay& escena = *cancion->Escena();
     auto* control = GameObject::Create("Partida")->AddComponent<ControlDePartida>(escena, backend, o);
     if (!o.captura.empty()) control->CapturarEn(capturaEn, o.captura[1]);
+    StartupTrace::Mark("scene built");
 
     if (o.estadisticas) backend.RecordFrames(true);
     backend.OnFirstFrame([&] {

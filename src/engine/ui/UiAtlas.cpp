@@ -111,6 +111,25 @@ bool Inside(UiShape s, glm::vec2 p) {
             if (u < -0.45f) return v < 0.25f * (u + 0.95f) / 0.5f && !(u > -0.52f);  // the sharpened point
             return !(u > 0.52f && u < 0.6f);                                           // the eraser's band
         }
+        case UiShape::Restart: {
+            // Three quarters of a thick ring, open at the upper right, whose end there carries the arrowhead
+            // (turning anticlockwise, back to the start).
+            const float a = std::atan2(p.y, p.x);
+            constexpr float kFin = 0.35f, kHueco = 1.35f;  // the arrow's end and the gap's far side (radians)
+            if (r >= 0.5f && r <= 0.78f && !(a > kFin && a < kHueco)) return true;
+            const glm::vec2 radial{std::cos(kFin), std::sin(kFin)};
+            const glm::vec2 avance{-radial.y, radial.x};
+            const glm::vec2 punta[] = {radial * 0.28f, radial * 1.0f, radial * 0.64f + avance * 0.42f};
+            return InPolygon(p, punta, 3);
+        }
+        case UiShape::Clock: {
+            if (r > 0.95f) return false;
+            if (r >= 0.76f) return true;
+            return SegDist(p, {0.0f, 0.0f}, {0.0f, 0.55f}) < 0.1f || SegDist(p, {0.0f, 0.0f}, {0.38f, -0.12f}) < 0.1f;
+        }
+        case UiShape::PlayBack: return Inside(UiShape::Play, {-p.x, p.y});
+        case UiShape::NoneSign:
+            return (r <= 0.92f && r >= 0.72f) || (r < 0.8f && SegDist(p, {-0.6f, 0.6f}, {0.6f, -0.6f}) < 0.1f);
         default: return true;
     }
 }

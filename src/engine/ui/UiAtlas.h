@@ -1,6 +1,6 @@
 #pragma once
 // The one picture the user interface draws from: a white block for plain fills, the shapes drawn in code
-// (rounded panels, circles, star, lock, chest, coin, gem, play, pause, tick, cross, metronome, pencil…) and the glyphs of the
+// (rounded panels, circles, star, lock, chest, coin, gem, play, pause, tick, cross, metronome, pencil, restart arrow, clock…) and the glyphs of the
 // texts at the sizes they are shown. Everything the canvas draws from it goes into one mesh, one draw.
 //
 // One texture for the program, one byte of coverage a pixel, changed in place: a glyph added on first use
@@ -41,6 +41,10 @@ enum class UiShape : std::uint8_t {
     Globe,
     Metronome,  // practice: a metronome with its arm swung aside
     Pencil,     // making levels of one's own
+    Restart,    // play again: a circular arrow turning back
+    Clock,      // a span of time: a dial with two hands
+    NoneSign,   // nothing: a ring crossed by a slash
+    PlayBack,   // the play triangle pointing left: a step back in the song
     Count
 };
 

@@ -141,7 +141,7 @@ FeedbackDeJuego ConstruirFeedback(EscenaGameplay& escena) {
     f.camara = GameObject::Create("CamaraPrincipal");
     f.camara->transform().SetPosition(escena.camara.position);
     f.shake = f.camara->AddComponent<CameraShakeDeCamara>();
-    f.shake->shakeAmount = 0.7f;
+    f.shake->shakeAmount = kFuerzaDeSacudida;
     f.camara->AddComponent<CamaraEnTransform>()->camara = &escena.camara;
 
     f.personaje = GameObject::Create("Personaje");

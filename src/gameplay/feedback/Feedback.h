@@ -140,6 +140,10 @@ protected:
     void LateUpdate() override;
 };
 
+// The strength of the song scene's shake on a hard hurt: a jolt of the camera, a few pixels at the hit
+// line (the component's own default, 0.7, moves the whole playfield at a wide window).
+inline constexpr float kFuerzaDeSacudida = 0.04f;
+
 struct FeedbackDeJuego {
     GameObject* camara = nullptr;
     CameraShakeDeCamara* shake = nullptr;

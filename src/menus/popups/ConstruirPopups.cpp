@@ -33,7 +33,9 @@ Armazon Marco(Transform* padre, const char* nombre, glm::vec2 tam) {
 }
 
 Text* Titulo(RectTransform* panel, std::string_view s) {
-    auto* rt = Rect(&panel->transform(), "Titulo", {0.5f, 1.0f}, {panel->sizeDelta.x - 180.0f, 84.0f}, {0.0f, -26.0f});
+    // As wide as keeps it clear of the close button in the top right corner (76 units, 18 in), both sides alike.
+    auto* rt = Rect(&panel->transform(), "Titulo", {0.5f, 1.0f}, {panel->sizeDelta.x - 2.0f * (18.0f + 76.0f + 16.0f), 84.0f},
+                    {0.0f, -26.0f});
     return Texto(rt, s, 48.0f);
 }
 
@@ -277,6 +279,9 @@ PopupsManager* ConstruirPopups(const OpcionesPopups& o) {
         const Armazon a = Marco(T, "PopupMusica", {640.0f, 840.0f});
         auto* p = a.raiz->AddComponent<PopupMusica>();
         p->panel = a.panel;
+        p->altoConJugar = 840.0f;
+        p->altoConEstado = 650.0f;  // the status line's foot (610) and a margin
+        p->altoSinEstado = 490.0f;  // the import button's foot (446) and a margin
         Transform* P = &a.panel->transform();
         p->titleText = Titulo(a.panel, "");
         Cerrar(a.panel, m);
@@ -294,6 +299,7 @@ PopupsManager* ConstruirPopups(const OpcionesPopups& o) {
             p->botonImportar = Boton(P, "Importar", {0.5f, 1.0f}, {ancho, kAltoBoton}, {0.0f, -350.0f}, " ", e,
                                      &p->botonText);
             p->botonImportar->onClick.AddListener([p] { p->OnBoton(); });
+
         }
         {
             auto* pista = Rect(P, "Progreso", {0.5f, 1.0f}, {ancho, 20.0f}, {0.0f, -466.0f});

@@ -3,6 +3,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/input/Input.h"
 #include "gameplay/MngGameplay.h"
 #include "level/LevelData.h"
 #include "level/SongData.h"
@@ -75,8 +76,14 @@ int PopupMusica::RefrescarCanciones(const fs::path& dir) {
 }
 
 void PopupMusica::Awake() {
+    // Leaving the path field clears the last word on it; Return there imports, as the button does (not
+    // while an import runs: there the button cancels).
     if (rutaField) rutaField->onEndEdit.AddListener([this](const std::string&) {
-        if (!Importando()) Poner(estadoText, "");
+        if (Importando()) return;
+        if (Input::GetKeyDown(KeyCode::Return))
+            OnBoton();
+        else
+            Poner(estadoText, "");
     });
     idioma_ = LanguageManager::onChangeLanguage.Subscribe([this] { ChangeText(); });
     ChangeText();
@@ -98,6 +105,7 @@ void PopupMusica::OpenPopup() {
     PopupBase::OpenPopup();
     ChangeText();
     if (!Importando()) Poner(estadoText, niveles_.empty() ? std::string() : estado_);
+    AjustarAlto();
 }
 
 void PopupMusica::ClosePopup() {
@@ -173,6 +181,7 @@ void PopupMusica::Empezar(std::vector<fs::path> files) {
 }
 
 void PopupMusica::Update() {
+    AjustarAlto();
     if (!job_) return;
     MostrarProgreso();
     if (job_->Done()) Terminar();
@@ -227,6 +236,14 @@ void PopupMusica::MostrarJugar(bool visible) {
         Button* b = jugar[static_cast<size_t>(d)];
         if (b) b->gameObject()->SetActive(visible && static_cast<size_t>(d) < niveles_.size());
     }
+}
+
+// The panel ends under what it shows: the import button, the status line (and the bar), or the play buttons.
+void PopupMusica::AjustarAlto() {
+    if (!panel || altoConJugar <= 0.0f) return;
+    const bool jugando = std::any_of(jugar.begin(), jugar.end(), [](Button* b) { return b && b->gameObject()->ActiveSelf(); });
+    const bool estado = (estadoText && !estadoText->text().empty()) || (barraFondo && barraFondo->ActiveSelf());
+    panel->sizeDelta.y = jugando ? altoConJugar : estado ? altoConEstado : altoSinEstado;
 }
 
 void PopupMusica::Jugar(int d) {

@@ -29,6 +29,9 @@ public:
     Button* botonImportar = nullptr;   // "Import", or "Cancel" while an import runs
     std::array<Button*, kDificultades> jugar{};  // play the imported song at each difficulty
     std::array<Text*, kDificultades> jugarText{};
+    // The panel's height with the play buttons, with the status line and with neither (0: it keeps its
+    // size): the panel ends under what it shows.
+    float altoConJugar = 0.0f, altoConEstado = 0.0f, altoSinEstado = 0.0f;
     // Where imports go (default: the game's folder for the player's music).
     std::filesystem::path carpeta;
 
@@ -54,6 +57,7 @@ public:
 protected:
     void Awake() override;
     void Update() override;
+    void AjustarAlto();
 
 private:
     void Empezar(std::vector<std::filesystem::path> files);

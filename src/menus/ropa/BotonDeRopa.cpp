@@ -13,6 +13,8 @@
 namespace rieles {
 namespace {
 
+constexpr Color kColorDeNada{0.80f, 0.80f, 0.88f, 0.9f};  // the sign on the card of wearing nothing
+
 void Sonido(AudioId id) {
     if (AudioManager* a = AudioManager::Instance()) a->PlaySound(id);
 }
@@ -82,11 +84,16 @@ void BotonDeRopa::Ropa(const std::shared_ptr<RopaData>& v) {
     Adquirida(ropa_->Adquirida());
     CalcularPrecioYTipo();
     if (iconoRopa) {
+        // Wearing nothing in a category (no glasses) shows the sign for nothing: a preview of the bare
+        // head would show only the hair.
+        const bool nada = ropa_->mesh.empty();
         std::shared_ptr<Texture> t;
-        if (!ropa_->vistaPrevia.empty())
+        if (!nada && !ropa_->vistaPrevia.empty())
             t = cargarVistaPrevia ? cargarVistaPrevia(ropa_->vistaPrevia) : RecursosPersonaje::Get().Textura(ropa_->vistaPrevia);
         iconoRopa->sprite = t;
-        iconoRopa->SetEnabled(t != nullptr);
+        iconoRopa->shape = nada ? UiShape::NoneSign : UiShape::None;
+        iconoRopa->color = nada ? kColorDeNada : Colors::White;
+        iconoRopa->SetEnabled(t != nullptr || nada);
     }
     ChangeText();
 }

@@ -7,6 +7,7 @@
 #include "presentation/endscreens/UIPopLose.h"
 #include "presentation/endscreens/UIPuntajeFinal.h"
 #include "presentation/hud/UIGameplay.h"
+#include "presentation/layout/Layout.h"
 
 #include <string>
 
@@ -69,7 +70,7 @@ public:
             const float lado = size.y * 0.5f;
             auto* irt = NewUiObject("Icono", &rt->transform());
             irt->Place({0.0f, 0.5f}, {lado, lado}, {20.0f, 0.0f});
-            Pintar(irt, icono, Colors::White);
+            Pintar(irt, icono, TintaSobre(fondo));
             margen = 20.0f + lado;
         }
         // The label takes the width right of the icon.
@@ -77,7 +78,8 @@ public:
         trt->Stretch(6.0f);
         trt->sizeDelta.x -= margen + 4.0f;
         trt->anchoredPosition.x += (margen - 16.0f) * 0.5f;
-        Text* t = Escribir(trt, etiqueta, 30.0f);
+        Text* t = Escribir(trt, etiqueta, 30.0f, TextAnchor::MiddleCenter, TintaSobre(fondo));
+        t->shadow = !TintaOscura(fondo);
         if (texto) *texto = t;
         return b;
     }
@@ -252,7 +254,7 @@ UIPuntajeFinal* ConstruirWin(UIGameplay& ui, Transform* T, MngGameplay& g, MngVi
         w->contBotonesCampania = camp->gameObject();
         const Armado c(&camp->transform());
         w->botonSiguiente = ui.botonContinue = c.Boton("Continue", {420.0f, 100.0f}, 6.0f, 0.0f, UiShape::Play, Etiqueta("ui_next_level", "Next level"), kVerde);
-        ui.botonReplay.push_back(c.Boton("Replay", {196.0f, 90.0f}, 124.0f, -206.0f, UiShape::Ring, Etiqueta("ui_replay", "Replay")));
+        ui.botonReplay.push_back(c.Boton("Replay", {196.0f, 90.0f}, 124.0f, -206.0f, UiShape::Restart, Etiqueta("ui_replay", "Replay")));
         w->botonesVerRepeticion.push_back(c.Boton("VerRepeticion", {196.0f, 90.0f}, 124.0f, 0.0f, UiShape::Play,
                                                   Etiqueta("ui_watch_replay", "Watch replay")));
         ui.botonVolver.push_back(c.Boton("Volver", {196.0f, 90.0f}, 124.0f, 206.0f, UiShape::Cross, Etiqueta("ui_back", "Back")));
@@ -261,7 +263,7 @@ UIPuntajeFinal* ConstruirWin(UIGameplay& ui, Transform* T, MngGameplay& g, MngVi
         auto* usr = a.Caja("BotonesUsuario", {620.0f, 230.0f}, 766.0f);
         w->contBotonesUsuario = usr->gameObject();
         const Armado u(&usr->transform());
-        w->botonRepetirUsuario = u.Boton("Replay", {420.0f, 100.0f}, 6.0f, 0.0f, UiShape::Ring, Etiqueta("ui_replay", "Replay"), kVerde);
+        w->botonRepetirUsuario = u.Boton("Replay", {420.0f, 100.0f}, 6.0f, 0.0f, UiShape::Restart, Etiqueta("ui_replay", "Replay"), kVerde);
         ui.botonReplay.push_back(w->botonRepetirUsuario);
         w->botonesVerRepeticion.push_back(u.Boton("VerRepeticion", {270.0f, 90.0f}, 124.0f, -140.0f, UiShape::Play,
                                                   Etiqueta("ui_watch_replay", "Watch replay")));
@@ -324,7 +326,7 @@ UIPopLose* ConstruirLose(UIGameplay& ui, Transform* T, MngGameplay& g, MngVidaYP
     auto* finales = a.Caja("BotonesFinales", {560.0f, 250.0f}, 240.0f);
     l->contBotonesFinales = finales->gameObject();
     const Armado f(&finales->transform());
-    l->botonReplay = f.Boton("Replay", {440.0f, 100.0f}, 20.0f, 0.0f, UiShape::Ring, Etiqueta("ui_replay", "Replay"), kVerde);
+    l->botonReplay = f.Boton("Replay", {440.0f, 100.0f}, 20.0f, 0.0f, UiShape::Restart, Etiqueta("ui_replay", "Replay"), kVerde);
     ui.botonReplay.push_back(l->botonReplay);
     l->botonVerRepeticion = f.Boton("VerRepeticion", {262.0f, 90.0f}, 140.0f, -139.0f, UiShape::Play,
                                     Etiqueta("ui_watch_replay", "Watch replay"));

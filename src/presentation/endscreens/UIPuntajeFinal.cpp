@@ -244,6 +244,8 @@ void UIPuntajeFinal::Mostrar() {
                 StartWinAnimation();
                 finales::Enfocar(botonContinuar);
             };
+            // The chest sits on one even dim: the panel waits unseen and fades in once the chest closes.
+            if (grupoPanel) grupoPanel->alpha = 0.0f;
             popPremioExtra->Mostrar(nivel->Premio());
         } else {
             StartWinAnimation();

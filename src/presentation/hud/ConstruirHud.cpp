@@ -7,6 +7,7 @@
 #include "presentation/hud/ColocacionHud.h"
 #include "presentation/hud/IdentidadDeCancion.h"
 #include "presentation/hud/PanelDePractica.h"
+#include "presentation/layout/Layout.h"
 #include "services/LanguageManager.h"
 #include "sharing/Validators.h"
 
@@ -73,7 +74,7 @@ struct Hoja {
             const float lado = std::min(size.y * 0.55f, conTexto ? size.y * 0.42f : size.x * 0.55f);
             auto* irt = Rect(&rt->transform(), "Icono", {0.5f, conTexto ? 0.68f : 0.5f}, {lado, lado});
             irt->pivot = {0.5f, 0.5f};
-            Imagen(irt, icono, kTexto);
+            Imagen(irt, icono, TintaSobre(fondo));
         }
         if (conTexto) {
             auto* trt = Lleno(&rt->transform(), "Texto", 6.0f);
@@ -82,7 +83,8 @@ struct Hoja {
                 trt->sizeDelta.y = 0.0f;
                 trt->anchoredPosition.y = 4.0f;
             }
-            Text* t = Texto(trt, etiqueta, icono != UiShape::None ? 24.0f : 28.0f, TextAnchor::MiddleCenter);
+            Text* t = Texto(trt, etiqueta, icono != UiShape::None ? 24.0f : 28.0f, TextAnchor::MiddleCenter,
+                            TintaSobre(fondo), !TintaOscura(fondo));
             if (texto) *texto = t;
         }
         return b;
@@ -321,26 +323,16 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
             btn->GetComponent<RectTransform>()->pivot = {0.5f, 0.0f};
             return btn;
         };
-        ui->botonSaltoAtras = boton(0, "SaltoAtras", UiShape::Play, "-1s");
-        if (auto* icono = ui->botonSaltoAtras->transform().Children()[0]->gameObject()->GetComponent<RectTransform>())
-            icono->scale = {-1.0f, 1.0f};
+        ui->botonSaltoAtras = boton(0, "SaltoAtras", UiShape::PlayBack, "-1s");
         ui->botonSaltoAdelante = boton(1, "SaltoAdelante", UiShape::Play, "+0.8s");
-        ui->botonBorrarNotas = boton(2, "BorrarNotas", UiShape::Cross, Etiqueta("editor_erase", "Borrar"));
+        ui->botonBorrarNotas = boton(2, "BorrarNotas", UiShape::Cross, Etiqueta("editor_erase", "Erase"));
         auto* toggle = ui->botonBorrarNotas->gameObject()->AddComponent<ToggleVisual>();
         toggle->objetivo = ui->botonBorrarNotas->targetGraphic;
         toggle->colorInactivo = kPanelClaro;
-        ui->botonDescartarCambios = boton(3, "Deshacer", UiShape::Ring, "", nullptr);
-        ui->botonLimpiarCancion = boton(4, "Limpiar", UiShape::Chest, "", nullptr);
-        ui->botonCompartirCancion = boton(5, "Compartir", UiShape::Gem, Etiqueta("editor_share", "Compartir"));
-        // Labels of clear and undo come from the language table on creation.
-        for (auto [btn, dest] : {std::pair{ui->botonDescartarCambios, &ui->textDescartarCambios},
-                                 std::pair{ui->botonLimpiarCancion, &ui->textLimpiarCancion}}) {
-            auto* trt = H::Lleno(&btn->transform(), "Texto", 6.0f);
-            trt->anchorMax.y = 0.42f;
-            trt->sizeDelta.y = 0.0f;
-            trt->anchoredPosition.y = 4.0f;
-            *dest = H::Texto(trt, "", 24.0f, TextAnchor::MiddleCenter);
-        }
+        // Labels of clear and undo come from the language table when the display starts.
+        ui->botonDescartarCambios = boton(3, "Deshacer", UiShape::Restart, " ", &ui->textDescartarCambios);
+        ui->botonLimpiarCancion = boton(4, "Limpiar", UiShape::NoneSign, " ", &ui->textLimpiarCancion);
+        ui->botonCompartirCancion = boton(5, "Compartir", UiShape::Gem, Etiqueta("editor_share", "Share"));
         // Under the score, clear of the rails' buttons: the history's steps, the grid's division, the
         // metronome and test-play.
         const glm::vec2 b2{84.0f, 64.0f};
@@ -452,17 +444,17 @@ UIGameplay* ConstruirHud(MngGameplay& gameplay, MngVidaYPuntos& vidaYPuntos, con
         ui->popUpPausa = panel->transform().Parent()->gameObject();
         auto* pj = H::Lleno(&panel->transform(), "UIPausaJugando");
         ui->uiPausaJugando = pj->gameObject();
-        ui->botonResumeFromPause = boton(&pj->transform(), "Resume", {360.0f, 96.0f}, {0.0f, 40.0f}, UiShape::Play, "",
+        ui->botonResumeFromPause = boton(&pj->transform(), "Resume", {360.0f, 96.0f}, {0.0f, 50.0f}, UiShape::Play, "",
                                          ui->coloresBonus[1]);
-        ui->botonReplay.push_back(boton(&pj->transform(), "Replay", {172.0f, 96.0f}, {-94.0f, -80.0f}, UiShape::Ring,
+        ui->botonReplay.push_back(boton(&pj->transform(), "Replay", {172.0f, 96.0f}, {-94.0f, -70.0f}, UiShape::Restart,
                                         Etiqueta("ui_replay", "Replay")));
-        ui->botonVolver.push_back(boton(&pj->transform(), "Volver", {172.0f, 96.0f}, {94.0f, -80.0f}, UiShape::Cross,
+        ui->botonVolver.push_back(boton(&pj->transform(), "Volver", {172.0f, 96.0f}, {94.0f, -70.0f}, UiShape::Cross,
                                         Etiqueta("ui_back", "Back")));
         // A user level being played can be edited from here.
-        ui->botonEditarNivel = boton(&pj->transform(), "Editar", {360.0f, 80.0f}, {0.0f, -186.0f}, UiShape::None,
+        ui->botonEditarNivel = boton(&pj->transform(), "Editar", {360.0f, 96.0f}, {0.0f, -190.0f}, UiShape::Pencil,
                                      Etiqueta("editor_edit", "Edit"));
         ui->botonEditarNivel->gameObject()->SetActive(false);
-        ui->botonPractica = boton(&pj->transform(), "Practica", {360.0f, 80.0f}, {0.0f, -186.0f}, UiShape::None,
+        ui->botonPractica = boton(&pj->transform(), "Practica", {360.0f, 96.0f}, {0.0f, -190.0f}, UiShape::Metronome,
                                   Etiqueta("practice", "Practice"));
         // Editing: the level's name and song, its note count, and the ways on: go on editing, save and play,
         // save and exit, exit without saving.

@@ -69,8 +69,8 @@ void UIGameplay::Start() {
         const float ratio = static_cast<float>(cam->pixelHeight) / static_cast<float>(cam->pixelWidth);
         if (ratio < 1.7f) cam->fieldOfView = 42.0f;
     }
-    if (textLimpiarCancion) textLimpiarCancion->SetText(LanguageManager::Trad("editor_delete"));
-    if (textDescartarCambios) textDescartarCambios->SetText(LanguageManager::Trad("editor_undo"));
+    if (textLimpiarCancion) textLimpiarCancion->SetText(LanguageManager::TradCon("editor_delete", "Clear", {}));
+    if (textDescartarCambios) textDescartarCambios->SetText(LanguageManager::TradCon("editor_undo", "Revert", {}));
     if (textObjetivoTitle) textObjetivoTitle->SetText(LanguageManager::Trad("ui_objective"));
     ColorearInterfaz(0);
 

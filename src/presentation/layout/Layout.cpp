@@ -251,4 +251,26 @@ void RotateOnTouch::OnDrag(const PointerEvent& e) {
     voskCont->SetLocalEulerAngles(angulos);
 }
 
+// --- Ink on a fill ------------------------------------------------------------------------------------------
+
+namespace {
+constexpr Color kTintaOscura{0.05f, 0.04f, 0.10f, 1.0f};
+float Luminancia(Color c) {
+    const auto lineal = [](float v) {
+        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lineal(c.r) + 0.7152f * lineal(c.g) + 0.0722f * lineal(c.b);
+}
+}  // namespace
+
+float Contraste(Color a, Color b) {
+    const float la = Luminancia(a), lb = Luminancia(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+// Dark only where it reads clearly better: on a mid-tone fill white reads as well and keeps the look.
+bool TintaOscura(Color fondo) { return Contraste(kTintaOscura, fondo) > 1.5f * Contraste(Colors::White, fondo); }
+
+Color TintaSobre(Color fondo) { return TintaOscura(fondo) ? kTintaOscura : Colors::White; }
+
 }  // namespace rieles

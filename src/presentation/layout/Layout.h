@@ -232,6 +232,16 @@ public:
     void OnDrag(const PointerEvent& e) override;
 };
 
+// --- Ink on a fill ------------------------------------------------------------------------------------------
+
+// The contrast ratio of two opaque colours (1 to 21), from their relative luminance in sRGB.
+float Contraste(Color a, Color b);
+// The ink for a label or icon on a button of colour `fondo`: white, or a near-black violet where that reads
+// clearly better (a light green or blue takes dark ink: white on it stays near 2:1).
+Color TintaSobre(Color fondo);
+// Whether that ink is the dark one (dark ink gets no drop shadow).
+bool TintaOscura(Color fondo);
+
 // --- Event utilities --------------------------------------------------------------------------------------
 
 class EventosAlEnable final : public Component {

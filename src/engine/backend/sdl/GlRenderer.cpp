@@ -344,6 +344,35 @@ bool GlRenderer::Init(std::string* error) {
     return true;
 }
 
+void GlRenderer::WarmUp(const std::vector<WarmUpDraw>& draws) {
+    std::vector<Material> materials;
+    std::vector<MaterialPropertyBlock> blocks(draws.size());
+    materials.reserve(draws.size());
+    Mesh point("warm-up");
+    point.vertices.assign(3, glm::vec3(0.0f));
+    point.indices = {0, 1, 2};
+    point.MarkChanged();
+    DrawList list;
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        materials.emplace_back("warm-up", ShaderKind::Unlit, draws[i].queue);
+        materials.back().depthTest = draws[i].depthTest;
+        materials.back().fullResolution = true;
+        if (draws[i].texture) blocks[i].SetTexture("_BaseMap", draws[i].texture);
+        list.Add({&point, glm::mat4(1.0f), &materials.back(), &blocks[i], 0});
+    }
+    Camera camera;
+    Render(list, camera);
+    // The point mesh goes with this call.
+    auto& d = *impl_;
+    if (auto it = d.meshes.find(point.id()); it != d.meshes.end()) {
+        glDeleteVertexArrays(1, &it->second.vao);
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ibo);
+        d.meshes.erase(it);
+    }
+    ResetStats();
+}
+
 void GlRenderer::Clear(Color background, int width, int height) {
     impl_->background = background;
     impl_->viewport = {width, height};

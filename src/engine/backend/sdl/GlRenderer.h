@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
@@ -47,6 +48,18 @@ public:
     void Render(const DrawList& list, const Camera& camera);
     const GlFrameStats& stats() const { return stats_; }
     void ResetStats() { stats_ = {}; }
+
+    // Does the work of first draws before the first frame, so that it can overlap other waiting: draws a
+    // triangle of no area with each given way of drawing (a software GL driver compiles drawing code for
+    // each combination of blending, depth and texture kind on first use), sending each texture up whole (a
+    // later frame sends only what changed since). The triangles cover no pixel; the frame is cleared
+    // before anything shows.
+    struct WarmUpDraw {
+        RenderQueue queue = RenderQueue::Opaque;
+        bool depthTest = true;
+        std::shared_ptr<Texture> texture;  // none: untextured
+    };
+    void WarmUp(const std::vector<WarmUpDraw>& draws);
 
     // Reads the drawable back as RGBA rows from the top.
     static std::vector<std::uint8_t> ReadPixels(int width, int height);

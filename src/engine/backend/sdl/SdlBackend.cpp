@@ -10,18 +10,22 @@
 #include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/core/StartupTrace.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Graphics.h"
 
 namespace rieles::sdl {
 
-SdlBackend::SdlBackend(Engine& engine, const WindowOptions& options, double frameCap)
+SdlBackend::SdlBackend(Engine& engine, const WindowOptions& options, double frameCap,
+                       const std::function<void(GlRenderer&)>& beforeInput)
     : engine_(engine), limiter_(frameCap) {
     window_ = SdlWindow::Create(options, &error_);
     if (!window_) return;
     glReady_ = gl_.Init(&error_);
     if (!glReady_) return;
+    StartupTrace::Mark("shaders");
+    if (beforeInput) beforeInput(gl_);
     SDL_StartTextInput();
     input_ = std::make_unique<SdlInput>(*window_);
     // Real time and the frame clock share their origin: the moment the window opened.
@@ -68,6 +72,7 @@ void SdlBackend::Apply(const RawInputEvent& e) {
 }
 
 void SdlBackend::Draw() {
+    if (!presented_) StartupTrace::Mark("first frame: updates done");
     const glm::ivec2 size = window_->DrawableSize();
     Camera* cam = Camera::Main();
     if (!cam) cam = &fallbackCamera_;
@@ -76,6 +81,7 @@ void SdlBackend::Draw() {
     gl_.ResetStats();
     gl_.Clear(cam->backgroundColor, size.x, size.y);
     gl_.Render(Graphics::Pending(), *cam);
+    if (!presented_) StartupTrace::Mark("first frame: GL calls made");
     Graphics::EndFrame();
     std::vector<PendingShot> shots;
     shots.swap(shots_);
@@ -98,6 +104,10 @@ bool SdlBackend::Step() {
     gl_.ResetStats();
     engine_.RunFrame(dt);
     window_->Swap();
+    if (!presented_) {
+        presented_ = true;
+        StartupTrace::Mark("first frame presented");
+    }
     if (recordFrames_) {
         const auto& stats = gl_.stats();
         frames_.push_back({static_cast<float>((input_->Now() - now) * 1000.0),

@@ -25,8 +25,11 @@ namespace rieles::sdl {
 
 class SdlBackend {
 public:
-    // Opens the window; check ok() (error() says why not).
-    SdlBackend(Engine& engine, const WindowOptions& options, double frameCap = 0.0);
+    // Opens the window; check ok() (error() says why not). `beforeInput`, when given, runs once the window
+    // and its GL context are up, before SDL's input starts (see SdlStartup.h: that is where the sound,
+    // opened on another thread, is waited for, and where the renderer can be warmed up meanwhile).
+    SdlBackend(Engine& engine, const WindowOptions& options, double frameCap = 0.0,
+               const std::function<void(GlRenderer&)>& beforeInput = {});
     ~SdlBackend();
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
@@ -88,6 +91,7 @@ private:
     bool recordFrames_ = false;
     std::vector<FrameRecord> frames_;
     std::function<void()> firstFrame_;
+    bool presented_ = false;
     struct PendingShot {
         std::filesystem::path file;
         std::function<void(bool, const std::filesystem::path&)> done;

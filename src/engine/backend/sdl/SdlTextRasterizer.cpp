@@ -1,6 +1,7 @@
 #include "engine/backend/sdl/SdlTextRasterizer.h"
 
 #include "engine/backend/sdl/SdlMedia.h"
+#include "engine/core/Files.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -10,6 +11,12 @@
 #include <cstring>
 
 namespace rieles::sdl {
+namespace {
+
+// Interface fonts are a few MiB at most; a larger file is opened from disk instead.
+constexpr Files::SizeCap kFontFileCap{64u << 20, "a font file"};
+
+}  // namespace
 
 std::shared_ptr<SdlTextRasterizer> SdlTextRasterizer::Create(std::string* error, std::string_view pattern) {
     if (!TTF_WasInit() && TTF_Init() != 0) {
@@ -24,6 +31,7 @@ std::shared_ptr<SdlTextRasterizer> SdlTextRasterizer::Create(std::string* error,
     }
     std::shared_ptr<SdlTextRasterizer> r(new SdlTextRasterizer());
     r->file_ = *file;
+    if (auto bytes = Files::ReadFile(*file, nullptr, kFontFileCap)) r->bytes_ = std::move(*bytes);
     if (!r->FontFor(32)) {
         if (error) *error = "cannot open font " + file->string() + ": " + TTF_GetError();
         return nullptr;
@@ -40,18 +48,21 @@ bool SdlTextRasterizer::Install(std::string* error) {
 
 SdlTextRasterizer::~SdlTextRasterizer() {
     if (!TTF_WasInit()) return;  // closed along with the library
-    for (auto& [size, f] : fonts_)
-        if (f) TTF_CloseFont(f);
+    if (font_) TTF_CloseFont(font_);
 }
 
 TTF_Font* SdlTextRasterizer::FontFor(int px) {
     px = std::clamp(px, 1, 512);
-    auto it = fonts_.find(px);
-    if (it != fonts_.end()) return it->second;
-    TTF_Font* f = TTF_OpenFont(file_.string().c_str(), px);
-    if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    fonts_.emplace(px, f);
-    return f;
+    if (font_) {
+        if (px != size_ && TTF_SetFontSize(font_, px) == 0) size_ = px;
+        return px == size_ ? font_ : nullptr;
+    }
+    font_ = bytes_.empty() ? TTF_OpenFont(file_.string().c_str(), px)
+                           : TTF_OpenFontRW(SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size())), 1, px);
+    if (!font_) return nullptr;
+    TTF_SetFontHinting(font_, TTF_HINTING_LIGHT);
+    size_ = px;
+    return font_;
 }
 
 float SdlTextRasterizer::Ascent(int px) {

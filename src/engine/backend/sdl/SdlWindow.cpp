@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "engine/backend/sdl/GlRenderer.h"
+#include "engine/backend/sdl/SdlStartup.h"
+#include "engine/core/StartupTrace.h"
 
 namespace rieles::sdl {
 
@@ -15,23 +17,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& o, std::string
         if (error) *error = what + ": " + SDL_GetError();
         return nullptr;
     };
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail("SDL video");
-    // With no display server to reach SDL picks a driver that shows nothing; a window nobody sees is a
-    // failure unless that driver was asked for.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
-        !(asked && SDL_strcasecmp(asked, driver) == 0)) {
-        const char* display = SDL_getenv("DISPLAY");
-        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-        if (error)
-            *error = std::string("no display server answers at ") +
-                     (display ? std::string("DISPLAY=") + display : std::string("DISPLAY (unset)")) +
-                     (wayland ? std::string(" or WAYLAND_DISPLAY=") + wayland : std::string()) +
-                     " (--virtual-display draws into a private Xvfb)";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
-    }
+    if (!InitVideo(error)) return nullptr;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -48,8 +34,10 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& o, std::string
     w->window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height,
                                   flags);
     if (!w->window_) return fail("window");
+    StartupTrace::Mark("window");
     w->context_ = SDL_GL_CreateContext(w->window_);
     if (!w->context_) return fail("OpenGL 3.3 core context");
+    StartupTrace::Mark("GL context");
     SDL_GL_MakeCurrent(w->window_, w->context_);
     w->fullscreen_ = o.fullscreen;
     w->SetVsync(o.vsync);

@@ -86,20 +86,14 @@ SdlAudioDevice::~SdlAudioDevice() {
 
 double SdlAudioDevice::Now() const { return SteadySeconds(); }
 
-std::int64_t SdlAudioDevice::Callbacks() const {
-    SDL_LockAudioDevice(device_);
-    std::int64_t n = callbacks_;
-    SDL_UnlockAudioDevice(device_);
-    return n;
-}
-
 void SdlAudioDevice::Callback(void* self, unsigned char* stream, int bytes) {
     auto* dev = static_cast<SdlAudioDevice*>(self);
     int frames = bytes / static_cast<int>(2 * sizeof(float));
-    if (dev->callbacks_ == 0) RaiseAudioThread();
+    // No lock and no allocation from here on: the mixer takes the game's commands from its queue.
+    if (dev->callbacks_.load(std::memory_order_relaxed) == 0) RaiseAudioThread();
     double now = SteadySeconds();
     dev->mixer_->Render(reinterpret_cast<float*>(stream), frames, now);
-    ++dev->callbacks_;
+    dev->callbacks_.fetch_add(1, std::memory_order_release);
     if (dev->observer_) dev->observer_(now, frames);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The sound card through SDL: 32-bit float stereo, our mixer rendering in SDL's audio callback.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,9 +30,10 @@ public:
     const std::string& Driver() const { return driver_; }
 
     // Callbacks run so far.
-    std::int64_t Callbacks() const;
+    std::int64_t Callbacks() const { return callbacks_.load(std::memory_order_acquire); }
     // Called on the audio thread after every block with the block's steady time stamp and its frames (for
-    // measurements; keep it short).
+    // measurements; keep it short). Setting it holds the callback off for a moment (SDL's device lock): set
+    // it before and after measuring, not while playing matters.
     void SetBlockObserver(std::function<void(double now, int frames)> observer);
 
 private:
@@ -43,7 +45,7 @@ private:
     int bufferFrames_ = 512;
     double latency_ = 0.0;
     std::string driver_;
-    std::int64_t callbacks_ = 0;
+    std::atomic<std::int64_t> callbacks_{0};
     std::function<void(double, int)> observer_;
 };
 
