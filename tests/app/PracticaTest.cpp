@@ -22,6 +22,7 @@
 #include "progress/GlobalData.h"
 #include "progress/SaveManager.h"
 #include "wardrobe/MngCurrency.h"
+#include "support/CancionDePrueba.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +50,7 @@ struct CancionDePrueba {
         app::EscenaDeCancion::Opciones o;
         o.autoplay = bot;
         o.botVuelveAlMenu = false;
-        o.transicion = [this](const std::string& escena) { transiciones.push_back(escena); };
-        cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(std::move(o));
-        EXPECT_TRUE(cancion->Error().empty()) << cancion->Error();
+        cancion = test::EmpezarCancion(std::move(o), &transiciones);
     }
     ~CancionDePrueba() {
         Practica::Elegida() = Practica{};
