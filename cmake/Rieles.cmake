@@ -26,6 +26,20 @@ function(rieles_add_library name)
   target_link_libraries(${name} PUBLIC rieles_options ${ARG_DEPS})
 endfunction()
 
+# rieles_soname(VAR NAME [HINTS dirs...]): finds the shared library NAME and sets VAR to its soname, for a library
+# the program does not link but opens by that name when it first needs it.
+function(rieles_soname var name)
+  cmake_parse_arguments(ARG "" "" "HINTS" ${ARGN})
+  find_library(RIELES_${var}_LIBRARY NAMES ${name} HINTS ${ARG_HINTS} REQUIRED)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${RIELES_${var}_LIBRARY} OUTPUT_VARIABLE headers
+                  RESULT_VARIABLE status ERROR_QUIET)
+  string(REGEX MATCH "SONAME +([^ \n]+)" found "${headers}")
+  if(NOT status EQUAL 0 OR NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "the soname of ${RIELES_${var}_LIBRARY} cannot be read (objdump: ${CMAKE_OBJDUMP})")
+  endif()
+  set(${var} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+
 # rieles_add_test(NAME SOURCES... DEPS ...): a GoogleTest executable registered with ctest.
 # Tests run with their own temporary data and config folders (see tests/support).
 function(rieles_add_test name)

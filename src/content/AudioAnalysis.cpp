@@ -50,22 +50,18 @@ const AubioCalls* AubioLibrary(std::string* why) {
         }
         AubioCalls c;
         std::string missing;
-        auto find = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(BibliotecaCompartida::Simbolo(lib, name));
-            if (!fn) missing += missing.empty() ? name : std::string(", ") + name;
-        };
-        find(c.newPvoc, "new_aubio_pvoc");
-        find(c.delPvoc, "del_aubio_pvoc");
-        find(c.pvocDo, "aubio_pvoc_do");
-        find(c.newFilterbank, "new_aubio_filterbank");
-        find(c.delFilterbank, "del_aubio_filterbank");
-        find(c.setMelCoeffs, "aubio_filterbank_set_mel_coeffs");
-        find(c.filterbankDo, "aubio_filterbank_do");
-        find(c.newFvec, "new_fvec");
-        find(c.delFvec, "del_fvec");
-        find(c.fvecData, "fvec_get_data");
-        find(c.newCvec, "new_cvec");
-        find(c.delCvec, "del_cvec");
+        BibliotecaCompartida::Buscar(lib, c.newPvoc, "new_aubio_pvoc", &missing);
+        BibliotecaCompartida::Buscar(lib, c.delPvoc, "del_aubio_pvoc", &missing);
+        BibliotecaCompartida::Buscar(lib, c.pvocDo, "aubio_pvoc_do", &missing);
+        BibliotecaCompartida::Buscar(lib, c.newFilterbank, "new_aubio_filterbank", &missing);
+        BibliotecaCompartida::Buscar(lib, c.delFilterbank, "del_aubio_filterbank", &missing);
+        BibliotecaCompartida::Buscar(lib, c.setMelCoeffs, "aubio_filterbank_set_mel_coeffs", &missing);
+        BibliotecaCompartida::Buscar(lib, c.filterbankDo, "aubio_filterbank_do", &missing);
+        BibliotecaCompartida::Buscar(lib, c.newFvec, "new_fvec", &missing);
+        BibliotecaCompartida::Buscar(lib, c.delFvec, "del_fvec", &missing);
+        BibliotecaCompartida::Buscar(lib, c.fvecData, "fvec_get_data", &missing);
+        BibliotecaCompartida::Buscar(lib, c.newCvec, "new_cvec", &missing);
+        BibliotecaCompartida::Buscar(lib, c.delCvec, "del_cvec", &missing);
         if (!missing.empty()) {
             error = fmt::format("the audio analysis library {} lacks {}", RIELES_AUBIO_SONAME, missing);
             BibliotecaCompartida::Cerrar(lib);

@@ -81,6 +81,8 @@ TEST(Arranque, OnlyAnAnalysisOfMusicLoadsTheAnalysisAndCodecLibraries) {
         EXPECT_EQ(codigo, 0) << c.nombre;
         ASSERT_NE(cargadas.find("file=libc.so"), std::string::npos) << c.nombre << ": the loader wrote no account";
         for (const char* lib : deAnalisis) EXPECT_EQ(cargadas.find(lib), std::string::npos) << c.nombre << " loads " << lib;
+        // Nor the network library with its TLS and Kerberos libraries, which only a call to the cloud needs.
+        EXPECT_EQ(cargadas.find("file=libcurl"), std::string::npos) << c.nombre << " loads libcurl";
     }
 
     // A click track at 120 beats a minute: importing it loads the library on the way and makes a song.

@@ -14,6 +14,13 @@ public:
     // The address of `simbolo` in an opened library; nullptr when it has none of that name.
     static void* Simbolo(void* biblioteca, const char* simbolo);
     static void Cerrar(void* biblioteca);
+    // Looks `simbolo` up into `fn`, a pointer of the call's own type; when it is missing, adds its name to the
+    // comma-separated list in *faltan.
+    template <class F>
+    static void Buscar(void* biblioteca, F*& fn, const char* simbolo, std::string* faltan) {
+        fn = reinterpret_cast<F*>(Simbolo(biblioteca, simbolo));
+        if (!fn && faltan) *faltan += faltan->empty() ? std::string(simbolo) : ", " + std::string(simbolo);
+    }
 };
 
 }  // namespace rieles

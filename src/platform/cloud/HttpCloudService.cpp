@@ -1,6 +1,9 @@
 #include "platform/cloud/HttpCloudService.h"
 
+#include "engine/core/BibliotecaCompartida.h"
+
 #include <curl/curl.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -63,6 +66,64 @@ std::optional<EntityKey> Entity(const json& j) {
     return EntityKey{*id, *type};
 }
 
+// libcurl and the libraries it brings (TLS, Kerberos, LDAP, SSH...) are only needed once the game speaks to
+// the service, so the program does not link them: the calls used here are looked up at the first request, in
+// the library the build found (its soname comes from the build). Loaded once, kept for the program's life.
+struct CurlCalls {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) init = nullptr;
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
+    decltype(&curl_easy_reset) reset = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_getinfo) getinfo = nullptr;
+    decltype(&curl_easy_strerror) strerror = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFree = nullptr;
+};
+
+// The calls, or nothing (the reason in *why) when the library or one of its calls is missing.
+const CurlCalls* CurlLibrary(std::string* why) {
+    static std::once_flag once;
+    static CurlCalls calls;
+    static std::string error;
+    std::call_once(once, [] {
+        std::string porQue;
+        void* lib = BibliotecaCompartida::Abrir(RIELES_CURL_SONAME, &porQue);
+        if (!lib) {
+            error = fmt::format("the network library {} cannot be loaded ({})", RIELES_CURL_SONAME, porQue);
+            return;
+        }
+        CurlCalls c;
+        std::string missing;
+        BibliotecaCompartida::Buscar(lib, c.globalInit, "curl_global_init", &missing);
+        BibliotecaCompartida::Buscar(lib, c.init, "curl_easy_init", &missing);
+        BibliotecaCompartida::Buscar(lib, c.cleanup, "curl_easy_cleanup", &missing);
+        BibliotecaCompartida::Buscar(lib, c.reset, "curl_easy_reset", &missing);
+        BibliotecaCompartida::Buscar(lib, c.setopt, "curl_easy_setopt", &missing);
+        BibliotecaCompartida::Buscar(lib, c.perform, "curl_easy_perform", &missing);
+        BibliotecaCompartida::Buscar(lib, c.getinfo, "curl_easy_getinfo", &missing);
+        BibliotecaCompartida::Buscar(lib, c.strerror, "curl_easy_strerror", &missing);
+        BibliotecaCompartida::Buscar(lib, c.slistAppend, "curl_slist_append", &missing);
+        BibliotecaCompartida::Buscar(lib, c.slistFree, "curl_slist_free_all", &missing);
+        if (!missing.empty()) {
+            error = fmt::format("the network library {} lacks {}", RIELES_CURL_SONAME, missing);
+            BibliotecaCompartida::Cerrar(lib);
+            return;
+        }
+        if (c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            error = fmt::format("the network library {} could not start", RIELES_CURL_SONAME);
+            return;
+        }
+        calls = c;
+    });
+    if (!calls.init) {
+        if (why) *why = error;
+        return nullptr;
+    }
+    return &calls;
+}
+
 std::string Escaped(const std::string& s) {
     std::string out;
     for (unsigned char c : s) {
@@ -98,14 +159,13 @@ struct HttpCloudService::Impl {
     bool stop = false;
     std::atomic<bool> stopping{false};  // read by a running transfer, which then ends at once
     std::atomic<size_t> pending{0};
+    const CurlCalls* api = nullptr;  // opened by the worker at its first request
+    std::string apiError;
     CURL* curl = nullptr;
     std::thread worker;
 
     explicit Impl(HttpCloudOptions options) : o(std::move(options)) {
         while (!o.baseUrl.empty() && o.baseUrl.back() == '/') o.baseUrl.pop_back();
-        static std::once_flag global;
-        std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        curl = curl_easy_init();
         worker = std::thread([this] { Loop(); });
     }
 
@@ -118,7 +178,7 @@ struct HttpCloudService::Impl {
         stopping = true;
         wake.notify_all();
         worker.join();
-        if (curl) curl_easy_cleanup(curl);
+        if (curl) api->cleanup(curl);
     }
 
     // The address of a path on the service, or a full http(s) address as it stands; empty when neither.
@@ -174,47 +234,55 @@ struct HttpCloudService::Impl {
     Answer Perform(const Job& job) {
         Answer a;
         if (!curl) {
-            a.transportError = "libcurl could not start";
-            return a;
+            // The worker's first request opens the library (off the game's thread and off its start-up).
+            if (!api && apiError.empty()) {
+                api = CurlLibrary(&apiError);
+                if (api) curl = api->init();
+                if (api && !curl) apiError = "libcurl could not start";
+            }
+            if (!curl) {
+                a.transportError = apiError;
+                return a;
+            }
         }
-        curl_easy_reset(curl);
+        api->reset(curl);
         curl_slist* headers = nullptr;
-        headers = curl_slist_append(headers, "Expect:");
-        headers = curl_slist_append(headers, ("Content-Type: " + job.type).c_str());
-        if (!job.token.empty()) headers = curl_slist_append(headers, ("Authorization: Bearer " + job.token).c_str());
+        headers = api->slistAppend(headers, "Expect:");
+        headers = api->slistAppend(headers, ("Content-Type: " + job.type).c_str());
+        if (!job.token.empty()) headers = api->slistAppend(headers, ("Authorization: Bearer " + job.token).c_str());
         std::pair<std::string*, size_t> sink{&a.body, o.maxAnswerBytes};
         char error[CURL_ERROR_SIZE] = {};
-        curl_easy_setopt(curl, CURLOPT_URL, job.url.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, o.connectTimeoutMs);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, o.timeoutMs);
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+        api->setopt(curl, CURLOPT_URL, job.url.c_str());
+        api->setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        api->setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        api->setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, o.connectTimeoutMs);
+        api->setopt(curl, CURLOPT_TIMEOUT_MS, o.timeoutMs);
+        api->setopt(curl, CURLOPT_HTTPHEADER, headers);
+        api->setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+        api->setopt(curl, CURLOPT_WRITEDATA, &sink);
+        api->setopt(curl, CURLOPT_ERRORBUFFER, error);
         // A transfer running when the service goes away (the game quits) ends at once.
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stopping);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION,
+        api->setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        api->setopt(curl, CURLOPT_XFERINFODATA, &stopping);
+        api->setopt(curl, CURLOPT_XFERINFOFUNCTION,
                          +[](void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
                              return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0;
                          });
         if (job.method == "GET") {
-            curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+            api->setopt(curl, CURLOPT_HTTPGET, 1L);
         } else {
-            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, job.method.c_str());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, job.body.data());
-            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
+            api->setopt(curl, CURLOPT_CUSTOMREQUEST, job.method.c_str());
+            api->setopt(curl, CURLOPT_POSTFIELDS, job.body.data());
+            api->setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(job.body.size()));
         }
-        const CURLcode rc = curl_easy_perform(curl);
-        curl_slist_free_all(headers);
+        const CURLcode rc = api->perform(curl);
+        api->slistFree(headers);
         if (rc != CURLE_OK) {
-            a.transportError = std::string("no answer from the service: ") + (error[0] ? error : curl_easy_strerror(rc));
+            a.transportError = std::string("no answer from the service: ") + (error[0] ? error : api->strerror(rc));
             a.body.clear();
             return a;
         }
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &a.status);
+        api->getinfo(curl, CURLINFO_RESPONSE_CODE, &a.status);
         return a;
     }
 };
