@@ -1,9 +1,8 @@
 // Per-frame costs of the gameplay manager as the level grows (420 notes, a three-minute level, against 20,000
 // notes at the same density), and the simulation speed of a bot run of a three-minute level.
-#include "engine/Engine.h"
+#include "engine/backend/headless/HeadlessBackend.h"
 #include "engine/core/Time.h"
 #include "engine/scene/GameObject.h"
-#include "engine/backend/headless/HeadlessBackend.h"
 #include "gameplay/ComponentesDeGameplay.h"
 #include "gameplay/EscenaGameplay.h"
 #include "level/DefinicionDePuntajesCombosEtc.h"
@@ -13,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "MundoDeBench.h"
+
 #include <memory>
 #include <string>
 
@@ -21,30 +22,11 @@ namespace {
 
 constexpr double kPaso = 180.0 / 420.0;  // 420 notes in three minutes
 
-// The global state with the shipped scoring rules and one campaign level of n notes (every 7th a long note).
-class Mundo {
+// The bench world with one campaign level of n notes (every 7th a long note).
+class Mundo : public bench::MundoDeBench {
 public:
-    explicit Mundo(int notas, TypeOfObjective objetivo = TypeOfObjective::None, int cantidad = 0) {
-        GlobalData::ResetState();
-        Time::Reset();
-        MngInputBasico::Reiniciar();
-        std::string error;
-        def = DefinicionDePuntajesCombosEtc::CargarDeArchivo(RIELES_SOURCE_DIR "/assets/scoring.json", &error);
-        DefinicionDePuntajesCombosEtc::EstablecerActual(def);
-        auto s = std::make_shared<SongData>();
-        s->name = "Bench";
-        std::string beats;
-        const double fin = notas * kPaso + 2.0;
-        for (double t = 0.0; t < fin; t += 0.5) beats += std::to_string(t) + "\n";
-        s->PopulateSongBeats(beats);
-        song = s;
-        auto list = std::make_shared<SongList>();
-        list->canciones.push_back(song);
-        global = GameObject::Create("GlobalData")->AddComponent<GlobalData>();
-        global->puntosCombosEtc = def;
-        global->songList = list;
-        global->campania = std::make_shared<CampaniaData>();
-        LevelData::SetBuscadorDeCancion([this](std::string_view) { return song; });
+    explicit Mundo(int notas, TypeOfObjective objetivo = TypeOfObjective::None, int cantidad = 0)
+        : MundoDeBench(notas * kPaso + 2.0) {
         auto nivel = std::make_shared<LevelData>();
         nivel->cantRielesBase = 4;
         for (int i = 0; i < notas; ++i)
@@ -62,16 +44,6 @@ public:
         n.dificultad = 0;
         global->campania->nivelesDeCampania = {n};
     }
-    ~Mundo() {
-        LevelData::SetBuscadorDeCancion(nullptr);
-        GlobalData::ResetState();
-        DefinicionDePuntajesCombosEtc::EstablecerActual(nullptr);
-        MngInputBasico::Reiniciar();
-    }
-    Engine engine;
-    std::shared_ptr<DefinicionDePuntajesCombosEtc> def;
-    std::shared_ptr<const SongData> song;
-    GlobalData* global = nullptr;
 };
 
 // A scene whose clock is moved by hand, frame by frame, from the middle of the level.

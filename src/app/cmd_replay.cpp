@@ -8,6 +8,7 @@
 #include "gameplay/replay/GrabadorDeRepeticion.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace rieles::app {
@@ -30,6 +31,11 @@ int Ejecutar(const OpcionesReplay& o) {
     if (!rep) return fallo(o.archivo + ": " + error);
     auto reproductor = std::make_shared<ReproductorDeRepeticion>(std::move(*rep));
     const Repeticion& d = reproductor->Datos();
+    // A run on a level file (a player's own level) plays that file as it is now: it has to be there still,
+    // and be the level it was (the replay's fingerprint of its notes tells).
+    const std::string nivel = d.archivo.empty() ? "campaign level " + std::to_string(d.campania) : d.archivo;
+    if (!d.archivo.empty() && !std::filesystem::is_regular_file(d.archivo))
+        return fallo(d.archivo + ": the level this replay was made on is not there (deleted, moved or renamed)");
 
     PartidaSinVentana p;
     p.nivel = {d.archivo, d.campania, d.cancion, d.rieles};
@@ -39,7 +45,11 @@ int Ejecutar(const OpcionesReplay& o) {
     p.desfases = Desfases{d.desfaseAudioMs, d.desfaseVisualMs};
     p.ritmo = d.ritmo;
     p.cuadrosMaximos = d.cuadros;
-    p.alConstruir = [reproductor](EscenaGameplay& escena, std::string* why) { return reproductor->Empezar(escena, why); };
+    p.alConstruir = [reproductor, &nivel](EscenaGameplay& escena, std::string* why) {
+        if (reproductor->Empezar(escena, why)) return true;
+        if (why) *why = nivel + ": " + *why;
+        return false;
+    };
     p.antesDelCuadro = [&d, reproductor](int64_t k, double* paso) {
         if (k >= 0 && static_cast<std::size_t>(k) < d.pasos.size()) *paso = d.pasos[static_cast<std::size_t>(k)];
         reproductor->AntesDelCuadro();

@@ -9,6 +9,7 @@
 #include "presentation/hud/UIGameplay.h"
 #include "services/Popups.h"
 #include "sharing/MngFiles.h"
+#include "support/CancionDePrueba.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,7 @@ public:
         camara.pixelWidth = pantalla.x;
         camara.pixelHeight = pantalla.y;
         Camera::SetMain(&camara);
-        app::EscenaDeCancion::Opciones o;
-        o.transicion = [this](const std::string& destino) { transiciones.push_back(destino); };
-        cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(std::move(o));
-        EXPECT_TRUE(cancion->Error().empty()) << cancion->Error();
+        cancion = test::EmpezarCancion({}, &transiciones);
         escena = cancion->Escena();
         g().CambiarDivisionDeBeats(division);
         // The entrance (no transition here) starts the clock after a moment (the first frames play and stop it).

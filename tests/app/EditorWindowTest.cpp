@@ -15,6 +15,7 @@
 #include "services/Popups.h"
 #include "support/TestSupport.h"
 #include "support/Ventana.h"
+#include "support/CancionDePrueba.h"
 
 #include <gtest/gtest.h>
 
@@ -55,10 +56,8 @@ TEST_P(EditorWindow, WritingAndEraseModes) {
         VentanaDePrueba ventana(mundo.engine, GetParam());
         ASSERT_TRUE(ventana.ok()) << ventana.error();
         sdl::SdlBackend& backend = ventana.backend;
-        app::EscenaDeCancion::Opciones eo;
-        eo.transicion = [](const std::string&) {};
-        auto* cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(std::move(eo));
-        ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
+        auto* cancion = EmpezarCancion();
+        ASSERT_NE(cancion, nullptr);
         EscenaGameplay& escena = *cancion->Escena();
         for (int i = 0; i < 2000 && !(escena.reloj.IsPlaying() && escena.reloj.Time() > 0.05); ++i) ASSERT_TRUE(backend.Step());
         escena.gameplay.Tiempo(6.5);

@@ -17,6 +17,7 @@
 #include "progress/GlobalData.h"
 #include "progress/SaveManager.h"
 #include "wardrobe/MngCurrency.h"
+#include "support/CancionDePrueba.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,8 @@ TEST(FinDeNivel, KeysTakeTheChestTheGoldAndGoOn) {
     app::EscenaDeCancion::Opciones o;
     o.autoplay = true;
     o.botVuelveAlMenu = false;
-    o.transicion = [&](const std::string& escena) { transiciones.push_back(escena); };
-    auto* cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(o);
-    ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
+    auto* cancion = test::EmpezarCancion(std::move(o), &transiciones);
+    ASSERT_NE(cancion, nullptr);
     EscenaGameplay& escena = *cancion->Escena();
     UIGameplay* hud = cancion->Hud();
     ASSERT_TRUE(headless.RunUntil([&] { return escena.gameplay.ganaste; }, 60 * 60 * 5));

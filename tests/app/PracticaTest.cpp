@@ -12,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
 #include "gameplay/EscenaGameplay.h"
 #include "gameplay/practica/Practica.h"
 #include "presentation/endscreens/PopPremioExtra.h"
@@ -22,6 +23,7 @@
 #include "progress/GlobalData.h"
 #include "progress/SaveManager.h"
 #include "wardrobe/MngCurrency.h"
+#include "support/CancionDePrueba.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +51,7 @@ struct CancionDePrueba {
         app::EscenaDeCancion::Opciones o;
         o.autoplay = bot;
         o.botVuelveAlMenu = false;
-        o.transicion = [this](const std::string& escena) { transiciones.push_back(escena); };
-        cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(std::move(o));
-        EXPECT_TRUE(cancion->Error().empty()) << cancion->Error();
+        cancion = test::EmpezarCancion(std::move(o), &transiciones);
     }
     ~CancionDePrueba() {
         Practica::Elegida() = Practica{};
@@ -137,7 +137,10 @@ TEST(PracticaEnEscena, AChoiceLeftBehindDoesNotReachTheNextNormalRun) {
         p.headless.RunFrames(30);
         Practica::Elegida() = Practica{.activa = true, .ritmo = 0.75};  // as the pause pop-up's panel sets it
         if (c.aCasa) p.hud().iniciarTransicion("MenuScene");  // the display's way home, past its blocker
-        Destroy(p.cancion->gameObject());  // the scene goes, as a scene change takes it
+        // The scene goes as a scene change takes it: every object of it (the display and the camera's carrier
+        // stand beside the scene's own object and point into it).
+        const std::vector<GameObject*> raices = SceneManager::GetActiveScene()->RootObjects();
+        for (GameObject* go : raices) Destroy(go);
         p.headless.RunFrames(1);
         p.Empezar(true);  // the next start, with whatever is chosen now
         EscenaGameplay& escena = p.escena();

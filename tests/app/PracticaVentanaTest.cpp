@@ -15,6 +15,7 @@
 #include "support/Pixeles.h"
 #include "support/TestSupport.h"
 #include "support/Ventana.h"
+#include "support/CancionDePrueba.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +40,8 @@ TEST_P(PracticaVentana, ChipPausePopUpAndPracticePopUp) {
         VentanaDePrueba ventana(mundo.engine, GetParam());
         ASSERT_TRUE(ventana.ok()) << ventana.error();
         sdl::SdlBackend& backend = ventana.backend;
-        app::EscenaDeCancion::Opciones eo;
-        eo.transicion = [](const std::string&) {};
-        auto* cancion = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(std::move(eo));
-        ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
+        auto* cancion = EmpezarCancion();
+        ASSERT_NE(cancion, nullptr);
         EscenaGameplay& escena = *cancion->Escena();
         UIGameplay& hud = *cancion->Hud();
         for (int i = 0; i < 4000 && !(escena.reloj.IsPlaying() && escena.reloj.Time() > 5.5); ++i) ASSERT_TRUE(backend.Step());

@@ -17,6 +17,7 @@
 #include "presentation/endscreens/UIPopLose.h"
 #include "presentation/hud/UIGameplay.h"
 #include "progress/GlobalData.h"
+#include "support/CancionDePrueba.h"
 #include "wardrobe/MngCurrency.h"
 
 #include <gtest/gtest.h>
@@ -27,20 +28,11 @@ namespace {
 
 // The song scene, loaded as the transition loads it: the scene before goes whole.
 app::EscenaDeCancion* NuevaEscena(HeadlessBackend& headless, std::vector<std::string>* transiciones) {
-    static app::EscenaDeCancion* ultima = nullptr;
-    static std::vector<std::string>* destino = nullptr;
-    destino = transiciones;
-    if (!SceneManager::IsRegistered("NivelMirado"))
-        SceneManager::Register("NivelMirado", [](Scene&) {
-            app::EscenaDeCancion::Opciones o;
-            o.transicion = [](const std::string& s) { destino->push_back(s); };
-            ultima = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(std::move(o));
-        });
-    ultima = nullptr;
     Camera::SetMain(nullptr);  // the game's own camera is not here to take over from the scene's
-    EXPECT_TRUE(SceneManager::LoadScene("NivelMirado"));
-    for (int i = 0; i < 5 && !ultima; ++i) headless.RunFrames(1);
-    return ultima;
+    return test::CargarCancion([&] {
+        headless.RunFrames(1);
+        return true;
+    }, transiciones);
 }
 
 TEST(WatchReplay, APausedAndRevivedRunIsWatchedAgainAndMatches) {
@@ -51,7 +43,7 @@ TEST(WatchReplay, APausedAndRevivedRunIsWatchedAgainAndMatches) {
     const std::size_t guardadas = CarpetaDeRepeticiones().Corridas().size();
     std::vector<std::string> transiciones;
     app::EscenaDeCancion* cancion = NuevaEscena(headless, &transiciones);
-    ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
+    ASSERT_NE(cancion, nullptr);
     EscenaGameplay& escena = *cancion->Escena();
     // A player who misses often: life runs out.
     escena.UsarBot({.perfecto = false, .sigma = 0.2, .semilla = 4});
@@ -89,7 +81,7 @@ TEST(WatchReplay, APausedAndRevivedRunIsWatchedAgainAndMatches) {
     ASSERT_EQ(transiciones.size(), 1u);
     // The scene is loaded again (as the transition does): it watches.
     app::EscenaDeCancion* mira = NuevaEscena(headless, &transiciones);
-    ASSERT_TRUE(mira->Error().empty()) << mira->Error();
+    ASSERT_NE(mira, nullptr);
     ASSERT_NE(mira->Mirador(), nullptr);
     app::MiradorDeRepeticion& m = *mira->Mirador();
     ASSERT_TRUE(headless.RunUntil([&] { return m.Terminada(); }, 40000));
@@ -114,6 +106,7 @@ TEST(WatchReplay, APausedAndRevivedRunIsWatchedAgainAndMatches) {
         }
     app::EscenaDeCancion::MirarAlConstruir(cambiada);
     app::EscenaDeCancion* otra = NuevaEscena(headless, &transiciones);
+    ASSERT_NE(otra, nullptr);
     ASSERT_NE(otra->Mirador(), nullptr);
     headless.RunFrames(200);
     otra->Mirador()->IrAlFinal();  // "To results": the rest at once

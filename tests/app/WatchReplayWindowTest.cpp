@@ -16,6 +16,7 @@
 #include "presentation/endscreens/UIPuntajeFinal.h"
 #include "presentation/hud/UIGameplay.h"
 #include "services/LanguageManager.h"
+#include "support/CancionDePrueba.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -65,18 +66,7 @@ TEST_P(WatchReplayWindow, PlayerLevelRunIsRecordedWatchedAndMatches) {
 
     // The song scene, loaded as the transition loads it (the one before goes whole).
     std::vector<std::string> transiciones;
-    app::EscenaDeCancion* ultima = nullptr;
-    SceneManager::Register("Nivel", [&](Scene&) {
-        app::EscenaDeCancion::Opciones op;
-        op.transicion = [&](const std::string& s) { transiciones.push_back(s); };
-        ultima = GameObject::Create("EscenaDeCancion")->AddComponent<app::EscenaDeCancion>(std::move(op));
-    });
-    auto nueva = [&] {
-        ultima = nullptr;
-        EXPECT_TRUE(SceneManager::LoadScene("Nivel"));
-        for (int i = 0; i < 5 && !ultima; ++i) EXPECT_TRUE(backend.Step());
-        return ultima;
-    };
+    auto nueva = [&] { return test::CargarCancion([&] { return backend.Step(); }, &transiciones); };
     const std::string tam = std::to_string(o.width) + "x" + std::to_string(o.height);
     auto foto = [&](const std::string& nombre) {
         const auto file = test::OutputFile(nombre + "-" + tam + ".png");
@@ -93,7 +83,6 @@ TEST_P(WatchReplayWindow, PlayerLevelRunIsRecordedWatchedAndMatches) {
 
     app::EscenaDeCancion* cancion = nueva();
     ASSERT_NE(cancion, nullptr);
-    ASSERT_TRUE(cancion->Error().empty()) << cancion->Error();
     cancion->Escena()->UsarBot({.perfecto = false, .sigma = 0.03, .semilla = 9});
     const double limite = Time::RealtimeSinceStartup() + 90.0;
     while (!cancion->Escena()->gameplay.ganaste && Time::RealtimeSinceStartup() < limite) ASSERT_TRUE(backend.Step());
@@ -114,7 +103,6 @@ TEST_P(WatchReplayWindow, PlayerLevelRunIsRecordedWatchedAndMatches) {
     ASSERT_EQ(transiciones.size(), 1u);
     app::EscenaDeCancion* mira = nueva();
     ASSERT_NE(mira, nullptr);
-    ASSERT_TRUE(mira->Error().empty()) << mira->Error();
     ASSERT_NE(mira->Mirador(), nullptr);
     // The replay takes the run's frames one by one.
     const auto cuadros = static_cast<int>(rep->cuadros) + 10;

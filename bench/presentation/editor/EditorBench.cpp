@@ -30,37 +30,19 @@
 #include <string>
 
 #include "ContarAsignaciones.h"
+#include "MundoDeBench.h"
 
 using rieles::bench::gAllocs;
 
 namespace rieles {
 namespace {
 
-// A three-minute song with a beat every half second and a user level of n notes on four rails (none in the
-// first 20 s, where the edits happen), in the editor or in play, with its renderer and display.
-class Editor {
+// The bench world with a three-minute song and a user level of n notes on four rails (none in the first 20 s,
+// where the edits happen), in the editor or in play, with its renderer and display.
+class Editor : public bench::MundoDeBench {
 public:
-    Editor(int notas, ModoDeJuego modo) {
-        GlobalData::ResetState();
-        Time::Reset();
-        MngInputBasico::Reiniciar();
+    Editor(int notas, ModoDeJuego modo) : MundoDeBench(180.5) {
         MngGameplay::elegirModoDeJuego = modo;
-        std::string error;
-        def = DefinicionDePuntajesCombosEtc::CargarDeArchivo(RIELES_SOURCE_DIR "/assets/scoring.json", &error);
-        DefinicionDePuntajesCombosEtc::EstablecerActual(def);
-        auto s = std::make_shared<SongData>();
-        s->name = "Bench";
-        std::string beats;
-        for (int i = 0; i <= 360; ++i) beats += std::to_string(0.5 * i) + "\n";
-        s->PopulateSongBeats(beats);
-        song = s;
-        auto list = std::make_shared<SongList>();
-        list->canciones.push_back(song);
-        global = GameObject::Create("GlobalData")->AddComponent<GlobalData>();
-        global->puntosCombosEtc = def;
-        global->songList = list;
-        global->campania = std::make_shared<CampaniaData>();
-        LevelData::SetBuscadorDeCancion([this](std::string_view) { return song; });
         auto nivel = std::make_shared<LevelData>();
         nivel->cantRielesBase = 4;
         nivel->songId = "Bench";
@@ -89,20 +71,9 @@ public:
         headless->RunUntil([&] { return escena->reloj.IsPlaying() && escena->reloj.Time() > 0.1; }, 1000);
         headless->RunFrames(30);
     }
-    ~Editor() {
-        headless.reset();
-        LevelData::SetBuscadorDeCancion(nullptr);
-        GlobalData::ResetState();
-        DefinicionDePuntajesCombosEtc::EstablecerActual(nullptr);
-        MngInputBasico::Reiniciar();
-        MngGameplay::elegirModoDeJuego = ModoDeJuego::Jugando;
-    }
+    ~Editor() { headless.reset(); }
     MngGameplay& g() { return escena->gameplay; }
 
-    Engine engine;
-    std::shared_ptr<DefinicionDePuntajesCombosEtc> def;
-    std::shared_ptr<const SongData> song;
-    GlobalData* global = nullptr;
     std::unique_ptr<HeadlessBackend> headless;
     EscenaPlayfield playfield;
     EscenaGameplayComponente* juego = nullptr;

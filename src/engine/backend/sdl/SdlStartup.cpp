@@ -70,6 +70,10 @@ void WindowAndSoundStart::Run() {
     changed_.wait(lock, [this] { return programReady_ || cancelled_; });
     if (cancelled_) return;
     lock.unlock();
+    // SDL's audio stays started for the life of the program, as its video does: when no device opens, the
+    // sound's start stops the subsystem again, and stopping it waits for SDL's device-watching thread to
+    // wake (up to a tenth of a second, on the way to the first frame). This reference keeps it from that.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) StartupTrace::Mark("SDL audio did not start (second thread)");
     auto sound = StartAudio();
     StartupTrace::Mark("sound (second thread)");
     lock.lock();

@@ -48,19 +48,21 @@ bool SdlTextRasterizer::Install(std::string* error) {
 
 SdlTextRasterizer::~SdlTextRasterizer() {
     if (!TTF_WasInit()) return;  // closed along with the library
-    for (auto& [size, f] : fonts_)
-        if (f) TTF_CloseFont(f);
+    if (font_) TTF_CloseFont(font_);
 }
 
 TTF_Font* SdlTextRasterizer::FontFor(int px) {
     px = std::clamp(px, 1, 512);
-    auto it = fonts_.find(px);
-    if (it != fonts_.end()) return it->second;
-    TTF_Font* f = bytes_.empty() ? TTF_OpenFont(file_.string().c_str(), px)
-                                 : TTF_OpenFontRW(SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size())), 1, px);
-    if (f) TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
-    fonts_.emplace(px, f);
-    return f;
+    if (font_) {
+        if (px != size_ && TTF_SetFontSize(font_, px) == 0) size_ = px;
+        return px == size_ ? font_ : nullptr;
+    }
+    font_ = bytes_.empty() ? TTF_OpenFont(file_.string().c_str(), px)
+                           : TTF_OpenFontRW(SDL_RWFromConstMem(bytes_.data(), static_cast<int>(bytes_.size())), 1, px);
+    if (!font_) return nullptr;
+    TTF_SetFontHinting(font_, TTF_HINTING_LIGHT);
+    size_ = px;
+    return font_;
 }
 
 float SdlTextRasterizer::Ascent(int px) {

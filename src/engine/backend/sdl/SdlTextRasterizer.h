@@ -1,10 +1,10 @@
 #pragma once
-// The user interface's glyphs from a real font through SDL2_ttf (fontconfig picks the file). One open font
-// per pixel size, opened on first use from the file's bytes read once (opening a size from the file itself
-// costs a few hundred seeks and reads, and the first frame opens several sizes).
+// The user interface's glyphs from a real font through SDL2_ttf (fontconfig picks the file). One open font,
+// from the file's bytes read once, set to each pixel size as it is asked for (opening the font again for
+// each size, from the file, cost the first frame a few milliseconds a size: hundreds of seeks and reads,
+// and a new FreeType face and text shaper each time).
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -32,8 +32,9 @@ private:
     SdlTextRasterizer() = default;
     TTF_Font* FontFor(int pixelSize);
     std::filesystem::path file_;
-    std::string bytes_;  // the font file; empty when it could not be read (sizes then open from the file)
-    std::map<int, TTF_Font*> fonts_;  // closed before bytes_ goes
+    std::string bytes_;  // the font file; empty when it could not be read (the font then opens from the file)
+    TTF_Font* font_ = nullptr;  // closed before bytes_ goes
+    int size_ = 0;              // the pixel size font_ is set to
 };
 
 }  // namespace rieles::sdl
