@@ -117,3 +117,52 @@ TEST(Arranque, OnlyAnAnalysisOfMusicLoadsTheAnalysisAndCodecLibraries) {
 
 }  // namespace
 }  // namespace rieles::test
+
+namespace rieles::test {
+namespace {
+
+// A window opens without the picture library (and the image-format libraries it brings): a screenshot loads
+// it on the way and is written. With RIELES_TRAZA_ARRANQUE set the start-up marks its phases on stderr, in
+// order, up to the first frame.
+TEST(Arranque, AWindowLoadsThePictureLibraryOnlyForAPictureAndMarksItsPhasesWhenAsked) {
+    const fs::path rieles = fs::path(RIELES_BUILD_DIR) / "src/app/rieles";
+    if (!fs::is_regular_file(rieles)) GTEST_SKIP() << "the rieles program is not built";
+    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    TempDir data;
+    const fs::path trazas = data.path() / "trazas";
+    fs::create_directories(trazas);
+    const std::string env = "RIELES_DATA_DIR='" + data.path().string() + "' RIELES_CONFIG_DIR='" + data.path().string() +
+                            "' SDL_AUDIODRIVER=dummy ";
+    const std::string play = "'" + rieles.string() + "' play --campaign 0 --autoplay --virtual-display ";
+    const fs::path foto = data.path() / "frame.png";
+    struct Caso {
+        const char* nombre;
+        std::string args;
+        bool conImagenes;
+    };
+    const Caso casos[] = {{"a level in a window", "--quit-at 0.3", false},
+                          {"a screenshot", "--screenshot-at 0 '" + foto.string() + "'", true}};
+    for (const Caso& c : casos) {
+        int codigo = -1;
+        const std::string cargadas = Cargadas(env, play + c.args, trazas, &codigo);
+        EXPECT_EQ(codigo, 0) << c.nombre;
+        ASSERT_NE(cargadas.find("file=libSDL2-2.0"), std::string::npos) << c.nombre << ": no window was opened";
+        EXPECT_EQ(cargadas.find("file=libSDL2_image") != std::string::npos, c.conImagenes) << c.nombre;
+        EXPECT_EQ(cargadas.find("file=libtiff") != std::string::npos, c.conImagenes) << c.nombre;
+    }
+    EXPECT_GT(fs::exists(foto) ? fs::file_size(foto) : 0u, 0u) << "the screenshot is written";
+
+    int codigo = -1;
+    const std::string marcas = Salida(env + "RIELES_TRAZA_ARRANQUE=1 " + play + "--quit-at 0 2>&1 >/dev/null", &codigo);
+    EXPECT_EQ(codigo, 0) << marcas;
+    std::size_t desde = 0;
+    for (const char* fase : {"] ", " main\n", " window module loaded\n", " SDL video\n", " window\n", " GL context\n",
+                             " shaders\n", " scene built\n", " first frame presented\n"}) {
+        const std::size_t en = marcas.find(fase, desde);
+        EXPECT_NE(en, std::string::npos) << "no mark \"" << fase << "\" after the ones before:\n" << marcas;
+        if (en != std::string::npos) desde = en;
+    }
+}
+
+}  // namespace
+}  // namespace rieles::test

@@ -12,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
 #include "gameplay/EscenaGameplay.h"
 #include "gameplay/practica/Practica.h"
 #include "presentation/endscreens/PopPremioExtra.h"
@@ -136,7 +137,10 @@ TEST(PracticaEnEscena, AChoiceLeftBehindDoesNotReachTheNextNormalRun) {
         p.headless.RunFrames(30);
         Practica::Elegida() = Practica{.activa = true, .ritmo = 0.75};  // as the pause pop-up's panel sets it
         if (c.aCasa) p.hud().iniciarTransicion("MenuScene");  // the display's way home, past its blocker
-        Destroy(p.cancion->gameObject());  // the scene goes, as a scene change takes it
+        // The scene goes as a scene change takes it: every object of it (the display and the camera's carrier
+        // stand beside the scene's own object and point into it).
+        const std::vector<GameObject*> raices = SceneManager::GetActiveScene()->RootObjects();
+        for (GameObject* go : raices) Destroy(go);
         p.headless.RunFrames(1);
         p.Empezar(true);  // the next start, with whatever is chosen now
         EscenaGameplay& escena = p.escena();

@@ -1,13 +1,15 @@
 #include "engine/backend/sdl/SdlMedia.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <vector>
+
+#include "engine/core/BibliotecaCompartida.h"
 
 namespace rieles::sdl {
 namespace {
@@ -32,20 +34,64 @@ bool TtfReady() {
     return ready;
 }
 
+// The two calls of SDL2_image the backend makes, from the library opened on first use (kept open).
+struct Imagenes {
+    SDL_Surface* (*load)(const char* file) = nullptr;
+    int (*savePng)(SDL_Surface* surface, const char* file) = nullptr;
+    std::string error;  // why not, when they are missing
+};
+
+const Imagenes& LibreriaDeImagenes() {
+    static Imagenes imagenes;
+    static std::once_flag una;
+    std::call_once(una, [] {
+        void* lib = BibliotecaCompartida::Abrir(RIELES_SDL_IMAGE_SONAME, &imagenes.error);
+        if (!lib) {
+            imagenes.error = std::string("the picture library " RIELES_SDL_IMAGE_SONAME " cannot be loaded (") +
+                             imagenes.error + "); install SDL2_image";
+            return;
+        }
+        imagenes.load = reinterpret_cast<SDL_Surface* (*)(const char*)>(BibliotecaCompartida::Simbolo(lib, "IMG_Load"));
+        imagenes.savePng =
+            reinterpret_cast<int (*)(SDL_Surface*, const char*)>(BibliotecaCompartida::Simbolo(lib, "IMG_SavePNG"));
+        if (!imagenes.load || !imagenes.savePng) {
+            imagenes = {};
+            imagenes.error = "the picture library " RIELES_SDL_IMAGE_SONAME " lacks IMG_Load or IMG_SavePNG";
+        }
+    });
+    return imagenes;
+}
+
 std::uint8_t Byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 }  // namespace
 
 std::shared_ptr<Texture> LoadPicture(const std::filesystem::path& file, std::string* error) {
-    SDL_Surface* s = IMG_Load(file.string().c_str());
+    const Imagenes& img = LibreriaDeImagenes();
+    if (!img.load) {
+        if (error) *error = std::string("cannot read picture ") + file.string() + ": " + img.error;
+        return nullptr;
+    }
+    SDL_Surface* s = img.load(file.string().c_str());
     if (!s) {
-        if (error) *error = std::string("cannot read picture ") + file.string() + ": " + IMG_GetError();
+        if (error) *error = std::string("cannot read picture ") + file.string() + ": " + SDL_GetError();
         return nullptr;
     }
     auto t = FromSurface(s, file.filename().string());
     SDL_FreeSurface(s);
     if (!t && error) *error = SDL_GetError();
     return t;
+}
+
+bool SaveSurfacePng(SDL_Surface* surface, const std::filesystem::path& file, std::string* error) {
+    const Imagenes& img = LibreriaDeImagenes();
+    if (!img.savePng) {
+        if (error) *error = img.error;
+        return false;
+    }
+    if (img.savePng(surface, file.string().c_str()) == 0) return true;
+    if (error) *error = SDL_GetError();
+    return false;
 }
 
 std::optional<std::filesystem::path> FindFont(std::string_view pattern) {

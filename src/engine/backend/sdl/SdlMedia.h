@@ -1,6 +1,9 @@
 #pragma once
 // Pictures and text for the SDL backend: image files through SDL2_image, text through SDL2_ttf with a font
 // found through fontconfig. Both give engine textures.
+//
+// SDL2_image (and the seven image-format libraries it brings) is not linked: it is loaded by its soname the
+// first time a picture is read or written (a screenshot), so that opening a window does not wait for it.
 
 #include <filesystem>
 #include <memory>
@@ -11,11 +14,15 @@
 #include "engine/render/Material.h"
 
 typedef struct _TTF_Font TTF_Font;
+struct SDL_Surface;
 
 namespace rieles::sdl {
 
 // Reads a picture (PNG, JPEG, ...). None, with `error`, when the file is missing or not a picture.
 std::shared_ptr<Texture> LoadPicture(const std::filesystem::path& file, std::string* error);
+
+// Writes `surface` as a PNG file through SDL2_image; false with `error` (also when the library is missing).
+bool SaveSurfacePng(SDL_Surface* surface, const std::filesystem::path& file, std::string* error);
 
 // The file of the font fontconfig picks for `pattern` (for instance "DejaVu Sans:bold").
 std::optional<std::filesystem::path> FindFont(std::string_view pattern = "DejaVu Sans");

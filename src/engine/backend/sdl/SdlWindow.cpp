@@ -1,12 +1,12 @@
 #include "engine/backend/sdl/SdlWindow.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <epoxy/gl.h>
 
 #include <thread>
 
 #include "engine/backend/sdl/GlRenderer.h"
+#include "engine/backend/sdl/SdlMedia.h"
 #include "engine/backend/sdl/SdlStartup.h"
 #include "engine/core/StartupTrace.h"
 
@@ -113,10 +113,9 @@ bool SavePng(const std::filesystem::path& file, int width, int height, const std
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     const std::filesystem::path temp = file.string() + ".tmp";
-    const bool ok = IMG_SavePNG(s, temp.string().c_str()) == 0;
+    const bool ok = SaveSurfacePng(s, temp, error);
     SDL_FreeSurface(s);
     if (!ok) {
-        if (error) *error = IMG_GetError();
         std::filesystem::remove(temp, ec);
         return false;
     }
