@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/anim/Timeline.h"
@@ -256,6 +257,77 @@ TEST(TimeStretch, ARateChangeWhileHeardCrossfadesWithoutAGap) {
         }
         EXPECT_NEAR((clock.back() - clock[clock.size() - 101]) / (100 * block), c.to, 1e-3) << "runs at the new rate";
     }
+}
+
+// A decoder slow to deliver its first data (a file on a busy disk).
+class SlowStart final : public AudioStream {
+public:
+    SlowStart(std::unique_ptr<AudioStream> source, int delayMs) : source_(std::move(source)), delayMs_(delayMs) {}
+    std::int64_t Read(float* out, std::int64_t n) override {
+        if (delayMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::exchange(delayMs_, 0)));
+        return source_->Read(out, n);
+    }
+    bool Seek(std::int64_t frame) override { return source_->Seek(frame); }
+
+private:
+    std::unique_ptr<AudioStream> source_;
+    int delayMs_;
+};
+
+// Paused while the old stream still plays on, waiting for the new rate's: the voice holds at what was heard
+// (not back where the rate was changed) and resumes from there at the new rate.
+TEST(TimeStretch, APauseWhileTheNewRateIsAwaitedHoldsWhatWasHeard) {
+    const auto frames = static_cast<std::int64_t>(60.0 * kSongRate);
+    Mixer m(MixerConfig{.sampleRate = kRate});
+    VoiceId v = m.CreateVoice();
+    m.SetClip(v, AudioClip::Streamed("song", 1, kSongRate, frames, [=] {
+        return std::make_unique<SlowStart>(std::make_unique<ToneStream>(frames, 1e9), 150);
+    }));
+    m.Play(v);
+    constexpr int kBlock = 256;
+    const double block = static_cast<double>(kBlock) / kRate;
+    std::vector<float> out(2 * kBlock);
+    float loudest = 0.0f;
+    auto render = [&](int blocks) {
+        loudest = 0.0f;
+        for (int b = 0; b < blocks; ++b) {
+            m.Render(out.data(), kBlock, static_cast<double>(m.RenderedFrames()) / kRate);
+            for (float x : out) loudest = std::max(loudest, std::abs(x));
+        }
+    };
+    for (int i = 0; i < 2000 && loudest == 0.0f; ++i) {  // bounded: the decoder thread may be slow on a busy machine
+        render(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(loudest, 0.1f);
+    render(100);
+    const double changedAt = m.Time(v);
+    m.SetTempo(v, 0.75);
+    render(8);  // well within the new stream's slow start
+    const double heard = m.Time(v);
+    EXPECT_NEAR(heard, changedAt + 8 * block, 1e-6) << "the old stream plays on meanwhile";
+    EXPECT_GT(loudest, 0.1f);
+    m.Pause(v);
+    render(18);
+    render(2);
+    EXPECT_EQ(m.State(v), VoiceState::Paused);
+    EXPECT_GE(m.Time(v), heard);
+    EXPECT_LT(m.Time(v), heard + 0.01) << "held where the fade-out ended";
+    EXPECT_EQ(loudest, 0.0f);
+    const double held = m.Time(v);
+    m.Resume(v);
+    for (int i = 0; i < 2000 && loudest == 0.0f; ++i) {
+        render(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(loudest, 0.0f);
+    const double resumed = m.Time(v);
+    EXPECT_NEAR(resumed, held, 0.75 * block + 1e-6) << "goes on from where it held";
+    for (int b = 0; b < 50; ++b) {  // no faster than the decoder thread stretches
+        render(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_NEAR(m.Time(v) - resumed, 0.75 * 50 * block, 1e-6) << "at the new rate";
 }
 
 // The level clock at a practice rate: the timeline runs at the rate, the song is stretched rather than

@@ -231,7 +231,10 @@ Mixer::Snapshot Mixer::Read(std::uint32_t slot) const {
     Snapshot s;
     for (;;) {
         const std::uint32_t before = p.seq.load(std::memory_order_acquire);
-        if (before & 1u) continue;  // being written: the audio thread finishes in a moment
+        if (before & 1u) {  // being written: the audio thread finishes in a moment
+            std::this_thread::yield();
+            continue;
+        }
         s.applied = p.applied.load(std::memory_order_relaxed);
         s.generation = p.generation.load(std::memory_order_relaxed);
         s.state = static_cast<VoiceState>(p.state.load(std::memory_order_relaxed));
