@@ -1,5 +1,6 @@
 #include "platform/credentials/CredentialStore.h"
 
+#include "engine/core/BibliotecaCompartida.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -8,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <mutex>
 #include <system_error>
 
 namespace rieles::platform {
@@ -24,40 +26,88 @@ const SecretSchema* Schema() {
     return &schema;
 }
 
+// libsecret and the GLib libraries under it are only needed on a desktop with a secret service, so the
+// program does not link them: the calls used here are looked up the first time a secret is asked for, in the
+// library the build found (its soname comes from the build). Loaded once, kept for the program's life.
+struct SecretCalls {
+    decltype(&secret_password_lookup_sync) lookup = nullptr;
+    decltype(&secret_password_store_sync) store = nullptr;
+    decltype(&secret_password_clear_sync) clear = nullptr;
+    decltype(&secret_password_free) free = nullptr;
+    decltype(&g_error_free) errorFree = nullptr;
+};
+
+// The calls, or nothing (the reason logged once) when the library or one of its calls is missing.
+const SecretCalls* SecretLibrary() {
+    static std::once_flag once;
+    static SecretCalls calls;
+    std::call_once(once, [] {
+        std::string why;
+        void* lib = BibliotecaCompartida::Abrir(RIELES_SECRET_SONAME, &why);
+        if (!lib) {
+            Log::Warning("The secret service library {} cannot be loaded ({})", RIELES_SECRET_SONAME, why);
+            return;
+        }
+        SecretCalls c;
+        std::string missing;
+        BibliotecaCompartida::Buscar(lib, c.lookup, "secret_password_lookup_sync", &missing);
+        BibliotecaCompartida::Buscar(lib, c.store, "secret_password_store_sync", &missing);
+        BibliotecaCompartida::Buscar(lib, c.clear, "secret_password_clear_sync", &missing);
+        BibliotecaCompartida::Buscar(lib, c.free, "secret_password_free", &missing);
+        BibliotecaCompartida::Buscar(lib, c.errorFree, "g_error_free", &missing);
+        if (!missing.empty()) {
+            Log::Warning("The secret service library {} lacks {}", RIELES_SECRET_SONAME, missing);
+            BibliotecaCompartida::Cerrar(lib);
+            return;
+        }
+        calls = c;
+    });
+    return calls.lookup ? &calls : nullptr;
+}
+
 // One named secret of the game: read (nullopt when missing or on failure; `failed` tells which).
 std::optional<std::string> Lookup(const char* name, bool* failed) {
+    const SecretCalls* api = SecretLibrary();
+    if (!api) {
+        if (failed) *failed = true;
+        return std::nullopt;
+    }
     GError* error = nullptr;
-    gchar* value = secret_password_lookup_sync(Schema(), nullptr, &error, "name", name, nullptr);
+    gchar* value = api->lookup(Schema(), nullptr, &error, "name", name, nullptr);
     if (error) {
         if (failed) *failed = true;
-        g_error_free(error);
+        api->errorFree(error);
         return std::nullopt;
     }
     if (!value) return std::nullopt;
     std::string out = value;
-    secret_password_free(value);
+    api->free(value);
     return out;
 }
 
 bool Store(const char* name, const std::string& value) {
+    const SecretCalls* api = SecretLibrary();
+    if (!api) return false;
     GError* error = nullptr;
     const std::string label = std::string("Rieles cloud account: ") + name;
-    const bool ok = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(),
-                                               nullptr, &error, "name", name, nullptr);
+    const bool ok = api->store(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), nullptr, &error,
+                               "name", name, nullptr);
     if (error) {
         Log::Error("The secret service could not keep the login: {}", error->message);
-        g_error_free(error);
+        api->errorFree(error);
         return false;
     }
     return ok;
 }
 
 void Clear(const char* name) {
+    const SecretCalls* api = SecretLibrary();
+    if (!api) return;
     GError* error = nullptr;
-    secret_password_clear_sync(Schema(), nullptr, &error, "name", name, nullptr);
+    api->clear(Schema(), nullptr, &error, "name", name, nullptr);
     if (error) {
         Log::Error("The secret service could not remove the login: {}", error->message);
-        g_error_free(error);
+        api->errorFree(error);
     }
 }
 
