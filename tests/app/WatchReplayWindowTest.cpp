@@ -3,7 +3,8 @@
 //     replay plays with its tag and the way back to the results over the display, and at its end it says that
 //     it matched;
 //   - a campaign run that loses (nobody plays), is revived from the lose screen (its break card granted), is
-//     played on from the rewind and ends again, won or lost: watched from its end screen it reproduces every
+//     played on from the rewind by a loose player and ends again, won or lost, all of it on frames of very
+//     uneven length (a stall of up to 150 ms before each): watched from its end screen it reproduces every
 //     judgement, the revive and its rewind included.
 // The pictures are saved for people to look at.
 #include "app/EscenaDeCancion.h"
@@ -24,9 +25,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 namespace rieles {
 namespace {
@@ -57,7 +60,14 @@ struct EnVentana {
         EXPECT_TRUE(tabla);
         LanguageManager::StartManager({[this] { return idioma; }, [this](int v) { idioma = v; }}, "en", tabla.value_or("{}"));
     }
-    bool Paso() { return ventana.backend.Step(); }
+    bool Paso() {
+        if (desiguales) {
+            // A stall of 0-150 ms before the frame, from a fixed sequence.
+            desiguales = *desiguales * 1664525u + 1013904223u;
+            std::this_thread::sleep_for(std::chrono::microseconds((*desiguales >> 8) % 150000u));
+        }
+        return ventana.backend.Step();
+    }
     app::EscenaDeCancion* Nueva() { return test::CargarCancion([this] { return Paso(); }, &transiciones); }
     void Foto(const std::string& nombre) { std::printf("%s: %s\n", nombre.c_str(), ventana.Captura(nombre + "-" + tam + ".png").c_str()); }
     // Frames for `segundos` of real time.
@@ -80,6 +90,7 @@ struct EnVentana {
     const std::string tam;
     std::optional<int> idioma = 0;
     std::vector<std::string> transiciones;
+    std::optional<std::uint32_t> desiguales;  // frames of uneven length while set (the state of their sequence)
 };
 
 // Watches `rep` in the scene the end screen's button loaded: it takes the run's frames one by one, says it
@@ -160,6 +171,8 @@ TEST_P(WatchReplayWindow, ARevivedRunIsWatchedAndReproducesEveryJudgement) {
     app::EscenaDeCancion* cancion = v.Nueva();
     ASSERT_NE(cancion, nullptr);
     EscenaGameplay& escena = *cancion->Escena();
+    // The whole run on uneven frames: presses land anywhere in long steps, windows close inside them.
+    v.desiguales = 7u;
     // Nobody plays at first: the notes go by untouched and life runs out.
     UIPopLose& lose = *cancion->Hud()->popUpPerdio->GetComponent<UIPopLose>();
     lose.mostrarVideoReward = [](std::function<void()> visto, std::function<void()>, std::function<void()>) { visto(); };
@@ -180,7 +193,7 @@ TEST_P(WatchReplayWindow, ARevivedRunIsWatchedAndReproducesEveryJudgement) {
     ASSERT_TRUE(v.Hasta([&] { return !escena.gameplay.perdiste; }, 5.0)) << "the revive brings the run back";
     // Once the rewind is over a player takes the rails, from where the clock went back to.
     ASSERT_TRUE(v.Hasta([&] { return !escena.gameplay.goingBackwards; }, 10.0));
-    escena.UsarBot({.perfecto = false, .sigma = 0.03, .semilla = 4});
+    escena.UsarBot({.perfecto = false, .sigma = 0.08, .semilla = 4});  // often near the window's edges
     escena.Bot()->VolverA(escena.reloj.Time());
 
     // The run ends again: a win, or a loss with no revive left; either screen offers the replay.
@@ -204,6 +217,7 @@ TEST_P(WatchReplayWindow, ARevivedRunIsWatchedAndReproducesEveryJudgement) {
     const float puntos = escena.vidaYPuntos.puntos, vida = escena.vidaYPuntos.vida;
     EXPECT_GT(puntos, antesDeRevivir) << "the revived run scored";
 
+    v.desiguales.reset();  // watching takes the run's own steps whatever the screen's are
     ver->Click();
     ASSERT_EQ(v.transiciones.size(), 1u);
     MirarYComparar(v, *rep, puntos, vida, "replay-revived-matched");
