@@ -38,7 +38,11 @@ bool InitVideo(std::string* error) {
 }
 
 WindowAndSoundStart::WindowAndSoundStart() {
-#if !defined(__linux__)
+    // Under AddressSanitizer the video starts here too: with no session bus set, SDL's D-Bus start forks to
+    // launch one, and the child of a fork made on a second thread can find the sanitizer's allocator locked
+    // by another thread (its allocator has no fork handlers, unlike the C library's) and hang before it runs
+    // the launcher.
+#if !defined(__linux__) || defined(__SANITIZE_ADDRESS__)
     videoOk_ = InitVideo(&videoError_);
     videoDone_ = true;
 #endif

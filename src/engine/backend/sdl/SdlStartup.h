@@ -16,7 +16,8 @@
 // (Loading the GL driver on a thread of its own from the start was tried: the system's loader takes one
 // lock for every library loaded, so it only held the video's start back.)
 //
-// On systems other than Linux SDL's video starts on the main thread (some platforms tie it to that thread).
+// On systems other than Linux SDL's video starts on the main thread (some platforms tie it to that thread), and
+// so it does in a build with AddressSanitizer (see the constructor).
 
 #include <condition_variable>
 #include <memory>
