@@ -212,6 +212,7 @@ TEST(TimeStretch, ARateChangeWhileHeardCrossfadesWithoutAGap) {
         std::vector<float> out(2 * kBlock), heard;
         std::vector<double> clock;
         int changedAt = -1;
+        const auto paced = std::chrono::steady_clock::now();
         for (int b = 0; b < 400; ++b) {
             if (b == 150) {
                 changedAt = static_cast<int>(heard.size());
@@ -228,7 +229,8 @@ TEST(TimeStretch, ARateChangeWhileHeardCrossfadesWithoutAGap) {
                 continue;
             }
             clock.push_back(m.PlayedTime(v, now + static_cast<double>(kBlock) / kRate, 0.0));
-            if (!c.inlineDecoding) std::this_thread::sleep_for(std::chrono::microseconds(700));
+            // With the decoder thread, blocks come at the sound card's pace, as in the game.
+            if (!c.inlineDecoding) std::this_thread::sleep_until(paced + std::chrono::microseconds(static_cast<std::int64_t>(1e6 * kBlock / kRate) * b));
         }
         ASSERT_GT(changedAt, 0);
         auto rms = [&](int from, int n) {

@@ -13,6 +13,7 @@ namespace {
 double WrapSeconds(double frames, std::int64_t clipFrames, int clipRate, bool loop);
 constexpr int kChunkFrames = 4096;
 constexpr double kStretchPreroll = 0.1;  // seconds of the clip a stretched ring starts before the voice's place
+constexpr double kTakeOverAhead = 0.1;  // seconds of output a new stream has ready before it takes over from its twin
 constexpr std::uint32_t kSlotBits = 16;
 constexpr std::uint64_t kSlotMask = (1u << kSlotBits) - 1;
 
@@ -912,7 +913,11 @@ bool Mixer::HasData(const Voice& v, int frames) const {
     if (config_.decodeInline) const_cast<Mixer*>(this)->FillFeed(const_cast<Feed&>(f));
     if (f.eof.load(std::memory_order_acquire) && !f.loop.load()) return true;
     double target = TargetStep(v);
-    double need = (v.primed ? 0.0 : 3.0 + static_cast<double>(RingSkip(v))) + v.frac + std::max(v.step, target) * frames + 2.0;
+    // A voice taking over from its twin (a rate change while heard) waits until its new stream is well ahead:
+    // the twin plays on meanwhile, and a decoder thread held up for a moment just after the switch then
+    // cannot leave the new stream short, which would be heard as a gap.
+    const double ahead = frames + (v.joinTwin ? kTakeOverAhead * config_.sampleRate : 0.0);
+    double need = (v.primed ? 0.0 : 3.0 + static_cast<double>(RingSkip(v))) + v.frac + std::max(v.step, target) * ahead + 2.0;
     std::uint64_t avail = f.written.load(std::memory_order_acquire) - f.read.load(std::memory_order_relaxed);
     return static_cast<double>(avail) >= need;
 }
