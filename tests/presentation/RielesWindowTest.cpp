@@ -105,6 +105,24 @@ TEST_F(RielesWindow, GameplayFrameShowsRailsAndNoteWhereTheGeometrySays) {
     EXPECT_LE(ventana_->gl().stats().drawCalls, 10u);
 }
 
+// Long notes lie on the rails' top faces, in the same plane: along their whole length, near and far, every
+// pixel shows the note and none the rail under it.
+TEST_F(RielesWindow, WhatLiesOnTheRailsHidesTheRailUnderIt) {
+    for (int riel = 0; riel < 4; ++riel) fuente_.notas.push_back(NuevaNota(9.9, riel, 30.0));
+    renderer_.ClipStart();
+    const auto px = Frame(10.0);
+    Save(px, "rieles-long-bodies.png", "long notes over the whole view");
+    int medidos = 0, conRiel = 0;
+    for (int riel = 0; riel < 4; ++riel)
+        for (double t = 10.02; t < 10.0 + 0.95 * renderer_.TiempoFuturoMostrado(); t += 0.01) {
+            const glm::vec3 p = renderer_.Pos3DEnDestinoSpace(renderer_.ProgresoDeTiempo(t), riel) + glm::vec3(0, 0.1f, 0);
+            ++medidos;
+            if (At(px, p).r <= 150) ++conRiel;
+        }
+    EXPECT_GT(medidos, 400);
+    EXPECT_EQ(conRiel, 0) << "of " << medidos << " points on the long notes, these show the rail";
+}
+
 TEST_F(RielesWindow, DrawCallsStayFewWithThousandsOfNotes) {
     for (int i = 0; i < 5000; ++i) fuente_.notas.push_back(NuevaNota(10.0 + 4.0 * i / 5000.0, i % 4, i % 7 == 0 ? 0.2 : 0.0));
     renderer_.ClipStart();

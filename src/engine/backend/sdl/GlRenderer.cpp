@@ -27,6 +27,7 @@ layout(location = 7) in vec4 iModel3;
 layout(location = 8) in vec4 iColor;
 uniform mat4 uViewProj;
 uniform mat4 uView;
+uniform float uPush;  // added to the clip-space depth (see Render)
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
@@ -39,6 +40,7 @@ void main() {
     vColor = aColor * iColor;
     vDepth = -(uView * world).z;
     gl_Position = uViewProj * world;
+    gl_Position.z += uPush;
 }
 )";
 
@@ -129,7 +131,7 @@ constexpr GLsizei kVertexFloats = 12;  // position 3, normal 3, uv 2, colour 4
 
 struct GlRenderer::Impl {
     GLuint program = 0;
-    GLint uViewProj = -1, uView = -1, uTex = -1, uMode = -1, uFade = -1;
+    GLint uViewProj = -1, uView = -1, uTex = -1, uMode = -1, uFade = -1, uPush = -1;
     GLuint instanceVbo = 0;
     std::size_t instanceCapacity = 0;
     GLuint whiteTex = 0;
@@ -334,6 +336,7 @@ bool GlRenderer::Init(std::string* error) {
     d.uTex = glGetUniformLocation(p, "uTex");
     d.uMode = glGetUniformLocation(p, "uMode");
     d.uFade = glGetUniformLocation(p, "uFade");
+    d.uPush = glGetUniformLocation(p, "uPush");
     glGenBuffers(1, &d.instanceVbo);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &d.whiteTex);
@@ -461,6 +464,14 @@ void GlRenderer::Render(const DrawList& list, const Camera& camera) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
+    // Rails share their top faces with the notes and buttons lying on them, so they are pushed back, each
+    // point along its line of sight by a small share of its distance: a constant added to the clip-space
+    // depth (z grows by -(1 - 1/s) * P[3][2] for a push to s times the distance, x, y and w unchanged). The
+    // picture keeps its pixels and the depth test settles every tie for what lies on the rails. (In the
+    // vertex shader, not as the rasteriser's polygon offset: a software rasteriser builds its triangle set-up
+    // code per offset, and a second one costs a compile on the first frame.)
+    constexpr float kRailPush = 0.002f;
+    const float railPush = -(1.0f - 1.0f / (1.0f + kRailPush)) * camera.ProjectionMatrix()[3][2];
 
     d.groupFirst.clear();
     for (std::size_t i = 0, n = 0; i < d.groups.size(); n += d.groups[i].draws.size(), ++i) d.groupFirst.push_back(n);
@@ -500,13 +511,7 @@ void GlRenderer::Render(const DrawList& list, const Camera& camera) {
             if (g.material->depthTest) glEnable(GL_DEPTH_TEST);
             else glDisable(GL_DEPTH_TEST);
             const bool rails = g.material->shader == ShaderKind::Rieles;
-            // Rails share their top faces with the notes and buttons lying on them: push them back a little.
-            if (rails) {
-                glEnable(GL_POLYGON_OFFSET_FILL);
-                glPolygonOffset(1.0f, 4.0f);
-            } else {
-                glDisable(GL_POLYGON_OFFSET_FILL);
-            }
+            glUniform1f(d.uPush, rails ? railPush : 0.0f);
             glUniform1i(d.uMode, g.material->shader == ShaderKind::Unlit ? 1 : rails ? 2 : 0);
             glm::vec4 fade(0.0f);
             if (rails)
@@ -551,7 +556,6 @@ void GlRenderer::Render(const DrawList& list, const Camera& camera) {
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
-    glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 std::vector<std::uint8_t> GlRenderer::ReadPixels(int width, int height) {
