@@ -171,6 +171,50 @@ TEST_F(WindowRender, CoverageTextureChangesInPlace) {
     EXPECT_EQ(ventana_->gl().stats().textureUploads, 0u) << "nothing changed, nothing goes up";
 }
 
+// A blank texture drawn into from the top (the interface atlas) goes up only as far down as it holds
+// anything, and a change below that takes the rows between with it: what is sampled is always what the
+// picture holds.
+TEST_F(WindowRender, BlankTextureGoesUpAsFarAsItIsDrawn) {
+    Mesh quad = Meshes::Quad();
+    Material mat("coverage", ShaderKind::Unlit, RenderQueue::Transparent);
+    mat.SetColor("_BaseColor", {0, 1, 0, 1});
+    auto tex = Texture::Blank(8, 8, "atlas", TextureFormat::Alpha8);
+    mat.SetTexture("_BaseMap", tex);
+    const auto cover = [&](int x, int y) {
+        auto& p = tex->EditPixels();
+        for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx) p[static_cast<std::size_t>((y + dy) * 8 + x + dx)] = 255;
+        tex->MarkChanged({x, y, 2, 2});
+    };
+    // The middle of the 2 × 2 block at texel (x, y): the quad spans -1.5 .. 1.5, rows from the top.
+    const auto block = [&](int x, int y) {
+        return camera_.WorldToScreenPoint({-1.5f + (static_cast<float>(x) + 1.0f) * 3.0f / 8.0f,
+                                           1.5f - (static_cast<float>(y) + 1.0f) * 3.0f / 8.0f, 0.0f});
+    };
+    const auto draw = [&] {
+        Graphics::DrawMesh(quad, glm::scale(glm::mat4(1.0f), glm::vec3(3.0f)), mat);
+        return DrawFrame();
+    };
+    const glm::u8vec4 green(0, 255, 0, 255), black(0, 0, 0, 255);
+    cover(0, 0);
+    auto px = draw();
+    EXPECT_EQ(ventana_->gl().stats().textureUploadBytes, 8u * 3) << "the rows drawn and one more";
+    EXPECT_EQ(At(px, block(0, 0)), green);
+    EXPECT_EQ(At(px, block(4, 0)), black);
+
+    cover(4, 5);
+    px = draw();
+    EXPECT_EQ(ventana_->gl().stats().textureUploadBytes, 8u * 5) << "rows 3 to 7: the ones never sent up, down to one past the change";
+    EXPECT_EQ(At(px, block(4, 5)), green);
+    EXPECT_EQ(At(px, block(0, 3)), black) << "a row between, sent up as zeros";
+    EXPECT_EQ(At(px, block(0, 0)), green);
+
+    cover(2, 1);
+    px = draw();
+    EXPECT_EQ(ventana_->gl().stats().textureUploadBytes, 4u) << "above what went up: the changed rectangle only";
+    EXPECT_EQ(At(px, block(2, 1)), green);
+}
+
 TEST_F(WindowRender, BackendFeedsStampedEventsIntoTheFrameLoop) {
     Engine engine;
     test::VentanaDePrueba ventana(engine, {kW, kH}, {.fuente = false});

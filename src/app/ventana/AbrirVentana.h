@@ -63,7 +63,7 @@ private:
 
 // Once the window's GL context is up: waits for the interface text (a warning when no font opened), then
 // warms the renderer up with the ways of drawing the first frame uses (`dibujos`, asked once the atlas is
-// ready: its texture is sent up whole) while the sound card may still be opening.
+// ready: its texture is sent up whole), so the first frame finds the GL driver's code for them made.
 inline void EsperarTextoYCalentar(TextoMientrasAbre& texto, sdl::GlRenderer& gl,
                                   std::vector<sdl::GlRenderer::WarmUpDraw> (*dibujos)()) {
     std::string sinFuente;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/backend/sdl/SdlBackend.h"
@@ -189,13 +190,6 @@ int Jugar(const OpcionesPlay& o) {
     TextoMientrasAbre texto;
     const VentanaPedida pedida = PedirVentana(o.ancho, o.alto, o.pantallaCompleta, o.sinVsync, o.topeFps, o.autoplay);
     apertura.WaitVideo(nullptr);  // a failure is the window's, said below
-    std::shared_ptr<AudioDevice> sonido;  // the silent device stays when no sound card opens
-    sdl::SdlBackend backend(engine, pedida.opciones, pedida.topeFps, [&](sdl::GlRenderer& gl) {
-        EsperarTextoYCalentar(texto, gl, DibujosDeUnNivel);
-        sonido = apertura.WaitSound();
-        StartupTrace::Mark("sound");
-    });
-    if (!backend.ok()) return Fallo(backend.error()), 1;
 
     // The song's gameplay scene as the game builds it; its back, replay and next-level actions end this run
     // (the menus are not part of it), and the win of a campaign level is stored as in the game.
@@ -204,12 +198,36 @@ int Jugar(const OpcionesPlay& o) {
     eo.botVuelveAlMenu = false;
     eo.guardarNivelDeUsuario = false;  // playing a file leaves the player's level folder alone
     eo.transicion = [&engine](const std::string&) { engine.RequestQuit(); };
-    Camera::SetMain(&backend.fallbackCamera());
-    const glm::ivec2 size = backend.window().DrawableSize();
-    backend.fallbackCamera().pixelWidth = size.x;
-    backend.fallbackCamera().pixelHeight = size.y;
-    auto* cancion = GameObject::Create("EscenaDeCancion")->AddComponent<EscenaDeCancion>(std::move(eo));
+    // The scene is built on a second thread while the window, its OpenGL context and its shaders open: the
+    // main thread meanwhile only talks to SDL's video and the GL driver, and nothing else touches the engine
+    // until the scene is joined, before the renderer warms up. It is framed for the window asked for; the
+    // window's own size is set on its camera before the first frame, which frames it again if they differ.
+    Camera encuadre;
+    encuadre.pixelWidth = pedida.opciones.width;
+    encuadre.pixelHeight = pedida.opciones.height;
+    std::shared_ptr<AudioDevice> sonido;  // the silent device stays when no sound card opens
+    EscenaDeCancion* cancion = nullptr;
+    std::thread constructor([&] {
+        // The scene's texts use the font, its song the sound card: both are ready first.
+        texto.Esperar(nullptr);
+        sonido = apertura.WaitSound();
+        StartupTrace::Mark("sound (scene thread)");
+        Camera::SetMain(&encuadre);
+        cancion = GameObject::Create("EscenaDeCancion")->AddComponent<EscenaDeCancion>(std::move(eo));
+        StartupTrace::Mark("scene built (scene thread)");
+    });
+    sdl::SdlBackend backend(engine, pedida.opciones, pedida.topeFps, [&](sdl::GlRenderer& gl) {
+        constructor.join();
+        EsperarTextoYCalentar(texto, gl, DibujosDeUnNivel);
+    });
+    if (constructor.joinable()) constructor.join();  // the window did not open
+    if (!backend.ok()) return Fallo(backend.error()), 1;
     if (!cancion->Error().empty()) return Fallo("the level cannot be played: " + cancion->Error()), 1;
+    if (Camera* c = Camera::Main()) {
+        const glm::ivec2 size = backend.window().DrawableSize();
+        c->pixelWidth = size.x;
+        c->pixelHeight = size.y;
+    }
     EscenaGameplay& escena = *cancion->Escena();
     auto* control = GameObject::Create("Partida")->AddComponent<ControlDePartida>(escena, backend, o);
     if (!o.captura.empty()) control->CapturarEn(capturaEn, o.captura[1]);

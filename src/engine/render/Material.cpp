@@ -19,6 +19,15 @@ Texture::Texture(int width, int height, std::vector<std::uint8_t> pixels, std::s
     pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) *
                        static_cast<std::size_t>(BytesPerPixel()),
                    255);
+    content_ = {0, 0, width_, height_};
+}
+
+std::shared_ptr<Texture> Texture::Blank(int width, int height, std::string name, TextureFormat format) {
+    const std::size_t bytes = static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0)) *
+                              (format == TextureFormat::Alpha8 ? 1u : 4u);
+    auto t = std::make_shared<Texture>(width, height, std::vector<std::uint8_t>(bytes, 0), std::move(name), format);
+    t->content_ = {};
+    return t;
 }
 
 void Texture::MarkChanged(TextureRegion r) {
@@ -27,6 +36,15 @@ void Texture::MarkChanged(TextureRegion r) {
     if (x1 <= x0 || y1 <= y0) return;
     ++version_;
     changes_[version_ % changes_.size()] = {version_, {x0, y0, x1 - x0, y1 - y0}};
+    if (content_.Empty()) {
+        content_ = {x0, y0, x1 - x0, y1 - y0};
+    } else {
+        const int cx1 = std::max(content_.x + content_.width, x1), cy1 = std::max(content_.y + content_.height, y1);
+        content_.x = std::min(content_.x, x0);
+        content_.y = std::min(content_.y, y0);
+        content_.width = cx1 - content_.x;
+        content_.height = cy1 - content_.y;
+    }
 }
 
 TextureRegion Texture::ChangedSince(std::uint64_t since) const {

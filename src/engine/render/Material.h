@@ -44,6 +44,9 @@ public:
             TextureFormat format = TextureFormat::Rgba8);
     // A 1×1 texture of one colour.
     static std::shared_ptr<Texture> Solid(Color c);
+    // A texture of zeros to be drawn into (then MarkChanged): see Content.
+    static std::shared_ptr<Texture> Blank(int width, int height, std::string name = {},
+                                          TextureFormat format = TextureFormat::Rgba8);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -61,6 +64,9 @@ public:
     // What changed after `since` (a version this texture had): the bounding rectangle of the changes, or the
     // whole picture when `since` is older than the changes it remembers.
     TextureRegion ChangedSince(std::uint64_t since) const;
+    // The part that may hold anything but zeros: the whole picture, or for a blank one the bounding
+    // rectangle of what was marked changed (a backend sends only that up at first).
+    TextureRegion Content() const { return content_; }
 
 private:
     struct Change {
@@ -74,6 +80,7 @@ private:
     std::string name_;
     std::uint64_t id_;
     std::uint64_t version_ = 1;
+    TextureRegion content_;
     std::array<Change, 64> changes_{};  // the latest, by version modulo the size
 };
 

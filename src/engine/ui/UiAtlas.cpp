@@ -137,8 +137,7 @@ bool Inside(UiShape s, glm::vec2 p) {
 }  // namespace
 
 UiAtlas::UiAtlas()
-    : texture_(std::make_shared<Texture>(kSize, kSize, std::vector<std::uint8_t>(static_cast<std::size_t>(kSize) * kSize, 0),
-                                         "UiAtlas", TextureFormat::Alpha8)) {
+    : texture_(Texture::Blank(kSize, kSize, "UiAtlas", TextureFormat::Alpha8)) {
     // White block (a few pixels so that filtering never reaches a neighbour).
     std::vector<std::uint8_t> white(8 * 8, 255);
     white_ = Add(8, 8, white, 0.0f);

@@ -98,6 +98,7 @@ struct GpuTexture {
     GLuint tex = 0;
     std::uint64_t version = 0;
     std::uint64_t lastFrame = 0;
+    int sentRows = 0;  // the rows from the top sent up whole
 };
 
 struct GroupKey {
@@ -269,11 +270,21 @@ struct GlRenderer::Impl {
             glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_R8 : GL_RGBA8, t->width(), t->height(), 0, alpha ? GL_RED : GL_RGBA,
                          GL_UNSIGNED_BYTE, nullptr);
             g.version = 0;  // everything below
+            g.sentRows = 0;
         } else {
             glBindTexture(GL_TEXTURE_2D, g.tex);
         }
         if (g.version != t->version()) {
-            const TextureRegion r = g.version == 0 ? TextureRegion{0, 0, t->width(), t->height()} : t->ChangedSince(g.version);
+            // At first what the picture holds (of a blank one, drawn into from the top, the rows down to its
+            // last drawn one: the rest is zeros and sampled nowhere), then what changed. The rows from
+            // `sentRows` down were never sent: a change reaching them goes up with every row from there and
+            // one more (linear filtering reads a pixel around what it samples).
+            TextureRegion r = g.version == 0 ? t->Content() : t->ChangedSince(g.version);
+            if (!r.Empty() && r.y + r.height + 1 > g.sentRows && g.sentRows < t->height()) {
+                const int from = std::min(r.y, g.sentRows), to = std::min(r.y + r.height + 1, t->height());
+                r = {0, from, t->width(), to - from};
+                g.sentRows = to;
+            }
             if (!r.Empty()) UploadRegion(*t, r, alpha);
             g.version = t->version();
             ++stats.textureUploads;
