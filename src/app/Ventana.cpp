@@ -32,7 +32,10 @@ int EnVentana(const char* nombre, void* datos) {
             (ec ? std::filesystem::path(".") : programa.parent_path()) / "librieles_ventana.so";
         // Kept loaded for the rest of the program: the window's libraries hold state until exit. Loading it
         // registers its entries (its game code is the program's own: the module leaves it to the program).
-        if (!dlopen(modulo.c_str(), RTLD_NOW | RTLD_GLOBAL)) {
+        // Calls are bound at their first use, as for the program's own libraries: binding the module's and
+        // all its libraries' calls at once (SDL's, X's, the sound servers') wrote every one of their call
+        // tables on the way to the window.
+        if (!dlopen(modulo.c_str(), RTLD_LAZY | RTLD_GLOBAL)) {
             std::fprintf(stderr, "rieles: the window part cannot be loaded (%s)\n", dlerror());
             return 1;
         }
