@@ -214,6 +214,7 @@ int Jugar(const OpcionesPlay& o) {
         StartupTrace::Mark("sound (scene thread)");
         Camera::SetMain(&encuadre);
         cancion = GameObject::Create("EscenaDeCancion")->AddComponent<EscenaDeCancion>(std::move(eo));
+        Canvas::PrepareLive();  // its texts' glyphs are in the atlas before it goes up
         StartupTrace::Mark("scene built (scene thread)");
     });
     sdl::SdlBackend backend(engine, pedida.opciones, pedida.topeFps, [&](sdl::GlRenderer& gl) {

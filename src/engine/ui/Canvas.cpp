@@ -247,6 +247,17 @@ void Canvas::DrawLive() {
         if (c->IsActiveAndEnabled()) c->Draw();
 }
 
+void Canvas::PrepareLive() {
+    for (Canvas* c : Live()) {
+        if (!c->IsActiveAndEnabled()) continue;
+        c->drawScale_ = c->ScaleFactor();
+        c->Collect(c->transform(), c->RootRect(), Colors::White);
+        // As before any draw: no controls to press, no meshes built.
+        c->hits_.clear();
+        c->batchesUsed_ = 0;
+    }
+}
+
 void Canvas::Draw() {
     hits_.clear();
     batchesUsed_ = 0;

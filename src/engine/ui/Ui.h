@@ -348,6 +348,9 @@ public:
     void Draw();
     // Draws every live canvas, lowest sorting order first (equal orders: the one switched on first below).
     static void DrawLive();
+    // Lays out what the next draw shows, submitting nothing: the glyphs of its texts go into the atlas
+    // ahead (a scene built while its window opens has them for its first frame). For every live canvas.
+    static void PrepareLive();
 
     std::size_t drawCount() const { return batchesUsed_; }
     std::size_t quadCount() const;
