@@ -267,6 +267,27 @@ TEST_F(UiScreen, TextIsLaidOutOnlyWhenItChanges) {
     EXPECT_NEAR(t->PreferredSize().x, 6 * 0.6f * 32.0f, 3.0f);  // whole-pixel advances
 }
 
+// Preparing lays the texts out as the next draw will, drawing nothing and leaving no control pressable:
+// the draw then lays out nothing again.
+TEST_F(UiScreen, PreparedTextsAreLaidOutForTheNextDraw) {
+    auto* rt = NewUiObject("title", &canvas->transform());
+    rt->Place({0.5f, 0.5f}, {600, 60}, {0.0f, 300.0f});
+    auto* t = rt->gameObject()->AddComponent<Text>();
+    t->SetText("Prepared 0123");
+    std::vector<std::pair<Selectable*, UiRect>> pressable;
+    canvas->CollectSelectables(pressable);
+    const std::size_t antes = pressable.size();
+    Graphics::Pending().Clear();
+    Canvas::PrepareLive();
+    EXPECT_EQ(t->layoutCount(), 1u);
+    EXPECT_EQ(Graphics::Pending().size(), 0u) << "nothing drawn";
+    pressable.clear();
+    canvas->CollectSelectables(pressable);
+    EXPECT_EQ(pressable.size(), 0u) << "as before any draw (" << antes << " after the last one)";
+    headless.RunFrame();
+    EXPECT_EQ(t->layoutCount(), 1u) << "the draw used the prepared layout";
+}
+
 TEST(UiText, AlignmentPlacesTheBlock) {
     Engine engine;
     HeadlessBackend headless(engine);
