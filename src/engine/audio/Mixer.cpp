@@ -910,16 +910,22 @@ std::int64_t Mixer::RingSkip(const Voice& v) {
 bool Mixer::HasData(const Voice& v, int frames) const {
     if (!v.clip || !v.feed) return true;
     const Feed& f = *v.feed;
-    if (config_.decodeInline) const_cast<Mixer*>(this)->FillFeed(const_cast<Feed&>(f));
-    if (f.eof.load(std::memory_order_acquire) && !f.loop.load()) return true;
     double target = TargetStep(v);
     // A voice taking over from its twin (a rate change while heard) waits until its new stream is well ahead:
     // the twin plays on meanwhile, and a decoder thread held up for a moment just after the switch then
     // cannot leave the new stream short, which would be heard as a gap.
     const double ahead = frames + (v.joinTwin ? kTakeOverAhead * config_.sampleRate : 0.0);
     double need = (v.primed ? 0.0 : 3.0 + static_cast<double>(RingSkip(v))) + v.frac + std::max(v.step, target) * ahead + 2.0;
-    std::uint64_t avail = f.written.load(std::memory_order_acquire) - f.read.load(std::memory_order_relaxed);
-    return static_cast<double>(avail) >= need;
+    auto avail = [&] {
+        return static_cast<double>(f.written.load(std::memory_order_acquire) - f.read.load(std::memory_order_relaxed));
+    };
+    // Decoded here as it is needed, a chunk ahead: a song's first block does not decode its whole ring (two
+    // seconds of it) on the thread that renders.
+    if (config_.decodeInline)
+        while (avail() < need + kChunkFrames && const_cast<Mixer*>(this)->FillFeed(const_cast<Feed&>(f), 1)) {
+        }
+    if (f.eof.load(std::memory_order_acquire) && !f.loop.load()) return true;
+    return avail() >= need;
 }
 
 // --- rendering -------------------------------------------------------------------------------------------
