@@ -83,6 +83,43 @@ ClipPtr StreamedCounter(std::int64_t frames, int delayMs) {
                                [=] { return std::make_unique<CounterStream>(frames, delayMs); });
 }
 
+// Rendering on the thread that decodes (the silent device), a song is decoded as it plays, a little ahead:
+// its first block does not decode the whole ring, and what is heard runs on without a gap.
+TEST(Mixer, DecodingInlineReadsAsTheSongPlays) {
+    auto leidos = std::make_shared<std::int64_t>(0);
+    class Contado final : public AudioStream {
+    public:
+        Contado(std::int64_t frames, std::shared_ptr<std::int64_t> leidos) : inner_(frames, 0), leidos_(std::move(leidos)) {}
+        std::int64_t Read(float* out, std::int64_t n) override {
+            const std::int64_t k = inner_.Read(out, n);
+            *leidos_ += k;
+            return k;
+        }
+        bool Seek(std::int64_t frame) override { return inner_.Seek(frame); }
+
+    private:
+        CounterStream inner_;
+        std::shared_ptr<std::int64_t> leidos_;
+    };
+    const std::int64_t frames = 60 * kRate;
+    Mixer m(MixerConfig{.sampleRate = kRate, .decodeInline = true});
+    VoiceId v = m.CreateVoice();
+    m.SetClip(v, AudioClip::Streamed("song", 1, kRate, frames, [=] { return std::make_unique<Contado>(frames, leidos); }));
+    m.Play(v);
+    constexpr int kBlock = 512;
+    std::vector<float> out(2 * kBlock);
+    m.Render(out.data(), kBlock, 0.0);
+    EXPECT_GT(*leidos, kBlock);
+    EXPECT_LT(*leidos, kRate / 4) << "the first block decoded far ahead";
+    float ultimo = out[2 * (kBlock - 1)];
+    for (int b = 1; b < 400; ++b) {
+        m.Render(out.data(), kBlock, static_cast<double>(b) * kBlock / kRate);
+        ASSERT_FLOAT_EQ(out[0], ultimo + 1.0f / 65536.0f) << "block " << b << " follows on";
+        ultimo = out[2 * (kBlock - 1)];
+    }
+    EXPECT_LT(*leidos, 400 * kBlock + kRate / 4) << "a little ahead of what played";
+}
+
 TEST(Mixer, SourcesStartOnTheSameFrame) {
     // Memory clips scheduled for one frame inside a block, and streamed stems of which one is slow to decode:
     // every source's first frame lands on the same output frame, so identical stems add up exactly.
