@@ -53,10 +53,12 @@ int FirstNonZero(const std::vector<float>& x) {
     return -1;
 }
 
-// A decoder that hands out the counter sequence, optionally slow to deliver its first data.
+// A decoder that hands out the counter sequence, optionally slow to deliver its first data, optionally
+// counting the frames it hands out.
 class CounterStream final : public AudioStream {
 public:
-    CounterStream(std::int64_t frames, int delayMs) : frames_(frames), delayMs_(delayMs) {}
+    CounterStream(std::int64_t frames, int delayMs, std::shared_ptr<std::int64_t> handedOut = nullptr)
+        : frames_(frames), delayMs_(delayMs), handedOut_(std::move(handedOut)) {}
     std::int64_t Read(float* out, std::int64_t n) override {
         if (delayMs_ > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs_));
@@ -65,6 +67,7 @@ public:
         std::int64_t k = std::min(n, frames_ - pos_);
         for (std::int64_t i = 0; i < k; ++i) out[i] = static_cast<float>(pos_ + i + 1) / 65536.0f;
         pos_ += k;
+        if (handedOut_) *handedOut_ += k;
         return k;
     }
     bool Seek(std::int64_t frame) override {
@@ -76,6 +79,7 @@ private:
     std::int64_t frames_;
     std::int64_t pos_ = 0;
     int delayMs_;
+    std::shared_ptr<std::int64_t> handedOut_;
 };
 
 ClipPtr StreamedCounter(std::int64_t frames, int delayMs) {
@@ -87,24 +91,10 @@ ClipPtr StreamedCounter(std::int64_t frames, int delayMs) {
 // its first block does not decode the whole ring, and what is heard runs on without a gap.
 TEST(Mixer, DecodingInlineReadsAsTheSongPlays) {
     auto leidos = std::make_shared<std::int64_t>(0);
-    class Contado final : public AudioStream {
-    public:
-        Contado(std::int64_t frames, std::shared_ptr<std::int64_t> leidos) : inner_(frames, 0), leidos_(std::move(leidos)) {}
-        std::int64_t Read(float* out, std::int64_t n) override {
-            const std::int64_t k = inner_.Read(out, n);
-            *leidos_ += k;
-            return k;
-        }
-        bool Seek(std::int64_t frame) override { return inner_.Seek(frame); }
-
-    private:
-        CounterStream inner_;
-        std::shared_ptr<std::int64_t> leidos_;
-    };
     const std::int64_t frames = 60 * kRate;
     Mixer m(MixerConfig{.sampleRate = kRate, .decodeInline = true});
     VoiceId v = m.CreateVoice();
-    m.SetClip(v, AudioClip::Streamed("song", 1, kRate, frames, [=] { return std::make_unique<Contado>(frames, leidos); }));
+    m.SetClip(v, AudioClip::Streamed("song", 1, kRate, frames, [=] { return std::make_unique<CounterStream>(frames, 0, leidos); }));
     m.Play(v);
     constexpr int kBlock = 512;
     std::vector<float> out(2 * kBlock);

@@ -7,6 +7,14 @@ namespace rieles {
 namespace {
 std::atomic<std::uint64_t> nextTextureId{1};
 
+// The bounding rectangle of two (an empty one adds nothing).
+TextureRegion Bounds(const TextureRegion& a, const TextureRegion& b) {
+    if (a.Empty()) return b;
+    if (b.Empty()) return a;
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    return {x0, y0, std::max(a.x + a.width, b.x + b.width) - x0, std::max(a.y + a.height, b.y + b.height) - y0};
+}
+
 std::vector<std::pair<std::string, glm::vec4>>& GlobalVectors() {
     static std::vector<std::pair<std::string, glm::vec4>> values;
     return values;
@@ -36,30 +44,19 @@ void Texture::MarkChanged(TextureRegion r) {
     if (x1 <= x0 || y1 <= y0) return;
     ++version_;
     changes_[version_ % changes_.size()] = {version_, {x0, y0, x1 - x0, y1 - y0}};
-    if (content_.Empty()) {
-        content_ = {x0, y0, x1 - x0, y1 - y0};
-    } else {
-        const int cx1 = std::max(content_.x + content_.width, x1), cy1 = std::max(content_.y + content_.height, y1);
-        content_.x = std::min(content_.x, x0);
-        content_.y = std::min(content_.y, y0);
-        content_.width = cx1 - content_.x;
-        content_.height = cy1 - content_.y;
-    }
+    content_ = Bounds(content_, {x0, y0, x1 - x0, y1 - y0});
 }
 
 TextureRegion Texture::ChangedSince(std::uint64_t since) const {
     if (since >= version_) return {};
     if (version_ - since > changes_.size()) return {0, 0, width_, height_};
-    int x0 = width_, y0 = height_, x1 = 0, y1 = 0;
+    TextureRegion r;
     for (std::uint64_t v = since + 1; v <= version_; ++v) {
         const Change& c = changes_[v % changes_.size()];
         if (c.version != v) return {0, 0, width_, height_};
-        x0 = std::min(x0, c.region.x);
-        y0 = std::min(y0, c.region.y);
-        x1 = std::max(x1, c.region.x + c.region.width);
-        y1 = std::max(y1, c.region.y + c.region.height);
+        r = Bounds(r, c.region);
     }
-    return {x0, y0, x1 - x0, y1 - y0};
+    return r;
 }
 
 std::shared_ptr<Texture> Texture::Solid(Color c) {

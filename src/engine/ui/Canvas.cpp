@@ -250,19 +250,22 @@ void Canvas::DrawLive() {
 void Canvas::PrepareLive() {
     for (Canvas* c : Live()) {
         if (!c->IsActiveAndEnabled()) continue;
-        c->drawScale_ = c->ScaleFactor();
-        c->Collect(c->transform(), c->RootRect(), Colors::White);
+        c->Build();
         // As before any draw: no controls to press, no meshes built.
         c->hits_.clear();
         c->batchesUsed_ = 0;
     }
 }
 
-void Canvas::Draw() {
+void Canvas::Build() {
     hits_.clear();
     batchesUsed_ = 0;
     drawScale_ = ScaleFactor();
     Collect(transform(), RootRect(), Colors::White);
+}
+
+void Canvas::Draw() {
+    Build();
 
     const glm::vec2 screen = ScreenPixels();
     glm::mat4 m = glm::scale(glm::mat4(1.0f), {drawScale_, drawScale_, 1.0f});

@@ -375,6 +375,8 @@ private:
         std::shared_ptr<Texture> sprite;  // null: the shared atlas
         UiMeshBuilder build;
     };
+    // This frame's batches and pressable rectangles, its texts laid out.
+    void Build();
     void Collect(Transform& t, const UiRect& parent, Color alpha);
     PointerHandler* HandlerFor(Graphic* g) const;
     PointerState& State(int fingerId);
